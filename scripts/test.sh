@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds and runs every test: Linux (plain, ASan+UBSan, TSan, the fuzz harnesses), the 32-bit
+# Windows build under Wine, the export-list checks and the consumer check.
+# Exits non-zero on any failure.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh || exit 1
+
+export WINEDEBUG=-all
+jobs=$(nproc)
+failures=()
+passes=0
+
+step() {
+    local name=$1; shift
+    echo "=== ${name}"
+    if "$@"; then passes=$((passes + 1)); else failures+=("${name}"); echo "=== FAILED: ${name}"; fi
+}
+
+build_preset() {
+    cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "${jobs}"
+}
+
+test_preset() {
+    # TSan needs a fixed address space layout on kernels with high mmap randomisation.
+    if [ "$1" = linux-tsan ]; then
+        setarch "$(uname -m)" -R ctest --preset "$1" -j "${jobs}"
+    else
+        ctest --preset "$1" -j "${jobs}"
+    fi
+}
+
+for preset in linux linux-asan linux-tsan linux-fuzz win32; do
+    step "build ${preset}" build_preset "${preset}" && step "test ${preset}" test_preset "${preset}"
+done
+
+for preset in linux win32; do
+    step "exports ${preset}" bash tests/exports/check_exports.sh "${preset}"
+    step "consumer ${preset}" bash tests/consumer/run.sh "${preset}"
+done
+
+command -v wineserver >/dev/null && wineserver -w
+
+echo
+echo "test.sh: ${passes} passed, ${#failures[@]} failed"
+if [ ${#failures[@]} -ne 0 ]; then
+    printf '  failed: %s\n' "${failures[@]}"
+    exit 1
+fi
