@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Every source that goes into the Windows library must compile in MSVC mode without a C++
+# standard library, exceptions, RTTI or Windows headers: the same sources are built later as
+# an MSVC-ABI DLL, which has none of them.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+gen=$(mktemp -d)
+trap 'rm -rf "${gen}"' EXIT
+mkdir -p "${gen}/hooks"
+echo '#define KEZ_TEST_PARAM_DIR "c:\\LogOutPut\\"' > "${gen}/hooks/test_param_dir.h"
+
+cd "${root}"
+mapfile -t sources < <(ls entry_point.cpp trace/*.cpp report/*.cpp hooks/*.cpp platform/*.cpp platform/standins/*.cpp 2>/dev/null |
+                       grep -v -E '_posix\.cpp$')
+failed=0
+for f in "${sources[@]}"; do
+    if ! clang++ --target=i686-pc-windows-msvc -fms-extensions -fno-exceptions -fno-rtti -nostdinc++ \
+            -std=c++17 -DKEZTRACE2_BUILD -I"${root}" -I"${gen}" -fsyntax-only "${f}"; then
+        echo "not MSVC-clean: ${f}"
+        failed=1
+    fi
+done
+[ ${failed} -eq 0 ] && echo "${#sources[@]} library sources compile in MSVC mode"
+exit ${failed}
