@@ -1,0 +1,36 @@
+#include "filter_list.h"
+
+#include "../platform/crt.h"
+
+bool LogFilterList::Append(const LogFilterEntry& entry) {
+    if (m_nCount >= kMaxFilterEntries) return false;
+    m_aEntries[m_nCount++] = entry;
+    return true;
+}
+
+namespace {
+
+bool Occurs(const wchar_t* pszText, const wchar_t* pszSubject, size_t nSubject) {
+    size_t nText = KezWcslen(pszText);
+    if (nText == 0 || nText > nSubject) return false;
+    // Every position where the text fits, the last one included: an entry as long as the
+    // subject occurs when it equals the subject.
+    for (size_t pos = 0; pos + nText <= nSubject; ++pos) {
+        if (KezWcsnicmp(pszSubject + pos, pszText, nText) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject) {
+    uint32_t nEntries = list.Count();
+    if (nEntries == 0) return true;
+    if (!pszSubject) pszSubject = L"";
+    size_t nSubject = KezWcslen(pszSubject);
+    for (uint32_t i = 0; i < nEntries; ++i) {
+        const LogFilterEntry& entry = list.At(i);
+        if (Occurs(entry.szText, pszSubject, nSubject)) return entry.bInclude;
+    }
+    return !list.At(nEntries - 1).bInclude;
+}

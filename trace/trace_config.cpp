@@ -1,0 +1,124 @@
+#include "trace_config.h"
+
+#include "../platform/crt.h"
+#include "../platform/module_path.h"
+#include "../platform/profile.h"
+#include "trace_globals.h"
+
+wchar_t g_szTraceCfgPath[kTraceCfgPathChars];
+
+namespace {
+
+const wchar_t kSection[] = L"Log";
+const wchar_t kFileName[] = L"\\KezTraceCfg.ini";
+const uint32_t kFileNameChars = 16;  // without the terminator
+const uint32_t kKeyChars = 128;
+const uint32_t kValueChars = 129;    // marker + 127 text characters + terminator
+
+// 0: not built, 1: one thread is building, 2: built. Other threads never read the path
+// while it is being built.
+volatile int32_t g_nCfgPathState;
+
+void CopyFileNameTo(wchar_t* pszAt) { KezMemcpy(pszAt, kFileName, sizeof(kFileName)); }
+
+void BuildTraceCfgPath() {
+    uint32_t n = OsGetModuleFileName(0, g_szTraceCfgPath, kTraceCfgPathChars);
+    if (n > kTraceCfgPathChars) n = kTraceCfgPathChars;
+    if (n >= 2) {
+        for (uint32_t i = n - 1; i >= 1; --i) {
+            if (g_szTraceCfgPath[i] != L'\\') continue;
+            if (i + kFileNameChars < kTraceCfgPathChars) {
+                CopyFileNameTo(g_szTraceCfgPath + i);
+                return;
+            }
+            break;
+        }
+    }
+    CopyFileNameTo(g_szTraceCfgPath);
+}
+
+}  // namespace
+
+const wchar_t* GetTraceCfgPath() {
+    if (__atomic_load_n(&g_nCfgPathState, __ATOMIC_ACQUIRE) == 2) return g_szTraceCfgPath;
+    int32_t expected = 0;
+    if (__atomic_compare_exchange_n(&g_nCfgPathState, &expected, 1, false, __ATOMIC_ACQ_REL,
+                                    __ATOMIC_ACQUIRE)) {
+        BuildTraceCfgPath();
+        __atomic_store_n(&g_nCfgPathState, 2, __ATOMIC_RELEASE);
+    } else {
+        // Another thread builds it: a few microseconds, once per process.
+        while (__atomic_load_n(&g_nCfgPathState, __ATOMIC_ACQUIRE) != 2) {
+        }
+    }
+    return g_szTraceCfgPath;
+}
+
+int ReadCfgIntFromFile(const wchar_t* pszKey, int nDefault, const wchar_t* pszPath) {
+    if (!pszKey || !pszKey[0]) return nDefault;
+    return (int)OsGetPrivateProfileInt(kSection, pszKey, nDefault, pszPath);
+}
+
+int ReadCfgInt(const wchar_t* pszKey, int nDefault) {
+    if (!pszKey || !pszKey[0]) return nDefault;
+    return ReadCfgIntFromFile(pszKey, nDefault, GetTraceCfgPath());
+}
+
+bool ReadCfgStringFromFile(const wchar_t* pszKey, const wchar_t* pszDefault, wchar_t* pszOut, size_t nSize,
+                           const wchar_t* pszPath) {
+    if (!pszOut || nSize == 0) return false;
+    if (!pszDefault) pszDefault = L"";
+    if (!pszKey || !pszKey[0]) {
+        size_t n = KezWcslen(pszDefault);
+        if (n > nSize - 1) n = nSize - 1;
+        KezMemcpy(pszOut, pszDefault, n * sizeof(wchar_t));
+        pszOut[n] = 0;
+        return true;
+    }
+    OsDword nCopied = OsGetPrivateProfileString(kSection, pszKey, pszDefault, pszOut, (OsDword)nSize, pszPath);
+    return nCopied > 1;
+}
+
+bool ReadCfgString(const wchar_t* pszKey, const wchar_t* pszDefault, wchar_t* pszOut, size_t nSize) {
+    if (!pszOut || nSize == 0) return false;
+    if (!pszKey || !pszKey[0]) return ReadCfgStringFromFile(pszKey, pszDefault, pszOut, nSize, 0);
+    return ReadCfgStringFromFile(pszKey, pszDefault, pszOut, nSize, GetTraceCfgPath());
+}
+
+void LoadFilterListFromFile(LogFilterList& list, const wchar_t* pszPrefix, const wchar_t* pszPath) {
+    wchar_t szKey[kKeyChars];
+    wchar_t szValue[kValueChars];
+    for (uint32_t n = 0; n < kMaxFilterEntries; ++n) {
+        KezSnwprintf(szKey, kKeyChars, L"%s%u", pszPrefix, n);
+        szKey[kKeyChars - 1] = 0;
+        if (!ReadCfgStringFromFile(szKey, L"", szValue, kValueChars, pszPath)) return;
+        LogFilterEntry entry;
+        KezMemset(&entry, 0, sizeof(entry));
+        entry.bInclude = szValue[0] == L'+';
+        // The marker is never part of the text; the value buffer keeps the text within 127.
+        size_t nText = KezWcslen(szValue + 1);
+        if (nText > 127) nText = 127;
+        KezMemcpy(entry.szText, szValue + 1, nText * sizeof(wchar_t));
+        list.Append(entry);
+    }
+}
+
+void LoadFilterList(LogFilterList& list, const wchar_t* pszPrefix) {
+    LoadFilterListFromFile(list, pszPrefix, GetTraceCfgPath());
+}
+
+uint32_t ReadTraceLevelFromFile(const wchar_t* pszPath) {
+    return (uint32_t)ReadCfgIntFromFile(L"tracelevel", 0, pszPath);
+}
+
+void ReloadTraceConfig() {
+    // The threshold is one 32-bit value, stored outside the gate.
+    __atomic_store_n(&g_uTraceLevel, ReadTraceLevelFromFile(GetTraceCfgPath()), __ATOMIC_RELAXED);
+
+    g_oConfigGate.BeginWrite();
+    g_lstContentFilter.Clear();
+    g_lstModuleFilter.Clear();
+    LoadFilterList(g_lstModuleFilter, L"filter");
+    LoadFilterList(g_lstContentFilter, L"content");
+    g_oConfigGate.EndWrite();
+}
