@@ -9,11 +9,16 @@
 #include "os_types.h"
 
 // File name of hModule (null: the host executable) into pszPath, at most nSize characters.
-// Returns the characters written, 0 on failure; when the name was cut, the last error is
-// kOsErrorInsufficientBuffer.
+// Returns the characters written, 0 on failure. A name that does not fit is cut to
+// nSize - 1 characters and terminated; the result is then nSize and the last error
+// kOsErrorInsufficientBuffer. A success clears the last error.
 OsDword OsGetModuleFileName(OsModule hModule, wchar_t* pszPath, OsDword nSize);
 // Directory texts; return their length (the needed size when it does not fit), 0 on failure.
 OsDword OsGetSystemDirectory(wchar_t* pszPath, OsDword nSize);
 OsDword OsGetWindowsDirectory(wchar_t* pszPath, OsDword nSize);
+
+// The module that holds pAddress, without raising its reference count; null when no loaded
+// module holds it. OsGetThisModuleHandle (os_wrappers.h) asks with its own address.
+OsModule OsModuleFromAddress(const void* pAddress);
 
 #endif

@@ -47,6 +47,59 @@ KEZ_WINAPI_IMPORT void* __stdcall GetProcessHeap(void);
 KEZ_WINAPI_IMPORT void* __stdcall HeapAlloc(void* hHeap, WIN32_DWORD dwFlags, size_t nBytes);
 KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall HeapFree(void* hHeap, WIN32_DWORD dwFlags, void* p);
 
+// kernel32: module names, directories, last error
+KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetModuleFileNameW(WIN32_HMODULE hModule, wchar_t* pszPath, WIN32_DWORD nSize);
+KEZ_WINAPI_IMPORT unsigned int __stdcall GetSystemDirectoryW(wchar_t* pszPath, unsigned int nSize);
+KEZ_WINAPI_IMPORT unsigned int __stdcall GetWindowsDirectoryW(wchar_t* pszPath, unsigned int nSize);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall GetModuleHandleExW(WIN32_DWORD dwFlags, const wchar_t* pszName,
+                                                          WIN32_HMODULE* phModule);
+KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetLastError(void);
+KEZ_WINAPI_IMPORT void __stdcall SetLastError(WIN32_DWORD dwError);
+
+// kernel32: libraries, threads, text conversion, times
+typedef int(__stdcall* WIN32_FARPROC)(void);
+typedef unsigned long(__stdcall* WIN32_THREAD_START)(void* pParam);
+KEZ_WINAPI_IMPORT WIN32_HMODULE __stdcall LoadLibraryW(const wchar_t* pszPath);
+KEZ_WINAPI_IMPORT WIN32_HMODULE __stdcall GetModuleHandleW(const wchar_t* pszName);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall FreeLibrary(WIN32_HMODULE hModule);
+KEZ_WINAPI_IMPORT WIN32_FARPROC __stdcall GetProcAddress(WIN32_HMODULE hModule, const char* pszName);
+KEZ_WINAPI_IMPORT WIN32_HANDLE __stdcall GetCurrentProcess(void);
+KEZ_WINAPI_IMPORT WIN32_LONG __stdcall InterlockedIncrement(WIN32_LONG volatile* pValue);
+KEZ_WINAPI_IMPORT WIN32_LONG __stdcall InterlockedDecrement(WIN32_LONG volatile* pValue);
+KEZ_WINAPI_IMPORT WIN32_HANDLE __stdcall CreateThread(void* pSecurity, size_t nStackSize, WIN32_THREAD_START pStart,
+                                                      void* pParam, WIN32_DWORD dwFlags, WIN32_DWORD* pdwThreadId);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall TerminateThread(WIN32_HANDLE hThread, WIN32_DWORD dwExitCode);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall SetThreadPriority(WIN32_HANDLE hThread, int nPriority);
+KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetCurrentThreadId(void);
+KEZ_WINAPI_IMPORT int __stdcall WideCharToMultiByte(unsigned int uCodePage, WIN32_DWORD dwFlags, const wchar_t* pszWide,
+                                                    int nWideLen, char* pszNarrow, int nNarrowBytes,
+                                                    const char* pszDefault, WIN32_BOOL* pbUsedDefault);
+KEZ_WINAPI_IMPORT int __stdcall MultiByteToWideChar(unsigned int uCodePage, WIN32_DWORD dwFlags, const char* pszNarrow,
+                                                    int nNarrowLen, wchar_t* pszWide, int nWideChars);
+// SYSTEMTIME and FILETIME have the layout of OsSystemTime and OsFileTime.
+KEZ_WINAPI_IMPORT void __stdcall GetSystemTime(OsSystemTime* pTime);
+KEZ_WINAPI_IMPORT void __stdcall GetLocalTime(OsSystemTime* pTime);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall SetSystemTime(const OsSystemTime* pTime);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall SystemTimeToTzSpecificLocalTime(const void* pZone, const OsSystemTime* pUniversal,
+                                                                       OsSystemTime* pLocal);
+KEZ_WINAPI_IMPORT void __stdcall GetSystemTimeAsFileTime(OsFileTime* pTime);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall GetProcessTimes(WIN32_HANDLE hProcess, OsFileTime* pCreation, OsFileTime* pExit,
+                                                       OsFileTime* pKernel, OsFileTime* pUser);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall SystemTimeToFileTime(const OsSystemTime* pSystem, OsFileTime* pFile);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall FileTimeToSystemTime(const OsFileTime* pFile, OsSystemTime* pSystem);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall LocalFileTimeToFileTime(const OsFileTime* pLocal, OsFileTime* pUniversal);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall FileTimeToLocalFileTime(const OsFileTime* pUniversal, OsFileTime* pLocal);
+
+// ole32, oleaut32
+KEZ_WINAPI_IMPORT WIN32_LONG __stdcall CoInitializeEx(void* pReserved, WIN32_DWORD dwCoInit);
+KEZ_WINAPI_IMPORT WIN32_HMODULE __stdcall CoLoadLibrary(wchar_t* pszPath, WIN32_BOOL bAutoFree);
+KEZ_WINAPI_IMPORT void __stdcall CoFreeLibrary(WIN32_HMODULE hModule);
+KEZ_WINAPI_IMPORT unsigned int __stdcall SysStringLen(wchar_t* bstr);
+
+// user32
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall IsWindow(struct HWND__* hWnd);
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall DestroyWindow(struct HWND__* hWnd);
+
 // msvcrt (cdecl)
 extern "C" __declspec(dllimport) int __cdecl _vsnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat,
                                                          va_list args);
