@@ -1,0 +1,36 @@
+// The final audio calculation: byte rates, bit-rate average, error-correction share, the
+// three percentage words and the packet counters.
+#include <stdint.h>
+
+#include "percentage_word.h"
+#include "report.h"
+
+void CKezReport::CalculateFinalReportAudio(KEZULONG elapsed) {
+    if (elapsed == 0) return;
+    _NewGrossReportStruct& g = m_oGrossReportStruct;
+    const _NeedTempDataStruct& t = m_oNeedTempData;
+
+    // Once the report time is over the rates are taken over the audio start tick instead;
+    // readers of stored records expect exactly that.
+    KEZULONG divisor = m_bReportTimeOver ? t.ulA_StartTime : elapsed;
+    if (divisor) {
+        // 64-bit products: a 32-bit one overflows after about 4.3 MB in one direction.
+        g.ulAudioByteRateAvgRecv = (KEZULONG)((uint64_t)t.ulA_ByteRecv * 1000u / divisor);
+        g.ulAudioByteRateAvgSend = (KEZULONG)((uint64_t)t.ulA_ByteSend * 1000u / divisor);
+    }
+    if (t.ulA_AudioBRTotalSamples)
+        g.ucAudioBRAvg = (unsigned char)(t.ulA_AudioBRTotal / t.ulA_AudioBRTotalSamples / 1000u);
+    if (t.ulA_AudioFECCountSamples)
+        g.ucFECStatus = (unsigned char)PercentOf(t.ulA_AudioFECOnCount, t.ulA_AudioFECCountSamples);
+    if (t.ulA_SendLossSamples)
+        g.ulAudioPacketLossRateSend = PercentageWord(t.ulA_SendLossNum1, t.ulA_SendLossNum2, t.ulA_SendLossNum3,
+                                                     t.ulA_SendLossNum4, t.ulA_SendLossSamples);
+    if (t.ulA_SendJitterSamples)
+        g.ulAudioJitterSend = PercentageWord(t.ulA_SendJitterNum1, t.ulA_SendJitterNum2, t.ulA_SendJitterNum3,
+                                             t.ulA_SendJitterNum4, t.ulA_SendJitterSamples);
+    if (t.ulA_SendDelaySamples)
+        g.ulAudioTimeDelay = PercentageWord(t.ulA_SendDelayNum1, t.ulA_SendDelayNum2, t.ulA_SendDelayNum3,
+                                            t.ulA_SendDelayNum4, t.ulA_SendDelaySamples);
+    g.ulAudioPacketsRecv = t.ulA_PacketsRecv;
+    g.ulAudioPacketsSend = t.ulA_PacketsSend;
+}

@@ -1,0 +1,104 @@
+// Construction, copying, the two resets, the reporting switch and the audio traffic counters.
+#include "../platform/crt.h"
+#include "../platform/os_wrappers.h"
+#include "report.h"
+
+CKezReport::CKezReport()
+    : m_bWriteCalled(0),
+      m_bUseReport(1),
+      m_bReportTimeOver(0),
+      m_ulAudioErrBits(0),
+      m_ulVideoErrBits(0),
+      m_bMediaErrorSet(0),
+      m_ulLastGapStamp(0) {
+    KezMemset(&m_oAudioQuality, 0, sizeof(m_oAudioQuality));
+    KezMemset(&m_oVideoQuality, 0, sizeof(m_oVideoQuality));
+    InitGrossReport();
+    InitNeedTempData();
+}
+
+CKezReport::CKezReport(const CKezReport& other)
+    : m_bWriteCalled(other.m_bWriteCalled),
+      m_oAudioQuality(other.m_oAudioQuality),
+      m_oVideoQuality(other.m_oVideoQuality),
+      m_bUseReport(other.m_bUseReport),
+      m_bReportTimeOver(other.m_bReportTimeOver),
+      m_oGrossReportStruct(other.m_oGrossReportStruct),
+      m_oNeedTempData(other.m_oNeedTempData),
+      m_ulAudioErrBits(other.m_ulAudioErrBits),
+      m_ulVideoErrBits(other.m_ulVideoErrBits),
+      m_bMediaErrorSet(other.m_bMediaErrorSet),
+      m_ulLastGapStamp(other.m_ulLastGapStamp) {}
+
+CKezReport& CKezReport::operator=(const CKezReport& other) {
+    m_bWriteCalled = other.m_bWriteCalled;
+    m_oAudioQuality = other.m_oAudioQuality;
+    m_oVideoQuality = other.m_oVideoQuality;
+    m_bUseReport = other.m_bUseReport;
+    m_bReportTimeOver = other.m_bReportTimeOver;
+    m_oGrossReportStruct = other.m_oGrossReportStruct;
+    m_oNeedTempData = other.m_oNeedTempData;
+    m_ulAudioErrBits = other.m_ulAudioErrBits;
+    m_ulVideoErrBits = other.m_ulVideoErrBits;
+    m_bMediaErrorSet = other.m_bMediaErrorSet;
+    m_ulLastGapStamp = other.m_ulLastGapStamp;
+    return *this;
+}
+
+CKezReport::~CKezReport() {}
+
+void CKezReport::InitGrossReport() { KezMemset(&m_oGrossReportStruct, 0, sizeof(m_oGrossReportStruct)); }
+
+void CKezReport::InitNeedTempData() {
+    // The plain members form one block in front of the histograms.
+    KezMemset(&m_oNeedTempData, 0, offsetof(_NeedTempDataStruct, oV_InsideSendBitRateHist));
+    KEZULONG now = OsGetTickCount();
+    m_oNeedTempData.ulC_StartTime = now;
+    m_oNeedTempData.ulA_StartTime = now;
+    m_oNeedTempData.ulA_LastByteRateTimeRecv = now;
+    m_oNeedTempData.ulA_LastByteRateTimeSend = now;
+    m_oNeedTempData.ulV_StartTime = now;
+}
+
+void CKezReport::SetReport(int use) { m_bUseReport = use; }
+
+int CKezReport::WriteGrossReport(KEZULONG type, KEZULONG value) {
+    m_bWriteCalled = 1;
+    if (m_bUseReport != 1 || m_bReportTimeOver) return 1;
+
+    // Each accepted type is a combination of one bit per counter: 0x01 all received,
+    // 0x02 RTCP, 0x04 RTP, 0x08 effective RTCP, 0x10 effective RTP, 0x20 all sent,
+    // 0x40 RTCP sent, 0x80 RTP sent.
+    _NeedTempDataStruct& t = m_oNeedTempData;
+    switch (type) {
+    case 3:
+        t.ulA_PacketsRecv += value;
+        t.ulA_RTCPPacketsRecv += value;
+        return 1;
+    case 5:
+        t.ulA_PacketsRecv += value;
+        t.ulA_RTPPacketsRecv += value;
+        return 1;
+    case 11:
+        t.ulA_PacketsRecv += value;
+        t.ulA_RTCPPacketsRecv += value;
+        t.ulA_EffectRTCPPacketsRecv += value;
+        return 1;
+    case 21:
+        t.ulA_PacketsRecv += value;
+        t.ulA_RTPPacketsRecv += value;
+        t.ulA_EffectRTPPacketsRecv += value;
+        return 1;
+    case 96:
+        t.ulA_PacketsSend += value;
+        t.ulA_RTCPPacketsSend += value;
+        return 1;
+    case 160:
+        t.ulA_PacketsSend += value;
+        t.ulA_RTPPacketsSend += value;
+        return 1;
+    default:
+        KezPrintf("We do not support this type in WriteGrossReport!\n");
+        return 0;
+    }
+}

@@ -1,0 +1,74 @@
+// The bucket histogram.
+#include "sample_histogram.h"
+
+#include <stdint.h>
+
+SampleHistogram::SampleHistogram(KEZULONG ulCount, const KEZULONG* pBounds) : ulSum(0), ulBucketCount(0) {
+    for (KEZULONG i = 0; i < kMaxBuckets; ++i) {
+        ulBounds[i] = 0;
+        ulCounters[i] = 0;
+    }
+    SetBounds(ulCount, pBounds);
+}
+
+void SampleHistogram::SetBounds(KEZULONG ulCount, const KEZULONG* pBounds) {
+    if (ulCount == 0) {
+        ulBucketCount = 0;
+        return;
+    }
+    if (ulCount > kMaxBuckets) ulCount = kMaxBuckets;
+    for (KEZULONG i = 0; i < ulCount; ++i) ulBounds[i] = pBounds[i];
+    ulBucketCount = ulCount;
+}
+
+void SampleHistogram::Add(KEZULONG v) {
+    // The first bound that is not below v (a lower bound search over the ascending list).
+    KEZULONG first = 0;
+    KEZULONG len = ulBucketCount;
+    while (len > 0) {
+        KEZULONG half = len / 2;
+        if (ulBounds[first + half] < v) {
+            first += half + 1;
+            len -= half + 1;
+        } else {
+            len = half;
+        }
+    }
+    if (first < ulBucketCount) {
+        ulSum += v;
+        ++ulCounters[first];
+    }
+}
+
+KEZULONG SampleHistogram::Count() const {
+    KEZULONG c = 0;
+    for (KEZULONG i = 0; i < ulBucketCount; ++i) c += ulCounters[i];
+    return c;
+}
+
+KEZULONG SampleHistogram::Average() const {
+    KEZULONG c = Count();
+    return c ? ulSum / c : 0;
+}
+
+void SampleHistogram::PackShares(KEZULONG* pWords, KEZULONG ulWordCount, unsigned char ucScale,
+                                 KEZULONG ulFirstGroup) const {
+    if (!pWords || ulWordCount == 0) return;
+    for (KEZULONG k = 0; k < ulWordCount; ++k) pWords[k] = 0;
+    KEZULONG c = Count();
+    if (c == 0) return;
+    KEZULONG start = ulFirstGroup * 4;
+    if (ulFirstGroup >= kMaxBuckets || start >= ulBucketCount) return;
+    KEZULONG groups = (ulBucketCount - start + 3) / 4;
+    if (groups > ulWordCount) groups = ulWordCount;
+    for (KEZULONG k = 0; k < groups; ++k) {
+        KEZULONG word = 0;
+        for (KEZULONG j = 0; j < 4; ++j) {
+            KEZULONG b = start + 4 * k + j;
+            // Widened so that a counter above 2^32 / scale still gives its true share.
+            KEZULONG share = b < ulBucketCount ? (KEZULONG)((uint64_t)ulCounters[b] * ucScale / c) : 0;
+            word |= (share & 0xFF) << (24 - 8 * j);
+        }
+        pWords[k] = word;
+    }
+}
