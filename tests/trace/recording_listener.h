@@ -1,0 +1,44 @@
+// A listener that keeps every line it receives; safe for concurrent calls.
+#ifndef KEZTRACE2_TESTS_TRACE_RECORDING_LISTENER_H
+#define KEZTRACE2_TESTS_TRACE_RECORDING_LISTENER_H
+
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "trace/trace_log.h"
+
+struct LoggedLine {
+    unsigned int uLevel;
+    std::wstring line;
+    bool operator==(const LoggedLine& o) const { return uLevel == o.uLevel && line == o.line; }
+};
+
+class RecordingListener : public IKezLogCallback {
+public:
+    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.push_back({uLevel, pszLine});
+    }
+
+    std::vector<LoggedLine> Lines() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_lines;
+    }
+    std::vector<std::wstring> Texts() {
+        std::vector<std::wstring> texts;
+        for (const LoggedLine& l : Lines()) texts.push_back(l.line);
+        return texts;
+    }
+    void Clear() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_lines.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<LoggedLine> m_lines;
+};
+
+#endif
