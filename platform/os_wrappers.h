@@ -1,5 +1,7 @@
 // Thin wrappers over operating-system services: each passes its arguments through and
-// returns the system's result unless its comment says otherwise.
+// returns the system's result unless its comment says otherwise. On Linux the stand-ins
+// set a per-thread last error that OsGetLastError reads back; a module is the dynamic
+// linker's handle of a loaded object.
 #ifndef KEZTRACE2_PLATFORM_OS_WRAPPERS_H
 #define KEZTRACE2_PLATFORM_OS_WRAPPERS_H
 
@@ -7,7 +9,6 @@
 
 OsBool OsFreeLibrary(OsModule hModule);
 void* OsGetProcAddress(OsModule hModule, const char* pszName);
-OsHandle OsGetCurrentProcess();
 int32_t OsInterlockedIncrement(volatile int32_t* pValue);
 int32_t OsInterlockedDecrement(volatile int32_t* pValue);
 OsHandle OsCreateSemaphore(void* pSecurity, int32_t lInitial, int32_t lMaximum, const wchar_t* pszName);
@@ -17,19 +18,8 @@ OsDword OsWaitForSingleObject(OsHandle hObject, OsDword dwMilliseconds);
 OsHandle OsCreateEvent(void* pSecurity, bool bManualReset, bool bInitialState, const wchar_t* pszName);
 OsBool OsSetEvent(OsHandle hEvent);
 OsBool OsResetEvent(OsHandle hEvent);
-typedef OsDword(KEZ_STDCALL* OsThreadRoutine)(void* pParam);
-OsHandle OsCreateThread(void* pSecurity, size_t stackSize, OsThreadRoutine pRoutine, void* pParam,
-                        OsDword dwFlags, OsDword* pdwThreadId);
-OsBool OsTerminateThread(OsHandle hThread, OsDword dwExitCode);
-OsBool OsSetThreadPriority(OsHandle hThread, int nPriority);
 OsBool OsCloseHandle(OsHandle hObject);
 OsDword OsGetCurrentThreadId();
-// Converts with the system's ANSI code page, flags 0, no default character.
-int OsWideToNarrow(const wchar_t* pszWide, int nWideLen, char* pszNarrow, int nNarrowBytes);
-int OsNarrowToWide(unsigned int uCodePage, OsDword dwFlags, const char* pszNarrow, int nNarrowLen,
-                   wchar_t* pszWide, int nWideChars);
-OsHResult OsCoInitializeEx(void* pReserved, OsDword dwCoInit);
-unsigned int OsSysStringLen(const wchar_t* bstr);
 OsDword OsGetLastError();
 // The module that holds the library's own code, without raising its reference count;
 // null when the system cannot name it.
@@ -37,18 +27,34 @@ OsModule OsGetThisModuleHandle();
 // Milliseconds since the system started; 32 bits, wraps after about 49.7 days.
 OsDword OsGetTickCount();
 void OsGetSystemTime(OsSystemTime* pTime);
-OsBool OsSystemTimeToTzSpecificLocalTime(void* pZone, const OsSystemTime* pUniversal, OsSystemTime* pLocal);
 void OsGetSystemTimeAsFileTime(OsFileTime* pTime);
-OsBool OsGetProcessTimes(OsHandle hProcess, OsFileTime* pCreation, OsFileTime* pExit, OsFileTime* pKernel,
-                         OsFileTime* pUser);
 OsBool OsSystemTimeToFileTime(const OsSystemTime* pSystem, OsFileTime* pFile);
 // True whatever the system answers.
 bool OsSetSystemTime(const OsSystemTime* pTime);
 OsBool OsFileTimeToSystemTime(const OsFileTime* pFile, OsSystemTime* pSystem);
-OsBool OsLocalFileTimeToFileTime(const OsFileTime* pLocal, OsFileTime* pUniversal);
-OsBool OsFileTimeToLocalFileTime(const OsFileTime* pUniversal, OsFileTime* pLocal);
 void OsGetLocalTime(OsSystemTime* pTime);
 // The full 64-bit product of two unsigned 32-bit numbers.
 uint64_t OsMultiply32x32(uint32_t a, uint32_t b);
+
+#if defined(_WIN32)
+// Windows only: nothing in the library calls these, and Linux has no stand-ins for them.
+OsHandle OsGetCurrentProcess();
+typedef OsDword(KEZ_STDCALL* OsThreadRoutine)(void* pParam);
+OsHandle OsCreateThread(void* pSecurity, size_t stackSize, OsThreadRoutine pRoutine, void* pParam,
+                        OsDword dwFlags, OsDword* pdwThreadId);
+OsBool OsTerminateThread(OsHandle hThread, OsDword dwExitCode);
+OsBool OsSetThreadPriority(OsHandle hThread, int nPriority);
+// Converts with the system's ANSI code page, flags 0, no default character.
+int OsWideToNarrow(const wchar_t* pszWide, int nWideLen, char* pszNarrow, int nNarrowBytes);
+int OsNarrowToWide(unsigned int uCodePage, OsDword dwFlags, const char* pszNarrow, int nNarrowLen,
+                   wchar_t* pszWide, int nWideChars);
+OsHResult OsCoInitializeEx(void* pReserved, OsDword dwCoInit);
+unsigned int OsSysStringLen(const wchar_t* bstr);
+OsBool OsSystemTimeToTzSpecificLocalTime(void* pZone, const OsSystemTime* pUniversal, OsSystemTime* pLocal);
+OsBool OsGetProcessTimes(OsHandle hProcess, OsFileTime* pCreation, OsFileTime* pExit, OsFileTime* pKernel,
+                         OsFileTime* pUser);
+OsBool OsLocalFileTimeToFileTime(const OsFileTime* pLocal, OsFileTime* pUniversal);
+OsBool OsFileTimeToLocalFileTime(const OsFileTime* pUniversal, OsFileTime* pLocal);
+#endif
 
 #endif
