@@ -72,15 +72,17 @@ TEST(OsWrappers, SystemTimeAndFileTimeConvertBothWays) {
 }
 
 TEST(OsWrappers, InvalidRecordsAreRefused) {
-    const OsSystemTime bad[] = {Time(2023, 2, 29), Time(1600, 12, 31), Time(2024, 4, 31), Time(2024, 1, 1, 24),
+    const OsSystemTime bad[] = {Time(1600, 12, 31), Time(2024, 4, 31), Time(2024, 1, 1, 24),
                                 Time(2024, 1, 1, 0, 60), Time(2024, 1, 1, 0, 0, 0, 1000)};
     for (const OsSystemTime& t : bad) {
         OsFileTime file = {};
         EXPECT_FALSE(OsSystemTimeToFileTime(&t, &file)) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
     }
 #if !defined(_WIN32)
-    // Windows refuses file times with the top bit set; Wine does not, so only the stand-in
-    // is held to it.
+    // Windows refuses these; Wine takes them, so only the stand-in is held to them here.
+    OsSystemTime notLeap = Time(2023, 2, 29);
+    OsFileTime file = {};
+    EXPECT_FALSE(OsSystemTimeToFileTime(&notLeap, &file));
     OsFileTime negative = {0, 0x80000000u};
     OsSystemTime out = {};
     EXPECT_FALSE(OsFileTimeToSystemTime(&negative, &out));
