@@ -1,0 +1,48 @@
+// A listener that writes each trace line to standard error.
+#ifndef KEZTRACE2_HOST_CONSOLE_LISTENER_H
+#define KEZTRACE2_HOST_CONSOLE_LISTENER_H
+
+#include <cstdio>
+#include <mutex>
+
+#include "../trace/trace_log.h"
+
+namespace kez::host {
+
+enum class ColourMode {
+    Auto,    // colour when the stream is a terminal that takes it and NO_COLOR is not set
+    Always,  // escape sequences whatever the stream is
+    Never,
+};
+
+// Writes every line in the form of line_format.h, as UTF-8, with the level coloured when
+// colour is on (errors red, warnings yellow, info green, detail cyan, debug and verbose
+// dim). Safe for concurrent OnLog calls: each line leaves in one write, whole.
+//
+//   kez::host::ConsoleListener console;
+//   Log_AddListener(&console);
+//   ...
+//   Log_DelListener(&console);  // before `console` goes away
+class ConsoleListener final : public IKezLogCallback {
+public:
+    explicit ConsoleListener(ColourMode colour = ColourMode::Auto);
+    // Writes to `stream` (which must outlive the listener) in place of standard error.
+    ConsoleListener(std::FILE* stream, ColourMode colour);
+    ~ConsoleListener() = default;
+
+    ConsoleListener(const ConsoleListener&) = delete;
+    ConsoleListener& operator=(const ConsoleListener&) = delete;
+
+    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+
+    bool UsesColour() const { return m_bColour; }
+
+private:
+    std::FILE* m_pStream;
+    bool m_bColour;
+    std::mutex m_oMutex;
+};
+
+}  // namespace kez::host
+
+#endif

@@ -1,0 +1,36 @@
+// The line form shared by the listeners:
+//   2026-03-01T14:05:09.042Z INFO    4711 [Module] text
+// an ISO-8601 UTC time stamp with milliseconds, the level, the writing thread's id, then the
+// trace line as the library built it, in UTF-8 and ended by one '\n'.
+#ifndef KEZTRACE2_HOST_LINE_FORMAT_H
+#define KEZTRACE2_HOST_LINE_FORMAT_H
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace kez::host {
+
+// "ERROR", "WARNING", "INFO", "DETAIL", "DEBUG", "VERBOSE" for the trace levels 0 to 5;
+// null for any other level, which is written as "L" and its number.
+const char* LevelName(unsigned int level);
+
+// Appends e.g. "2026-03-01T14:05:09.042Z".
+void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point when);
+
+// Appends one whole line. `levelColour`, when not null, is a terminal escape sequence put
+// around the level field. Line breaks at the end of `text` are dropped: the form ends every
+// line with exactly one.
+void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
+                   uint64_t threadId, const wchar_t* text, const char* levelColour = nullptr);
+
+// A per-thread scratch string for building lines: its storage is kept between lines, so a
+// thread allocates only when a line is longer than any it wrote before.
+std::string& ThreadLineBuffer();
+
+// The calling thread's operating-system id, looked up once per thread.
+uint64_t ThisThreadId();
+
+}  // namespace kez::host
+
+#endif

@@ -1,0 +1,19 @@
+// Wide-to-UTF-8 conversion for the listeners.
+#ifndef KEZTRACE2_HOST_UTF8_H
+#define KEZTRACE2_HOST_UTF8_H
+
+#include <string>
+
+namespace kez::host {
+
+// Appends the UTF-8 form of the NUL-terminated wide string. wchar_t holds UTF-16 on Windows
+// (surrogate pairs are joined) and UTF-32 elsewhere; a lone surrogate or a value beyond
+// U+10FFFF becomes U+FFFD, so the output is always well-formed.
+void AppendUtf8(std::string& out, const wchar_t* text);
+
+// As above, for the first `count` units.
+void AppendUtf8(std::string& out, const wchar_t* text, size_t count);
+
+}  // namespace kez::host
+
+#endif

@@ -1,0 +1,188 @@
+#include "host/file_listener.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "listener_test_support.h"
+
+namespace {
+
+using kez::host::FileListener;
+using kez::host::FileListenerOptions;
+namespace fs = std::filesystem;
+
+std::string TestName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+FileListener::OpenResult OpenOrFail(const fs::path& path, const FileListenerOptions& options) {
+    auto opened = FileListener::Open(path, options);
+    EXPECT_TRUE(opened) << opened.error;
+    return opened;
+}
+
+// All lines of the file and its numbered rotations, oldest first.
+std::vector<std::string> LinesOldestFirst(const fs::path& path, unsigned int kept, uint64_t maxBytes) {
+    std::vector<std::string> lines;
+    for (unsigned int i = kept; i >= 1; --i) {
+        const fs::path rotated = FileListener::RotatedPath(path, i);
+        if (!fs::exists(rotated)) {
+            continue;
+        }
+        EXPECT_LE(fs::file_size(rotated), maxBytes) << rotated;
+        for (auto& line : SplitLines(ReadFileBytes(rotated))) {
+            lines.push_back(std::move(line));
+        }
+    }
+    EXPECT_LE(fs::file_size(path), maxBytes);
+    for (auto& line : SplitLines(ReadFileBytes(path))) {
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+void WriteFile(const fs::path& path, const std::string& content) {
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+TEST(FileListenerOpen, FailureIsAResultThatNamesTheFile) {
+    const fs::path missingDir = fs::current_path() / "no-such-dir" / "trace.log";
+    auto opened = FileListener::Open(missingDir);
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.listener, nullptr);
+    EXPECT_NE(opened.error.find("trace.log"), std::string::npos) << opened.error;
+    EXPECT_GT(opened.error.size(), missingDir.u8string().size() + 20) << "no reason given: " << opened.error;
+
+    auto directory = FileListener::Open(fs::current_path());
+    EXPECT_FALSE(directory);
+    EXPECT_FALSE(directory.error.empty());
+}
+
+TEST(FileListenerOpen, AppendsBehindWhatTheFileHeld) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    WriteFile(path, "earlier line\n");
+    {
+        auto opened = OpenOrFail(path, {});
+        opened.listener->OnLog(1, L"[X] later");
+    }
+    const auto lines = SplitLines(ReadFileBytes(path));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "earlier line");
+    ParsedLine parsed;
+    ASSERT_TRUE(ParseLine(lines[1], parsed)) << lines[1];
+    EXPECT_EQ(parsed.level, "WARNING");
+    EXPECT_EQ(parsed.text, "[X] later");
+}
+
+TEST(FileListenerOpen, TakesANonAsciiPath) {
+    const fs::path path = FreshPath(fs::u8path("journal-\xC3\xA9\xE2\x82\xAC.log").string());
+    {
+        auto opened = OpenOrFail(path, {});
+        opened.listener->OnLog(2, L"[X] here");
+    }
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), 1u);
+}
+
+TEST(FileListenerRotation, ManyThreadsKeepEveryLineExactlyOnce) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    FileListenerOptions options;
+    options.maxBytes = 64 * 1024;
+    options.keptFiles = 200;
+    constexpr int kThreads = 8, kLines = 1000;
+    {
+        auto opened = OpenOrFail(path, options);
+        RunWriters(kThreads, kLines, [&](const wchar_t* line) { opened.listener->OnLog(3, line); });
+        EXPECT_EQ(opened.listener->DroppedLines(), 0u);
+    }
+    ASSERT_TRUE(fs::exists(FileListener::RotatedPath(path, 10))) << "expected many rotations";
+    ASSERT_FALSE(fs::exists(FileListener::RotatedPath(path, options.keptFiles))) << "kept too few files for the test";
+    const auto lines = LinesOldestFirst(path, options.keptFiles, options.maxBytes);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+    ExpectWriterLines(lines, kThreads, kLines, true);
+}
+
+TEST(FileListenerRotation, KeepsOnlyTheNewestNumberedFiles) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    FileListenerOptions options;
+    options.maxBytes = 4096;
+    options.keptFiles = 3;
+    constexpr int kThreads = 4, kLines = 300;
+    {
+        auto opened = OpenOrFail(path, options);
+        RunWriters(kThreads, kLines, [&](const wchar_t* line) { opened.listener->OnLog(2, line); });
+    }
+    for (unsigned int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(fs::exists(FileListener::RotatedPath(path, i))) << i;
+    }
+    EXPECT_FALSE(fs::exists(FileListener::RotatedPath(path, 4)));
+    const auto lines = LinesOldestFirst(path, 3, options.maxBytes);
+    EXPECT_LT(lines.size(), static_cast<size_t>(kThreads * kLines));
+    ExpectWriterLines(lines, kThreads, kLines, false);
+}
+
+TEST(FileListenerRotation, NoKeptFilesStartsTheFileAfresh) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    FileListenerOptions options;
+    options.maxBytes = 200;
+    options.keptFiles = 0;
+    {
+        auto opened = OpenOrFail(path, options);
+        for (int i = 0; i < 20; ++i) {
+            opened.listener->OnLog(2, (L"[R] line " + std::to_wstring(i)).c_str());
+        }
+    }
+    EXPECT_FALSE(fs::exists(FileListener::RotatedPath(path, 1)));
+    const auto lines = SplitLines(ReadFileBytes(path));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find("[R] line 19"), std::string::npos);
+    EXPECT_LE(fs::file_size(path), options.maxBytes);
+}
+
+TEST(FileListenerRotation, CountsWhatTheFileHeldAndGivesAnOversizedLineAFileOfItsOwn) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    WriteFile(path, std::string(90, 'o') + "\n");
+    FileListenerOptions options;
+    options.maxBytes = 100;
+    options.keptFiles = 5;
+    {
+        auto opened = OpenOrFail(path, options);
+        opened.listener->OnLog(2, (L"[Big] " + std::wstring(300, L'x')).c_str());
+        opened.listener->OnLog(2, L"[Small] s");
+    }
+    // The old content moved first, then the oversized line, then the small one.
+    EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 2)), std::string(90, 'o') + "\n");
+    const auto big = SplitLines(ReadFileBytes(FileListener::RotatedPath(path, 1)));
+    ASSERT_EQ(big.size(), 1u);
+    EXPECT_NE(big[0].find("[Big] xxx"), std::string::npos);
+    const auto small = SplitLines(ReadFileBytes(path));
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_NE(small[0].find("[Small] s"), std::string::npos);
+}
+
+TEST(FileListenerFlush, BufferedLinesReachTheFileOnFlushAndOnDestruction) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    FileListenerOptions options;
+    options.flushEveryLine = false;
+    auto opened = OpenOrFail(path, options);
+    RunWriters(4, 200, [&](const wchar_t* line) { opened.listener->OnLog(2, line); });
+    opened.listener->Flush();
+    ExpectWriterLines(SplitLines(ReadFileBytes(path)), 4, 200, true);
+    opened.listener->OnLog(2, L"[Load] t=0 n=200 tail");
+    opened.listener.reset();
+    const auto lines = SplitLines(ReadFileBytes(path));
+    ASSERT_EQ(lines.size(), 801u);
+    EXPECT_NE(lines.back().find("[Load] t=0 n=200 tail"), std::string::npos);
+}
+
+TEST(FileListenerFlush, EveryLineIsInTheFileAsSoonAsOnLogReturns) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    auto opened = OpenOrFail(path, {});
+    opened.listener->OnLog(0, L"[Now] visible");
+    const auto lines = SplitLines(ReadFileBytes(path));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[Now] visible"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "host/line_format.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "listener_test_support.h"
+
+namespace {
+
+using namespace std::chrono;
+using kez::host::AppendIsoTimestamp;
+using kez::host::AppendLogLine;
+
+system_clock::time_point AtMilliseconds(int64_t ms) {
+    return system_clock::time_point(duration_cast<system_clock::duration>(milliseconds(ms)));
+}
+
+struct StampCase {
+    int64_t msSinceEpoch;
+    const char* expected;
+};
+
+class IsoTimestamp : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(IsoTimestamp, FormatsUtcWithMilliseconds) {
+    std::string out;
+    AppendIsoTimestamp(out, AtMilliseconds(GetParam().msSinceEpoch));
+    EXPECT_EQ(out, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dates, IsoTimestamp,
+    ::testing::Values(StampCase{0, "1970-01-01T00:00:00.000Z"},
+                      StampCase{951868799999, "2000-02-29T23:59:59.999Z"},   // leap day of a 400-year
+                      StampCase{951868800000, "2000-03-01T00:00:00.000Z"},
+                      StampCase{4107542399007, "2100-02-28T23:59:59.007Z"},  // 2100 is no leap year
+                      StampCase{4107542400000, "2100-03-01T00:00:00.000Z"},
+                      StampCase{1798675200042, "2026-12-31T00:00:00.042Z"},
+                      StampCase{-1, "1969-12-31T23:59:59.999Z"}));
+
+TEST(LogLine, CarriesStampLevelThreadAndText) {
+    std::string out;
+    AppendLogLine(out, AtMilliseconds(1798675200042), 2, 4711, L"[Net] connected");
+    EXPECT_EQ(out, "2026-12-31T00:00:00.042Z INFO    4711 [Net] connected\n");
+}
+
+TEST(LogLine, NamesTheSixLevelsAndNumbersOthers) {
+    const struct {
+        unsigned int level;
+        const char* field;
+    } cases[] = {{0, "ERROR  "}, {1, "WARNING"}, {2, "INFO   "}, {3, "DETAIL "},
+                 {4, "DEBUG  "}, {5, "VERBOSE"}, {6, "L6     "}, {4000000000u, "L4000000000"}};
+    for (const auto& c : cases) {
+        std::string out;
+        AppendLogLine(out, AtMilliseconds(0), c.level, 1, L"x");
+        EXPECT_EQ(out, std::string("1970-01-01T00:00:00.000Z ") + c.field + " 1 x\n") << c.level;
+    }
+}
+
+TEST(LogLine, EndsWithExactlyOneLineBreak) {
+    for (const wchar_t* text : {L"done\n", L"done\r\n", L"done\n\n", L"done"}) {
+        std::string out;
+        AppendLogLine(out, AtMilliseconds(0), 0, 1, text);
+        EXPECT_EQ(out, "1970-01-01T00:00:00.000Z ERROR   1 done\n");
+    }
+    std::string inner;
+    AppendLogLine(inner, AtMilliseconds(0), 0, 1, L"a\nb");
+    EXPECT_EQ(inner, "1970-01-01T00:00:00.000Z ERROR   1 a\nb\n");
+}
+
+TEST(LogLine, ColourWrapsOnlyTheLevelAndKeepsTheColumns) {
+    std::string plain, coloured;
+    AppendLogLine(plain, AtMilliseconds(0), 1, 9, L"w");
+    AppendLogLine(coloured, AtMilliseconds(0), 1, 9, L"w", "\x1b[33m");
+    EXPECT_EQ(coloured, "1970-01-01T00:00:00.000Z \x1b[33mWARNING\x1b[0m 9 w\n");
+    std::string shortLevel;
+    AppendLogLine(shortLevel, AtMilliseconds(0), 2, 9, L"i", "\x1b[32m");
+    EXPECT_EQ(shortLevel, "1970-01-01T00:00:00.000Z \x1b[32mINFO\x1b[0m    9 i\n");
+}
+
+TEST(LogLine, ConvertsTheTextToUtf8) {
+    std::string out;
+    AppendLogLine(out, AtMilliseconds(0), 2, 1, L"caf\u00E9 \u20AC");
+    EXPECT_EQ(out, "1970-01-01T00:00:00.000Z INFO    1 caf\xC3\xA9 \xE2\x82\xAC\n");
+}
+
+TEST(ThreadIds, DifferBetweenThreadsAndStayPerThread) {
+    const uint64_t mine = kez::host::ThisThreadId();
+    EXPECT_EQ(kez::host::ThisThreadId(), mine);
+    uint64_t other = mine;
+    std::thread([&] { other = kez::host::ThisThreadId(); }).join();
+    EXPECT_NE(other, mine);
+    EXPECT_NE(mine, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "listener_test_support.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+bool ParseLine(const std::string& line, ParsedLine& parsed) {
+    static const std::regex form(
+        R"(^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z) (ERROR|WARNING|INFO|DETAIL|DEBUG|VERBOSE|L\d+) +(\d+) (.*)$)");
+    std::smatch match;
+    if (!std::regex_match(line, match, form)) {
+        return false;
+    }
+    parsed.timestamp = match[1];
+    parsed.level = match[2];
+    parsed.threadId = std::stoull(match[3]);
+    parsed.text = match[4];
+    return true;
+}
+
+std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) {
+            lines.push_back(bytes.substr(start));
+            break;
+        }
+        lines.push_back(bytes.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::filesystem::path FreshPath(const std::string& name) {
+    std::filesystem::path path = std::filesystem::current_path() / name;
+    const std::string prefix = name + ".";
+    std::vector<std::filesystem::path> stale;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+        const std::string file = entry.path().filename().string();
+        if (file == name || file.compare(0, prefix.size(), prefix) == 0) {
+            stale.push_back(entry.path());
+        }
+    }
+    for (const auto& file : stale) {
+        std::filesystem::remove(file);
+    }
+    return path;
+}
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <thread>
+
+namespace {
+
+std::wstring Payload(int thread, int number) {
+    std::wstring payload = L"<";
+    payload.append(static_cast<size_t>((thread * 37 + number * 11) % 300), static_cast<wchar_t>(L'a' + number % 26));
+    payload += L" \u20AC\u00E9>";
+    return payload;
+}
+
+std::string PayloadUtf8(int thread, int number) {
+    std::string payload = "<";
+    payload.append(static_cast<size_t>((thread * 37 + number * 11) % 300), static_cast<char>('a' + number % 26));
+    payload += " \xE2\x82\xAC\xC3\xA9>";
+    return payload;
+}
+
+}  // namespace
+
+void RunWriters(int threads, int perThread, const std::function<void(const wchar_t*)>& sink) {
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([t, perThread, &sink] {
+            for (int n = 0; n < perThread; ++n) {
+                const std::wstring line = L"[Load] t=" + std::to_wstring(t) + L" n=" + std::to_wstring(n) + L" " + Payload(t, n);
+                sink(line.c_str());
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+}
+
+void ExpectWriterLines(const std::vector<std::string>& lines, int threads, int perThread, bool complete) {
+    std::vector<int> last(static_cast<size_t>(threads), -1);
+    std::vector<int> first(static_cast<size_t>(threads), -1);
+    std::vector<int> count(static_cast<size_t>(threads), 0);
+    std::map<int, uint64_t> osThreadOf;
+    std::set<uint64_t> osThreads;
+    size_t bad = 0;
+    for (const std::string& line : lines) {
+        ParsedLine parsed;
+        int t = -1, n = -1, consumed = 0;
+        if (!ParseLine(line, parsed) ||
+            std::sscanf(parsed.text.c_str(), "[Load] t=%d n=%d %n", &t, &n, &consumed) != 2 || t < 0 ||
+            t >= threads || n < 0 || n >= perThread || parsed.text.substr(static_cast<size_t>(consumed)) != PayloadUtf8(t, n)) {
+            if (++bad <= 3) {
+                ADD_FAILURE() << "malformed line: " << line.substr(0, 200);
+            }
+            continue;
+        }
+        const size_t i = static_cast<size_t>(t);
+        if (n <= last[i]) {
+            ADD_FAILURE() << "thread " << t << " line " << n << " after line " << last[i];
+        }
+        if (first[i] < 0) {
+            first[i] = n;
+        } else if (n != last[i] + 1) {
+            ADD_FAILURE() << "thread " << t << " skips from line " << last[i] << " to " << n;
+        }
+        last[i] = n;
+        ++count[i];
+        auto known = osThreadOf.emplace(t, parsed.threadId);
+        if (known.second) {
+            osThreads.insert(parsed.threadId);
+        } else {
+            EXPECT_EQ(known.first->second, parsed.threadId) << "thread " << t << " changed its id";
+        }
+    }
+    EXPECT_EQ(bad, 0u);
+    EXPECT_EQ(osThreads.size(), osThreadOf.size()) << "writers share an OS thread id";
+    for (int t = 0; t < threads; ++t) {
+        const size_t i = static_cast<size_t>(t);
+        if (complete) {
+            EXPECT_EQ(count[i], perThread) << "thread " << t;
+        } else if (count[i] > 0) {
+            EXPECT_EQ(last[i], perThread - 1) << "thread " << t << " lost its newest lines";
+        }
+    }
+}
