@@ -144,17 +144,24 @@ TEST(OsWrappersWindows, ThreadRunsAndIsWaitedFor) {
     EXPECT_TRUE(OsCloseHandle(h));
 }
 
-TEST(OsWrappersWindows, SuspendedThreadTakesAPriorityAndIsTerminated) {
-    const OsDword kCreateSuspended = 4;
-    OsDword exitCode = 0;
+OsDword KEZ_STDCALL WaitForever(void* pParam) {
+    OsWaitForSingleObject(static_cast<OsHandle>(pParam), kOsInfinite);
+    g_threadId = 1;
+    return 0;
+}
+
+TEST(OsWrappersWindows, BlockedThreadTakesAPriorityAndIsTerminated) {
+    OsHandle hNever = OsCreateEvent(nullptr, true, false, nullptr);
     g_threadId = 0;
-    OsHandle h = OsCreateThread(nullptr, 0, &RecordThreadId, &exitCode, kCreateSuspended, nullptr);
+    OsHandle h = OsCreateThread(nullptr, 0, &WaitForever, hNever, 0, nullptr);
     ASSERT_NE(h, nullptr);
     EXPECT_TRUE(OsSetThreadPriority(h, 1));
+    EXPECT_EQ(OsWaitForSingleObject(h, 20), 0x102u);
     EXPECT_TRUE(OsTerminateThread(h, 9));
     EXPECT_EQ(OsWaitForSingleObject(h, kOsInfinite), 0u);
     EXPECT_EQ(g_threadId.load(), 0u);
     EXPECT_TRUE(OsCloseHandle(h));
+    EXPECT_TRUE(OsCloseHandle(hNever));
 }
 
 TEST(OsWrappersWindows, TextConvertsBothWays) {
