@@ -3,9 +3,10 @@
 # Idempotent; safe to run on every build. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
+# chromium: the report tool's test renders its HTML page headless.
 packages=(git cmake ninja-build g++ clang lld llvm googletest libgtest-dev libbenchmark-dev
           libspdlog-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686 pkg-config
-          wine wine32:i386 python3)
+          wine wine32:i386 python3 chromium)
 
 missing=()
 for p in "${packages[@]}"; do
