@@ -1,0 +1,15 @@
+# Runs the host test program and compares its standard output with the expected text.
+# -DHOST=program -DEMULATOR=a|b|c -DEXPECTED=file -DOBSERVED=file
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${HOST} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
+string(REPLACE "\r" "" out "${out}")
+file(WRITE ${OBSERVED} "${out}")
+file(READ ${EXPECTED} expected)
+if(NOT out STREQUAL expected)
+    execute_process(COMMAND diff -u ${EXPECTED} ${OBSERVED})
+    message(FATAL_ERROR "output differs from ${EXPECTED} (observed: ${OBSERVED}); exit code ${rc}\n${err}")
+endif()
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "exit code ${rc}\n${err}")
+endif()
+message(STATUS "output as expected")
