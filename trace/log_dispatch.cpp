@@ -11,11 +11,26 @@ namespace {
 // The prefix, the text and the terminator share this many characters.
 const size_t kLineChars = 10240;
 
-bool PassesFilter(const LogFilterList& list, const wchar_t* pszSubject) {
+// Tests the subject against one of the two filter lists, as a reader of the configuration
+// gate. A list that is known to be empty passes everything; it needs no gate (see
+// g_uFiltersInUse), which spares the common unfiltered message two gate passes.
+bool PassesFilter(const LogFilterList& list, uint32_t uInUseBit, const wchar_t* pszSubject) {
+    if (!(__atomic_load_n(&g_uFiltersInUse, __ATOMIC_ACQUIRE) & uInUseBit)) return true;
     g_oConfigGate.BeginRead();
     bool bPass = TestFilterList(list, pszSubject);
     g_oConfigGate.EndRead();
     return bPass;
+}
+
+// Writes the prefix, the characters that the format "[%s] " makes of the module name, cut
+// to nRoom characters; returns its length. Built by hand: no conversion is involved.
+size_t WritePrefix(wchar_t* pszOut, size_t nRoom, const wchar_t* pszModule) {
+    size_t n = 0;
+    if (n < nRoom) pszOut[n++] = L'[';
+    for (const wchar_t* p = pszModule; *p && n < nRoom; ++p) pszOut[n++] = *p;
+    if (n < nRoom) pszOut[n++] = L']';
+    if (n < nRoom) pszOut[n++] = L' ';
+    return n;
 }
 
 // Formats the message into pszOut (nRoom characters plus one for the terminator), cut to
@@ -45,27 +60,32 @@ bool FormatText(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, va_list
     return n != 0;
 }
 
-}  // namespace
-
-void __LogFunc(unsigned int uLevel, const wchar_t* pszModule, const wchar_t* pszFormat, ...) {
-    // The hot path for unwanted messages: one comparison, no lock, no formatting.
-    if (uLevel > __atomic_load_n(&g_uTraceLevel, __ATOMIC_RELAXED) || !pszFormat) return;
+// Everything after the level test. Kept out of __LogFunc so that a message above the
+// threshold does not pay for setting up the line buffer's stack frame.
+__attribute__((noinline)) void DispatchLine(unsigned int uLevel, const wchar_t* pszModule,
+                                               const wchar_t* pszFormat, va_list args) {
     if (!pszModule) pszModule = L"";
-
-    if (!PassesFilter(g_lstModuleFilter, pszModule)) return;
+    if (!PassesFilter(g_lstModuleFilter, kModuleFilterInUse, pszModule)) return;
 
     wchar_t szLine[kLineChars];
     // A module name too long for the line leaves no room for text; the cut line still goes.
-    int nPrefix = KezSnwprintf(szLine, kLineChars - 1, L"[%s] ", pszModule);
-    size_t nAt = (nPrefix >= 0 && (size_t)nPrefix <= kLineChars - 1) ? (size_t)nPrefix : kLineChars - 1;
+    size_t nAt = WritePrefix(szLine, kLineChars - 1, pszModule);
+    if (!FormatText(szLine + nAt, kLineChars - 1 - nAt, pszFormat, args)) {
+        return;  // an empty text is never delivered, not even as a bare prefix
+    }
 
-    va_list args;
-    va_start(args, pszFormat);
-    bool bHasText = FormatText(szLine + nAt, kLineChars - 1 - nAt, pszFormat, args);
-    va_end(args);
-    if (!bHasText) return;  // an empty text is never delivered, not even as a bare prefix
-
-    if (!PassesFilter(g_lstContentFilter, szLine + nAt)) return;
+    if (!PassesFilter(g_lstContentFilter, kContentFilterInUse, szLine + nAt)) return;
 
     g_oListenerRegistry.Deliver(uLevel, szLine);
+}
+
+}  // namespace
+
+void __LogFunc(unsigned int uLevel, const wchar_t* pszModule, const wchar_t* pszFormat, ...) {
+    // The road of an unwanted message: one comparison, no lock, no formatting.
+    if (uLevel > __atomic_load_n(&g_uTraceLevel, __ATOMIC_RELAXED) || !pszFormat) return;
+    va_list args;
+    va_start(args, pszFormat);
+    DispatchLine(uLevel, pszModule, pszFormat, args);
+    va_end(args);
 }

@@ -21,30 +21,31 @@ volatile int32_t g_nCfgPathState;
 
 void CopyFileNameTo(wchar_t* pszAt) { KezMemcpy(pszAt, kFileName, sizeof(kFileName)); }
 
-void BuildTraceCfgPath() {
-    uint32_t n = OsGetModuleFileName(0, g_szTraceCfgPath, kTraceCfgPathChars);
-    if (n > kTraceCfgPathChars) n = kTraceCfgPathChars;
+}  // namespace
+
+void PlaceTraceCfgFileName(wchar_t* pszPath, uint32_t nWritten) {
+    uint32_t n = nWritten > kTraceCfgPathChars ? kTraceCfgPathChars : nWritten;
     if (n >= 2) {
+        // The last backslash after the first character; position 0 is not examined.
         for (uint32_t i = n - 1; i >= 1; --i) {
-            if (g_szTraceCfgPath[i] != L'\\') continue;
+            if (pszPath[i] != L'\\') continue;
             if (i + kFileNameChars < kTraceCfgPathChars) {
-                CopyFileNameTo(g_szTraceCfgPath + i);
+                CopyFileNameTo(pszPath + i);
                 return;
             }
             break;
         }
     }
-    CopyFileNameTo(g_szTraceCfgPath);
+    // No usable directory: the root of the current drive.
+    CopyFileNameTo(pszPath);
 }
-
-}  // namespace
 
 const wchar_t* GetTraceCfgPath() {
     if (__atomic_load_n(&g_nCfgPathState, __ATOMIC_ACQUIRE) == 2) return g_szTraceCfgPath;
     int32_t expected = 0;
     if (__atomic_compare_exchange_n(&g_nCfgPathState, &expected, 1, false, __ATOMIC_ACQ_REL,
                                     __ATOMIC_ACQUIRE)) {
-        BuildTraceCfgPath();
+        PlaceTraceCfgFileName(g_szTraceCfgPath, OsGetModuleFileName(0, g_szTraceCfgPath, kTraceCfgPathChars));
         __atomic_store_n(&g_nCfgPathState, 2, __ATOMIC_RELEASE);
     } else {
         // Another thread builds it: a few microseconds, once per process.
@@ -116,9 +117,14 @@ void ReloadTraceConfig() {
     __atomic_store_n(&g_uTraceLevel, ReadTraceLevelFromFile(GetTraceCfgPath()), __ATOMIC_RELAXED);
 
     g_oConfigGate.BeginWrite();
+    // From here until the lists are rebuilt, every filter test goes through the gate.
+    __atomic_store_n(&g_uFiltersInUse, kModuleFilterInUse | kContentFilterInUse, __ATOMIC_SEQ_CST);
     g_lstContentFilter.Clear();
     g_lstModuleFilter.Clear();
     LoadFilterList(g_lstModuleFilter, L"filter");
     LoadFilterList(g_lstContentFilter, L"content");
+    uint32_t uInUse = (g_lstModuleFilter.Count() ? kModuleFilterInUse : 0u) |
+                      (g_lstContentFilter.Count() ? kContentFilterInUse : 0u);
+    __atomic_store_n(&g_uFiltersInUse, uInUse, __ATOMIC_RELEASE);
     g_oConfigGate.EndWrite();
 }

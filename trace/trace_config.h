@@ -21,6 +21,10 @@ const uint32_t kTraceCfgPathChars = 1024;
 // (root of the current drive) when the executable's path is unusable.
 const wchar_t* GetTraceCfgPath();
 
+// Turns an executable path of nWritten characters in pszPath (kTraceCfgPathChars large) into
+// the configuration file's path, in place, with the rules above.
+void PlaceTraceCfgFileName(wchar_t* pszPath, uint32_t nWritten);
+
 // The key's integer value from section "Log", or nDefault (also for a null or empty key).
 int ReadCfgInt(const wchar_t* pszKey, int nDefault);
 int ReadCfgIntFromFile(const wchar_t* pszKey, int nDefault, const wchar_t* pszPath);

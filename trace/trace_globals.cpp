@@ -3,6 +3,7 @@
 #include "trace_globals.h"
 
 uint32_t g_uTraceLevel = 1;
+uint32_t g_uFiltersInUse = 0;
 
 CLogListenerRegistry g_oListenerRegistry;
 LogFilterList g_lstModuleFilter;

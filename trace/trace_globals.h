@@ -12,6 +12,14 @@
 // value, read and written with relaxed atomic access and no gate.
 extern uint32_t g_uTraceLevel;
 
+// Which filter lists may hold entries (kModuleFilterInUse, kContentFilterInUse). A reload
+// sets both bits before it touches the lists and the true state when it is done, all as
+// writer of g_oConfigGate; a message that finds a list's bit clear knows that list is empty
+// and passes it without entering the gate.
+const uint32_t kModuleFilterInUse = 1;
+const uint32_t kContentFilterInUse = 2;
+extern uint32_t g_uFiltersInUse;
+
 extern CLogListenerRegistry g_oListenerRegistry;
 // Both lists are guarded by g_oConfigGate.
 extern LogFilterList g_lstModuleFilter;

@@ -29,7 +29,7 @@ TEST_P(ScopeThresholdTest, WritesBothLinesAtLevelPlusTwo) {
 INSTANTIATE_TEST_SUITE_P(Thresholds, ScopeThresholdTest, ::testing::Values(0, 1, 2, 3));
 
 TEST_F(TraceLogTest, ScopeKeepsItsOwnCopiesOfTheNames) {
-    Configure("tracelevel=5\n");
+    Configure("tracelevel=6\n");
     std::wstring module = L"Net";
     std::wstring function = L"Connect";
     {

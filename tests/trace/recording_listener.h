@@ -3,6 +3,7 @@
 #define KEZTRACE2_TESTS_TRACE_RECORDING_LISTENER_H
 
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,12 @@ struct LoggedLine {
     std::wstring line;
     bool operator==(const LoggedLine& o) const { return uLevel == o.uLevel && line == o.line; }
 };
+
+inline void PrintTo(const LoggedLine& l, std::ostream* os) {
+    *os << "{" << l.uLevel << ", \"";
+    for (wchar_t c : l.line) *os << (c < 128 ? char(c) : '?');
+    *os << "\"}";
+}
 
 class RecordingListener : public IKezLogCallback {
 public:

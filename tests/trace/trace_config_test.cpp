@@ -148,8 +148,8 @@ class PlaceCfgFileNameTest : public ::testing::TestWithParam<PathCase> {};
 TEST_P(PlaceCfgFileNameTest, Places) {
     const PathCase& c = GetParam();
     std::vector<wchar_t> buffer(kTraceCfgPathChars, L'#');
-    std::copy(c.executable.begin(), c.executable.end(), buffer.begin());
     uint32_t n = (uint32_t)std::min<size_t>(c.executable.size(), kTraceCfgPathChars);
+    std::copy(c.executable.begin(), c.executable.begin() + n, buffer.begin());
     if (n < kTraceCfgPathChars) buffer[n] = 0;
     PlaceTraceCfgFileName(buffer.data(), n);
     EXPECT_EQ(std::wstring(buffer.data()), c.expected);

@@ -1,0 +1,130 @@
+// The trace log's cost per message against spdlog, with the same message on both sides:
+// module "AudioEngine", text "frame %d of stream %s at %u kbps", to a listener that does
+// nothing (spdlog: a null sink). Run ratios.py on the JSON output for ours/spdlog.
+#include <benchmark/benchmark.h>
+#include <spdlog/sinks/null_sink.h>
+#include <spdlog/spdlog.h>
+#include <unistd.h>
+
+#include <climits>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "allocation_counter.h"
+#include "floor_function.h"
+#include "trace/trace_log.h"
+
+namespace {
+
+const wchar_t kModule[] = L"AudioEngine";
+const wchar_t kFormat[] = L"frame %d of stream %s at %u kbps";
+
+class NullListener : public IKezLogCallback {
+public:
+    void OnLog(unsigned int, const wchar_t* pszLine) override { benchmark::DoNotOptimize(pszLine); }
+};
+
+NullListener g_listener;
+
+std::string CfgPathBesideProgram() {
+    char path[PATH_MAX] = {};
+    ssize_t n = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string exe(path, n > 0 ? size_t(n) : 0);
+    return exe.substr(0, exe.rfind('/') + 1) + "KezTraceCfg.ini";
+}
+
+// Rewrites the file and rereads it (through Log_AddListener) when the wanted text changes.
+// Called on the first thread before the timed loop, which all threads enter together.
+void UseTraceCfg(const std::string& lines) {
+    static std::mutex mutex;
+    static std::string current;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (current == lines) return;
+    std::ofstream(CfgPathBesideProgram(), std::ios::trunc) << "[Log]\n" << lines;
+    Log_AddListener(&g_listener);
+    current = lines;
+}
+
+const char kDeliverAtLevelOne[] = "tracelevel=1\n";
+const char kRejectAudioModules[] = "tracelevel=1\nfilter0=+Video\n";
+
+std::shared_ptr<spdlog::logger> PeerLogger() {
+    static std::shared_ptr<spdlog::logger> logger = [] {
+        auto l = std::make_shared<spdlog::logger>("AudioEngine", std::make_shared<spdlog::sinks::null_sink_mt>());
+        l->set_pattern("[%n] %v");
+        l->set_level(spdlog::level::info);
+        return l;
+    }();
+    return logger;
+}
+
+// Heap allocations per message over the timed loop, all threads together.
+class AllocationProbe {
+public:
+    explicit AllocationProbe(benchmark::State& state) : m_state(state), m_nBefore(AllocationCount()) {}
+    ~AllocationProbe() {
+        if (m_state.thread_index() != 0) return;
+        double nMessages = double(m_state.iterations()) * m_state.threads();
+        m_state.counters["allocs_per_msg"] = double(AllocationCount() - m_nBefore) / nMessages;
+    }
+
+private:
+    benchmark::State& m_state;
+    uint64_t m_nBefore;
+};
+
+void BM_Floor_EmptyExportedCall(benchmark::State& state) {
+    int frame = 0;
+    for (auto _ : state) BenchFloorLog(2, kModule, kFormat, ++frame, L"cam", 300u);
+}
+
+void BM_Ours_AboveThreshold(benchmark::State& state) {
+    if (state.thread_index() == 0) UseTraceCfg(kDeliverAtLevelOne);
+    AllocationProbe probe(state);
+    int frame = 0;
+    for (auto _ : state) __LogFunc(2, kModule, kFormat, ++frame, L"cam", 300u);
+}
+
+void BM_Spdlog_AboveThreshold(benchmark::State& state) {
+    std::shared_ptr<spdlog::logger> logger = PeerLogger();
+    AllocationProbe probe(state);
+    int frame = 0;
+    for (auto _ : state) logger->debug("frame {} of stream {} at {} kbps", ++frame, "cam", 300u);
+}
+
+void BM_Ours_Delivered(benchmark::State& state) {
+    if (state.thread_index() == 0) UseTraceCfg(kDeliverAtLevelOne);
+    AllocationProbe probe(state);
+    int frame = 0;
+    for (auto _ : state) __LogFunc(1, kModule, kFormat, ++frame, L"cam", 300u);
+}
+
+void BM_Spdlog_Delivered(benchmark::State& state) {
+    std::shared_ptr<spdlog::logger> logger = PeerLogger();
+    AllocationProbe probe(state);
+    int frame = 0;
+    for (auto _ : state) logger->info("frame {} of stream {} at {} kbps", ++frame, "cam", 300u);
+}
+
+// spdlog has no module filter; compare with our own delivered case.
+void BM_Ours_RejectedByModuleFilter(benchmark::State& state) {
+    if (state.thread_index() == 0) UseTraceCfg(kRejectAudioModules);
+    AllocationProbe probe(state);
+    int frame = 0;
+    for (auto _ : state) __LogFunc(1, kModule, kFormat, ++frame, L"cam", 300u);
+}
+
+#define KEZ_THREADS(b) BENCHMARK(b)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime()
+
+KEZ_THREADS(BM_Floor_EmptyExportedCall);
+KEZ_THREADS(BM_Ours_AboveThreshold);
+KEZ_THREADS(BM_Spdlog_AboveThreshold);
+KEZ_THREADS(BM_Ours_Delivered);
+KEZ_THREADS(BM_Spdlog_Delivered);
+KEZ_THREADS(BM_Ours_RejectedByModuleFilter);
+
+}  // namespace
+
+BENCHMARK_MAIN();
