@@ -107,6 +107,10 @@ extern "C" __declspec(dllimport) int __cdecl _vscwprintf(const wchar_t* pszForma
 extern "C" __declspec(dllimport) int __cdecl _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n);
 extern "C" __declspec(dllimport) size_t __cdecl wcslen(const wchar_t* psz);
 extern "C" __declspec(dllimport) int __cdecl vprintf(const char* pszFormat, va_list args);
+// The runtime's FILE stays opaque: a void pointer, as the compiler's built-in fscanf has it.
+extern "C" __declspec(dllimport) void* __cdecl fopen(const char* pszPath, const char* pszMode);
+extern "C" __declspec(dllimport) int __cdecl fscanf(void* pFile, const char* pszFormat, ...);
+extern "C" __declspec(dllimport) int __cdecl fclose(void* pFile);
 extern "C" void* __cdecl memset(void* p, int value, size_t n);
 extern "C" void* __cdecl memcpy(void* pDest, const void* pSrc, size_t n);
 

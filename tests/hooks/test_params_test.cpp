@@ -1,0 +1,160 @@
+// The test-parameter hooks, through the exported functions, with files written into the
+// compiled-in directory. The kept values live for the whole process, so the first test
+// must run first (GoogleTest keeps declaration order) and every case sets its own start.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "hooks/hooks.h"
+#include "hooks/test_param_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kDir(KEZ_TEST_PARAM_DIR);
+
+void WriteFile(const char* name, const std::string& text) {
+    fs::create_directories(kDir);
+    std::ofstream(kDir / name, std::ios::binary) << text;
+}
+
+void RemoveFile(const char* name) {
+    std::error_code ignored;
+    fs::remove(kDir / name, ignored);
+}
+
+class TestParams : public ::testing::Test {
+protected:
+    void TearDown() override {
+        RemoveFile("EncParam.txt");
+        RemoveFile("DecParam.txt");
+    }
+};
+
+using Enc = std::array<int, 6>;  // BR, FPS, GOP, PF, EW, EH
+
+bool ReadEnc(bool reload, Enc& v) { return GetTestConfig_EncParam(reload, v[0], v[1], v[2], v[3], &v[4], &v[5]); }
+
+using Dec = std::array<bool, 5>;  // NOENC, NONET, NODEC, NOCONVERT, NODRAW
+
+Dec ReadDec(bool reload) {
+    Dec d;
+    d.fill(true);
+    EXPECT_TRUE(GetTestConfig_DecParam(reload, &d[0], &d[1], &d[2], &d[3], &d[4]));
+    return d;
+}
+
+TEST_F(TestParams, FirstCallsWithoutReloadHandBackZeros) {
+    WriteFile("EncParam.txt", "BR:1 FPS:2 GOP:3 PF:4\nEW:5 EH:6\n");
+    WriteFile("DecParam.txt", "NOENC:1 NONET:1 NODEC:1 NOCONVERT:1 NODRAW:1");
+    Enc v;
+    v.fill(-1);
+    EXPECT_FALSE(ReadEnc(false, v));
+    EXPECT_EQ(v, (Enc{0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ReadDec(false), (Dec{false, false, false, false, false}));
+}
+
+struct EncCase {
+    const char* label;
+    const char* start;  // read first; null: the standard start below
+    const char* text;   // null: no file
+    Enc expected;
+    bool result;
+};
+
+const char kEncStart[] = "BR:11 FPS:12 GOP:13 PF:14\nEW:15 EH:16\n";
+
+TEST_F(TestParams, EncoderFileIsScannedInTwoSteps) {
+    const EncCase cases[] = {
+        {"both lines", nullptr, "BR:1 FPS:2 GOP:3 PF:4\nEW:5 EH:6\n", {1, 2, 3, 4, 5, 6}, true},
+        {"one line, any white space", nullptr, "BR:1\n\n FPS:2\tGOP:3  PF:4 EW:5\r\nEH:6", {1, 2, 3, 4, 5, 6}, true},
+        {"blank after a colon is skipped by the number", nullptr, "BR: 7 FPS:2 GOP:3 PF:4", {7, 2, 3, 4, 15, 16}, true},
+        {"three keys, PF kept", nullptr, "BR:1 FPS:2 GOP:3", {1, 2, 3, 14, 15, 16}, true},
+        {"three keys, PF still 0", "BR:11 FPS:12 GOP:13 PF:0 EW:15 EH:16", "BR:1 FPS:2 GOP:3", {1, 2, 3, 0, 15, 16},
+         false},
+        {"no EW and EH line", nullptr, "BR:1 FPS:2 GOP:3 PF:4\n", {1, 2, 3, 4, 15, 16}, true},
+        {"EW without EH", nullptr, "BR:1 FPS:2 GOP:3 PF:4\nEW:5\n", {1, 2, 3, 4, 5, 16}, true},
+        {"negative BR", nullptr, "BR:-5 FPS:2 GOP:3 PF:4\nEW:5 EH:6", {-5, 2, 3, 4, 5, 6}, false},
+        {"PF zero", nullptr, "BR:1 FPS:2 GOP:3 PF:0", {1, 2, 3, 0, 15, 16}, false},
+        {"keys in lower case", nullptr, "br:1 FPS:2 GOP:3 PF:4\nEW:5 EH:6", {11, 12, 13, 14, 15, 16}, true},
+        {"second line in lower case", nullptr, "BR:1 FPS:2 GOP:3 PF:4\new:5 EH:6", {1, 2, 3, 4, 15, 16}, true},
+        {"empty file", nullptr, "", {11, 12, 13, 14, 15, 16}, true},
+        {"no file", nullptr, nullptr, {11, 12, 13, 14, 15, 16}, true},
+    };
+    for (const EncCase& c : cases) {
+        Enc v;
+        WriteFile("EncParam.txt", c.start ? c.start : kEncStart);
+        ReadEnc(true, v);
+        if (c.text)
+            WriteFile("EncParam.txt", c.text);
+        else
+            RemoveFile("EncParam.txt");
+        v.fill(-1);
+        EXPECT_EQ(ReadEnc(true, v), c.result) << c.label;
+        EXPECT_EQ(v, c.expected) << c.label;
+        // The kept values come back without a reload, also when the file has gone.
+        RemoveFile("EncParam.txt");
+        Enc again;
+        EXPECT_EQ(ReadEnc(false, again), c.result) << c.label;
+        EXPECT_EQ(again, c.expected) << c.label;
+    }
+}
+
+TEST_F(TestParams, NegativeNumberIsKeptAsItsBitPattern) {
+    WriteFile("EncParam.txt", "BR:-5 FPS:1 GOP:1 PF:1");
+    Enc v;
+    EXPECT_FALSE(ReadEnc(true, v));
+    EXPECT_EQ(static_cast<uint32_t>(v[0]), 0xFFFFFFFBu);
+}
+
+TEST_F(TestParams, OptionalEncoderOutputsMayBeNull) {
+    WriteFile("EncParam.txt", "BR:1 FPS:2 GOP:3 PF:4\nEW:5 EH:6");
+    int br = 0, fps = 0, gop = 0, pf = 0, ew = 0;
+    EXPECT_TRUE(GetTestConfig_EncParam(true, br, fps, gop, pf, nullptr, nullptr));
+    EXPECT_EQ(br + fps + gop + pf, 10);
+    EXPECT_TRUE(GetTestConfig_EncParam(false, br, fps, gop, pf, &ew, nullptr));
+    EXPECT_EQ(ew, 5);
+}
+
+struct DecCase {
+    const char* label;
+    const char* text;  // null: no file
+    Dec expected;
+};
+
+TEST_F(TestParams, DecoderSwitchesAreTheNumbersAboveZero) {
+    const char kDecStart[] = "NOENC:1 NONET:1 NODEC:1 NOCONVERT:1 NODRAW:1";
+    const DecCase cases[] = {
+        {"mixed", "NOENC:1 NONET:0 NODEC:-1 NOCONVERT:2 NODRAW:0", {true, false, false, true, false}},
+        {"one per line", "NOENC:0\nNONET:0\nNODEC:0\nNOCONVERT:0\nNODRAW:0\n", {false, false, false, false, false}},
+        {"stops part-way", "NOENC:0 NONET:0 nodec:0 NOCONVERT:0 NODRAW:0", {false, false, true, true, true}},
+        {"no file", nullptr, {true, true, true, true, true}},
+    };
+    for (const DecCase& c : cases) {
+        WriteFile("DecParam.txt", kDecStart);
+        ReadDec(true);
+        if (c.text)
+            WriteFile("DecParam.txt", c.text);
+        else
+            RemoveFile("DecParam.txt");
+        EXPECT_EQ(ReadDec(true), c.expected) << c.label;
+        EXPECT_EQ(ReadDec(false), c.expected) << c.label;
+    }
+}
+
+TEST_F(TestParams, DecoderSwitchPointersMayBeNull) {
+    WriteFile("DecParam.txt", "NOENC:1 NONET:0 NODEC:1 NOCONVERT:0 NODRAW:1");
+    bool noDec = false, noDraw = false;
+    EXPECT_TRUE(GetTestConfig_DecParam(true, nullptr, nullptr, &noDec, nullptr, &noDraw));
+    EXPECT_TRUE(noDec);
+    EXPECT_TRUE(noDraw);
+    EXPECT_TRUE(GetTestConfig_DecParam(false, nullptr, nullptr, nullptr, nullptr, nullptr));
+}
+
+}  // namespace
