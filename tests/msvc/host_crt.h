@@ -5,7 +5,9 @@
 
 #include <stddef.h>
 
-struct HostFile;  // the runtime's FILE, used only through pointers
+// The runtime's FILE, used only through pointers; void as the compilers' own built-in
+// declarations of these functions have it.
+typedef void HostFile;
 
 extern "C" {
 int __cdecl printf(const char* pszFormat, ...);

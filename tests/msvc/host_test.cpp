@@ -25,11 +25,21 @@ bool SameText(const wchar_t* a, const wchar_t* b) {
     return *a == *b;
 }
 
-// The trace lines are plain ASCII; anything else would show as '?'.
+// Characters outside printable ASCII show as \uXXXX, so that the comparison sees every one.
 void PrintWide(const wchar_t* psz) {
-    char szNarrow[256];
+    char szNarrow[1024];
     size_t n = 0;
-    for (; *psz && n + 1 < sizeof(szNarrow); ++psz) szNarrow[n++] = (*psz >= 0x20 && *psz < 0x7F) ? (char)*psz : '?';
+    for (; *psz && n + 7 < sizeof(szNarrow); ++psz) {
+        unsigned c = (unsigned)*psz;
+        if (c >= 0x20 && c < 0x7F) {
+            szNarrow[n++] = (char)c;
+            continue;
+        }
+        static const char kHex[] = "0123456789abcdef";
+        szNarrow[n++] = '\\';
+        szNarrow[n++] = 'u';
+        for (int shift = 12; shift >= 0; shift -= 4) szNarrow[n++] = kHex[(c >> shift) & 0xF];
+    }
     szNarrow[n] = 0;
     printf("%s", szNarrow);
 }
