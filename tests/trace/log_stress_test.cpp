@@ -15,7 +15,9 @@
 namespace {
 
 const int kLoggers = 4;
-const int kMessagesPerLogger = 3000;
+const int kMessagesPerLogger = 3000;  // at least this many each, numbered modulo this
+const int kMinReloads = 20;
+const int kMinListenerChanges = 200;
 
 std::wstring Payload(int nThread, int i) { return std::wstring(size_t(1 + (i * 7 + nThread) % 90), L'a' + wchar_t(nThread)); }
 
@@ -55,13 +57,20 @@ const char* const kConfigs[] = {
 TEST(TraceLogStressTest, LoggingWhileListenersChangeAndFileIsReread) {
     WriteTraceCfg(kConfigs[0]);
     CheckingListener listeners[3];
+    Log_AddListener(&listeners[1]);
     std::atomic<int> nLoggersDone{0};
+    std::atomic<int> nReloads{0};
+    std::atomic<int> nListenerChanges{0};
 
     std::vector<std::thread> threads;
     for (int t = 0; t < kLoggers; ++t)
         threads.emplace_back([&, t] {
             const std::wstring module = L"Stress" + std::to_wstring(t);
-            for (int i = 0; i < kMessagesPerLogger; ++i) {
+            // Until the other threads have had their share of changes, however fast or slow
+            // this build runs.
+            for (int n = 0; n < kMessagesPerLogger || nReloads < kMinReloads || nListenerChanges < kMinListenerChanges;
+                 ++n) {
+                const int i = n % kMessagesPerLogger;
                 const std::wstring payload = Payload(t, i);
                 __LogFunc(1, module.c_str(), L"message %d of thread %u: %s", i, unsigned(t), payload.c_str());
             }
@@ -75,6 +84,7 @@ TEST(TraceLogStressTest, LoggingWhileListenersChangeAndFileIsReread) {
                 Log_AddListener(p);
             else
                 Log_DelListener(p);
+            ++nListenerChanges;
             std::this_thread::yield();
         }
     });
@@ -82,6 +92,7 @@ TEST(TraceLogStressTest, LoggingWhileListenersChangeAndFileIsReread) {
         for (int n = 0; nLoggersDone < kLoggers; ++n) {
             WriteTraceCfg(kConfigs[n % 5]);
             Log_AddListener(nullptr);
+            ++nReloads;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
