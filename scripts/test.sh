@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: Linux (plain, ASan+UBSan, TSan, the fuzz harnesses), the 32-bit
-# Windows build under Wine, the export-list checks and the consumer check.
+# Windows builds (mingw-w64 and the Microsoft ABI) under Wine, the export-list checks and the
+# consumer check.
 # Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -30,7 +31,7 @@ test_preset() {
     fi
 }
 
-for preset in linux linux-asan linux-tsan linux-fuzz win32; do
+for preset in linux linux-asan linux-tsan linux-fuzz win32 win32-msvc; do
     step "build ${preset}" build_preset "${preset}" && step "test ${preset}" test_preset "${preset}"
 done
 

@@ -23,14 +23,14 @@ printf '#include "%s"\n' hooks/hooks.h report/report.h trace/trace_log.h > "${wo
 
 # Imports of the host: __imp_ and the name as the DLL exports it. A C function would carry the
 # x86 underscore (and @n for __stdcall) in the object; the export table has neither.
-llvm-nm-14 -u "${work}/reference.obj" | awk '{print $NF}' | sed -n 's/^__imp_//p' |
+llvm-nm -u "${work}/reference.obj" | awk '{print $NF}' | sed -n 's/^__imp_//p' |
     sed -E '/^\?/!{s/^_//; s/@[0-9]+$//}' > "${work}/imports"
 {
     cat "${work}/imports"
-    llvm-readobj-14 --coff-directives "${work}/headers.obj" | grep -o '/EXPORT:"[^"]*"' | sed -E 's|/EXPORT:"(.*)"|\1|'
+    llvm-readobj --coff-directives "${work}/headers.obj" | grep -o '/EXPORT:"[^"]*"' | sed -E 's|/EXPORT:"(.*)"|\1|'
     sed -n -E 's/^\?\?1([A-Za-z0-9_]+)@@UAE@XZ$/??_7\1@@6B@/p' "${work}/imports"
 } | sort -u > "${work}/expected"
-llvm-readobj-14 --coff-exports "${dll}" | sed -n 's/^ *Name: \(..*\)$/\1/p' | sort > "${work}/actual"
+llvm-readobj --coff-exports "${dll}" | sed -n 's/^ *Name: \(..*\)$/\1/p' | sort > "${work}/actual"
 
 if ! diff -u "${work}/expected" "${work}/actual" > "${work}/diff"; then
     echo "exports of ${dll} differ from the imports of export_reference.cpp (- missing, + extra):"
