@@ -7,6 +7,11 @@ namespace {
 
 const int kMaxConversions = 16;
 
+bool IsWidthOrSize(char c) {
+    return (c >= '0' && c <= '9') || c == 'h' || c == 'l' || c == 'L' || c == 'I' || c == 'w' || c == 'j' ||
+           c == 'z' || c == 't';
+}
+
 // Conversions of pszFormat that store through a pointer ("%*d" and "%%" do not); -1 above
 // kMaxConversions.
 int CountStoringConversions(const char* pszFormat) {
@@ -15,15 +20,18 @@ int CountStoringConversions(const char* pszFormat) {
         if (*p != '%') continue;
         ++p;
         if (*p == '%') continue;
+        bool bStores = *p != '*';
+        if (!bStores) ++p;
+        while (IsWidthOrSize(*p)) ++p;
         if (*p == 0) break;
-        if (*p != '*') ++n;
         if (*p == '[') {  // a scan set may hold ']' first
             ++p;
             if (*p == '^') ++p;
             if (*p == ']') ++p;
             while (*p && *p != ']') ++p;
-            if (!*p) break;
+            if (*p == 0) break;
         }
+        if (bStores) ++n;
     }
     return n <= kMaxConversions ? n : -1;
 }

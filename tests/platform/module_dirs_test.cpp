@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/library_loader.h"
 #include "platform/module_dirs.h"
@@ -28,7 +31,15 @@ struct FakeOs {
     std::wstring host, own, system, windows;  // empty: the call fails
     bool hasThisModule = true;
     OsDword lastError = 0;
-    int moduleNameCalls = 0, systemCalls = 0;
+    std::atomic<int> moduleNameCalls{0}, systemCalls{0};
+
+    void Reset() {
+        host = own = system = windows = L"";
+        hasThisModule = true;
+        lastError = 0;
+        moduleNameCalls = 0;
+        systemCalls = 0;
+    }
 };
 FakeOs g_fake;
 
@@ -69,7 +80,7 @@ const ModuleDirSources kFakeSources = {&FakeModuleFileName, &FakeSystemDirectory
 class ModuleDirsFake : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_fake = FakeOs();
+        g_fake.Reset();
         m_dirs = std::make_unique<ModuleDirectories>(&kFakeSources);
     }
     std::wstring Join(unsigned int index, const wchar_t* name) {
@@ -181,6 +192,23 @@ TEST_F(ModuleDirsFake, OutputIsCutAndTerminated) {
     EXPECT_TRUE(m_dirs->BuildDirectoryPath(kDirSystem, L"name.dll", one, 1));
     EXPECT_EQ(one[0], L'\0');
     EXPECT_EQ(Join(kDirSystem, nullptr), L"C:\\sys\\");
+}
+
+TEST_F(ModuleDirsFake, ConcurrentFirstFillsAgree) {
+    g_fake.system = L"C:\\Windows\\System32";
+    std::vector<std::wstring> seen(8);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&, i] {
+            wchar_t out[64];
+            for (int k = 0; k < 200; ++k) {
+                m_dirs->BuildDirectoryPath(kDirSystem, L"a.dll", out, 64);
+                if (k == 0) seen[i] = out;
+                EXPECT_EQ(std::wstring(out), L"C:\\Windows\\System32\\a.dll");
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    for (const std::wstring& s : seen) EXPECT_EQ(s, L"C:\\Windows\\System32\\a.dll");
 }
 
 // ---- Real loads from directories of our own ------------------------------------------
