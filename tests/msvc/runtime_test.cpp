@@ -1,6 +1,6 @@
 // The runtime pieces of the Microsoft-ABI build (platform/*_msvc.cpp), each checked where it
-// can fail: the DLL start-up's order of constructors, DllMain and destructors; 64-bit division;
-// the stack probe on a frame of many pages.
+// can fail: the DLL start-up's order of constructors, DllMain and destructors, also for the
+// library itself; 64-bit division; the stack probe on a frame of many pages.
 #include <stdint.h>
 
 #include "host_crt.h"
@@ -8,6 +8,7 @@
 extern "C" {
 __declspec(dllimport) void* __stdcall LoadLibraryA(const char* pszName);
 __declspec(dllimport) int __stdcall FreeLibrary(void* hModule);
+__declspec(dllimport) void* __stdcall GetProcAddress(void* hModule, const char* pszName);
 __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(const char* pszName, char* pszOut,
                                                                      unsigned long nSize);
 }
@@ -44,6 +45,26 @@ void TestStartup() {
     CheckNotes("early a1 a2 b1 attach", __LINE__);
     RUNTIME_CHECK(FreeLibrary(hProbe) != 0);
     CheckNotes("early a1 a2 b1 attach detach ~b1 ~a2 ~a1 ~early", __LINE__);
+}
+
+// KezTrace2.dll itself, loaded and unloaded twice: its static objects are built at each load
+// and torn down at each unload, with a message logged in between.
+void TestLibraryLoadCycle() {
+    typedef void(__cdecl * LogFunc)(unsigned int, const wchar_t*, const wchar_t*, ...);
+    typedef void(__cdecl * AddListenerFunc)(void*);
+    for (int i = 0; i < 2; ++i) {
+        void* hLibrary = LoadLibraryA("KezTrace2.dll");
+        RUNTIME_CHECK(hLibrary != nullptr);
+        if (!hLibrary) return;
+        LogFunc pLog = (LogFunc)GetProcAddress(hLibrary, "?__LogFunc@@YAXIPB_W0ZZ");
+        AddListenerFunc pAdd = (AddListenerFunc)GetProcAddress(hLibrary, "?Log_AddListener@@YAXPAUIKezLogCallback@@@Z");
+        RUNTIME_CHECK(pLog && pAdd);
+        if (pLog && pAdd) {
+            pAdd(nullptr);  // reads the configuration under the gate
+            pLog(0, L"Runtime", L"load %d", i);
+        }
+        RUNTIME_CHECK(FreeLibrary(hLibrary) != 0);
+    }
 }
 
 struct UnsignedCase {
@@ -111,6 +132,7 @@ void TestStackProbe() {
 
 int main() {
     TestStartup();
+    TestLibraryLoadCycle();
     TestDivision();
     TestStackProbe();
     printf("runtime: %d failures\n", g_nFailures);
