@@ -17,6 +17,7 @@ int __cdecl fclose(HostFile* pFile);
 int __cdecl remove(const char* pszPath);
 int __cdecl _mkdir(const char* pszPath);
 int __cdecl memcmp(const void* a, const void* b, size_t n);
+void* __cdecl memcpy(void* pDest, const void* pSrc, size_t n);
 }
 
 #endif

@@ -124,6 +124,31 @@ void TestScopes(PrintingListener& listener) {
     HOST_CHECK(listener.m_nLines == nBefore + 7);
 }
 
+// The object as the host sees it in memory: the virtual table pointer first, then the name
+// copy, the 64 module characters and the level. Level 3 scopes write no line at threshold 3.
+static_assert(sizeof(LogEnterFunction) == 4 + 4 + 64 * 2 + 4, "LogEnterFunction is 140 bytes");
+void TestScopeLayout(PrintingListener& listener) {
+    int nBefore = listener.m_nLines;
+    LogEnterFunction first(L"Net", TRACE_LEVEL_DETAIL, L"Connect");
+    LogEnterFunction second(L"Other", TRACE_LEVEL_DETAIL, L"Elsewhere");
+    const char* pFirst = (const char*)&first;
+    void* pvFirst = nullptr;
+    void* pvSecond = nullptr;
+    memcpy(&pvFirst, pFirst, 4);
+    memcpy(&pvSecond, (const void*)&second, 4);
+    HOST_CHECK(pvFirst && pvFirst == pvSecond);
+    const wchar_t* pszFunction = nullptr;
+    memcpy(&pszFunction, pFirst + 4, 4);
+    HOST_CHECK(pszFunction && SameText(pszFunction, L"Connect"));
+    wchar_t szModule[64];
+    memcpy(szModule, pFirst + 8, sizeof(szModule));
+    HOST_CHECK(SameText(szModule, L"Net") && szModule[4] == 0 && szModule[63] == 0);
+    TRACE_LEVEL eLevel = TRACE_LEVEL_ERROR;
+    memcpy(&eLevel, pFirst + 136, 4);
+    HOST_CHECK(eLevel == TRACE_LEVEL_DETAIL);
+    HOST_CHECK(listener.m_nLines == nBefore);
+}
+
 // Fixed start times make the dump and the audio byte rates the same in every run.
 void PinClock(CKezReport& report) {
     _NeedTempDataStruct& t = report.m_oNeedTempData;
@@ -274,6 +299,7 @@ int main() {
     PrintingListener listener;
     TestTraceLines(listener);
     TestScopes(listener);
+    TestScopeLayout(listener);
     TestReport(listener);
     TestParameterHooks();
     TestWindowHook();
