@@ -6,9 +6,13 @@
 
 #include "../kez_api.h"
 
-// part * 100 / whole with a 64-bit product, so that counters beyond 2^32 / 100 still give
-// their true share. whole must not be 0.
-inline KEZULONG PercentOf(KEZULONG part, KEZULONG whole) { return (KEZULONG)((uint64_t)part * 100u / whole); }
+// part * 100 / whole, exact also for counters beyond 2^32 / 100: the product is widened to
+// 64 bits when it would not fit 32 (a 64-bit division costs several times a 32-bit one).
+// whole must not be 0.
+inline KEZULONG PercentOf(KEZULONG part, KEZULONG whole) {
+    if (part <= 0xFFFFFFFFu / 100u) return part * 100u / whole;
+    return (KEZULONG)((uint64_t)part * 100u / whole);
+}
 
 // Four class shares over n, the first class in bits 31-24 and the fourth in bits 7-0.
 // n must not be 0.

@@ -3,6 +3,19 @@
 
 #include <stdint.h>
 
+#include "histogram_add.h"
+
+namespace {
+
+// counter * scale / count; the product is widened only when it would not fit 32 bits, since
+// a 64-bit division costs several times a 32-bit one.
+inline KEZULONG ScaledShare(KEZULONG counter, unsigned char scale, KEZULONG count) {
+    if (scale == 0 || counter <= 0xFFFFFFFFu / scale) return counter * scale / count;
+    return (KEZULONG)((uint64_t)counter * scale / count);
+}
+
+}  // namespace
+
 SampleHistogram::SampleHistogram(KEZULONG ulCount, const KEZULONG* pBounds) : ulSum(0), ulBucketCount(0) {
     for (KEZULONG i = 0; i < kMaxBuckets; ++i) {
         ulBounds[i] = 0;
@@ -21,24 +34,7 @@ void SampleHistogram::SetBounds(KEZULONG ulCount, const KEZULONG* pBounds) {
     ulBucketCount = ulCount;
 }
 
-void SampleHistogram::Add(KEZULONG v) {
-    // The first bound that is not below v (a lower bound search over the ascending list).
-    KEZULONG first = 0;
-    KEZULONG len = ulBucketCount;
-    while (len > 0) {
-        KEZULONG half = len / 2;
-        if (ulBounds[first + half] < v) {
-            first += half + 1;
-            len -= half + 1;
-        } else {
-            len = half;
-        }
-    }
-    if (first < ulBucketCount) {
-        ulSum += v;
-        ++ulCounters[first];
-    }
-}
+void SampleHistogram::Add(KEZULONG v) { HistogramAdd(*this, v); }
 
 KEZULONG SampleHistogram::Count() const {
     KEZULONG c = 0;
@@ -65,8 +61,7 @@ void SampleHistogram::PackShares(KEZULONG* pWords, KEZULONG ulWordCount, unsigne
         KEZULONG word = 0;
         for (KEZULONG j = 0; j < 4; ++j) {
             KEZULONG b = start + 4 * k + j;
-            // Widened so that a counter above 2^32 / scale still gives its true share.
-            KEZULONG share = b < ulBucketCount ? (KEZULONG)((uint64_t)ulCounters[b] * ucScale / c) : 0;
+            KEZULONG share = b < ulBucketCount ? ScaledShare(ulCounters[b], ucScale, c) : 0;
             word |= (share & 0xFF) << (24 - 8 * j);
         }
         pWords[k] = word;

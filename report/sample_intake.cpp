@@ -3,21 +3,17 @@
 
 #include "../platform/crt.h"
 #include "../platform/os_wrappers.h"
+#include "histogram_add.h"
 #include "report.h"
 
 namespace {
 
-// Counts v in the first class whose inclusive upper bound holds it, else in the last.
+// Counts v in the first class whose inclusive upper bound (b1 < b2 < b3) holds it, else in
+// the last. The class index is computed, not branched to: samples vary from one to the next.
 inline void CountClass(KEZULONG v, KEZULONG b1, KEZULONG b2, KEZULONG b3, KEZULONG& n1, KEZULONG& n2,
                        KEZULONG& n3, KEZULONG& n4) {
-    if (v <= b1)
-        ++n1;
-    else if (v <= b2)
-        ++n2;
-    else if (v <= b3)
-        ++n3;
-    else
-        ++n4;
+    KEZULONG* counters[4] = {&n1, &n2, &n3, &n4};
+    ++*counters[(v > b1) + (v > b2) + (v > b3)];
 }
 
 // The interval between two gap stamps, in units of 100, sorted into four classes; the long
@@ -115,15 +111,8 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
     case RST_CPUUsage:
         ++t.ulV_CPUUsageSamples;
         t.ulV_CPUUsageTotal += v;
-        // The CPU classes are strict: 15 goes to the second.
-        if (v < 15)
-            ++t.ulV_CPUUsageNum1;
-        else if (v < 30)
-            ++t.ulV_CPUUsageNum2;
-        else if (v < 50)
-            ++t.ulV_CPUUsageNum3;
-        else
-            ++t.ulV_CPUUsageNum4;
+        // The CPU classes end below their bounds: 15 goes to the second.
+        CountClass(v, 14, 29, 49, t.ulV_CPUUsageNum1, t.ulV_CPUUsageNum2, t.ulV_CPUUsageNum3, t.ulV_CPUUsageNum4);
         break;
     case RST_VideoSendFrameRateSamples: g.ulVideoSendFrameRateSamples = v; break;
     case RST_ActualVideoSendBRMid: g.ulActualVideoSendBRSamples += (v & 0xFF) << 8; break;
@@ -166,40 +155,40 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
         m_oVideoQuality.ulSendLevel = v;
         break;
     case RST_VideoSendFPS:
-        t.oV_SendFPSHist.Add(v);
+        HistogramAdd(t.oV_SendFPSHist, v);
         ++t.ulV_SendFPSSamples;
         CountClass(v, 50, 100, 150, t.ulV_SendFPSNum1, t.ulV_SendFPSNum2, t.ulV_SendFPSNum3, t.ulV_SendFPSNum4);
         m_oVideoQuality.ulSendFPS = v;
         break;
     case RST_InsideVideoSendBitRate:
-        t.oV_InsideSendBitRateHist.Add(v);
+        HistogramAdd(t.oV_InsideSendBitRateHist, v);
         ++t.ulV_InsideSendBitRateSamples;
         CountClass(v, 100, 200, 300, t.ulV_InsideSendBitRateNum1, t.ulV_InsideSendBitRateNum2,
                    t.ulV_InsideSendBitRateNum3, t.ulV_InsideSendBitRateNum4);
         m_oVideoQuality.ulInsideSendBitRate = v;
         break;
     case RST_ActualVideoSendBitRate:
-        t.oV_ActualSendBitRateHist.Add(v);
+        HistogramAdd(t.oV_ActualSendBitRateHist, v);
         ++t.ulV_ActualSendBitRateSamples;
         CountClass(v, 100, 200, 300, t.ulV_ActualSendBitRateNum1, t.ulV_ActualSendBitRateNum2,
                    t.ulV_ActualSendBitRateNum3, t.ulV_ActualSendBitRateNum4);
         break;
     case RST_VideoRecvFPS:
-        t.oV_RecvFPSHist.Add(v);
+        HistogramAdd(t.oV_RecvFPSHist, v);
         ++t.ulV_RecvFPSSamples;
         t.ulV_RecvFPSTotal += v;
         CountClass(v, 50, 100, 150, t.ulV_RecvFPSNum1, t.ulV_RecvFPSNum2, t.ulV_RecvFPSNum3, t.ulV_RecvFPSNum4);
         m_oVideoQuality.ulRecvFPS = v;
         break;
     case RST_InsideVideoRecvBitRate:
-        t.oV_InsideRecvBitRateHist.Add(v);
+        HistogramAdd(t.oV_InsideRecvBitRateHist, v);
         ++t.ulV_InsideRecvBitRateSamples;
         CountClass(v, 100, 200, 300, t.ulV_InsideRecvBitRateNum1, t.ulV_InsideRecvBitRateNum2,
                    t.ulV_InsideRecvBitRateNum3, t.ulV_InsideRecvBitRateNum4);
         m_oVideoQuality.ulInsideRecvBitRate = v;
         break;
     case RST_ActualVideoRecvBitRate:
-        t.oV_ActualRecvBitRateHist.Add(v);
+        HistogramAdd(t.oV_ActualRecvBitRateHist, v);
         ++t.ulV_ActualRecvBitRateSamples;
         CountClass(v, 100, 200, 300, t.ulV_ActualRecvBitRateNum1, t.ulV_ActualRecvBitRateNum2,
                    t.ulV_ActualRecvBitRateNum3, t.ulV_ActualRecvBitRateNum4);
@@ -219,42 +208,32 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
         t.ulV_FromFarCapabilityBW += v;
         break;
     case RST_VideoRecvLoss:
-        t.oV_RecvLossHist.Add(v);
+        HistogramAdd(t.oV_RecvLossHist, v);
         ++t.ulV_RecvLossSamples;
         t.ulV_RecvLossTotal += v;
-        if (v <= 3)
-            ++t.ulV_RecvLossNum1;
-        else if (v <= 10)
-            ++t.ulV_RecvLossNum2;
-        else if (v <= 20)
-            ++t.ulV_RecvLossNum3;
-        else if (v <= 30)
-            ++t.ulV_RecvLossNum4;
-        else if (v <= 40)
-            ++t.ulV_RecvLossNum5;
-        else if (v <= 55)
-            ++t.ulV_RecvLossNum6;
-        else if (v <= 70)
-            ++t.ulV_RecvLossNum7;
-        else
-            ++t.ulV_RecvLossNum8;
+        {
+            KEZULONG* classes[8] = {&t.ulV_RecvLossNum1, &t.ulV_RecvLossNum2, &t.ulV_RecvLossNum3,
+                                    &t.ulV_RecvLossNum4, &t.ulV_RecvLossNum5, &t.ulV_RecvLossNum6,
+                                    &t.ulV_RecvLossNum7, &t.ulV_RecvLossNum8};
+            ++*classes[(v > 3) + (v > 10) + (v > 20) + (v > 30) + (v > 40) + (v > 55) + (v > 70)];
+        }
         m_oVideoQuality.ulRecvLoss = v;
         break;
     case RST_VideoSendLoss:
-        t.oV_SendLossHist.Add(v);
+        HistogramAdd(t.oV_SendLossHist, v);
         ++t.ulV_SendLossSamples;
         t.ulV_SendLossTotal += v;
         CountClass(v, 3, 10, 20, t.ulV_SendLossNum1, t.ulV_SendLossNum2, t.ulV_SendLossNum3, t.ulV_SendLossNum4);
         m_oVideoQuality.ulSendLoss = v;
         break;
     case RST_VideoRecvJitter:
-        t.oV_RecvJitterHist.Add(v);
+        HistogramAdd(t.oV_RecvJitterHist, v);
         ++t.ulV_RecvJitterSamples;
         CountClass(v, 30, 50, 100, t.ulV_RecvJitterNum1, t.ulV_RecvJitterNum2, t.ulV_RecvJitterNum3,
                    t.ulV_RecvJitterNum4);
         break;
     case RST_VideoSendJitter:
-        t.oV_SendJitterHist.Add(v);
+        HistogramAdd(t.oV_SendJitterHist, v);
         ++t.ulV_SendJitterSamples;
         CountClass(v, 30, 50, 100, t.ulV_SendJitterNum1, t.ulV_SendJitterNum2, t.ulV_SendJitterNum3,
                    t.ulV_SendJitterNum4);
@@ -294,7 +273,7 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
             m_oVideoQuality.ulExtraLevel = v;
         }
         break;
-    case RST_VideoFrameRate3: t.oV_FrameRateHist3.Add(v); break;
+    case RST_VideoFrameRate3: HistogramAdd(t.oV_FrameRateHist3, v); break;
     case RST_VideoExtra2:
         g.ulVideoExtra2 = v;
         m_oVideoQuality.ulExtra2 = v;

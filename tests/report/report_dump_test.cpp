@@ -25,7 +25,7 @@ public:
     void OnLog(unsigned int uLevel, const wchar_t* pszLine) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         std::string line;
-        for (const wchar_t* p = pszLine; *p; ++p) line += (*p >= 0 && *p < 128) ? (char)*p : '?';
+        for (const wchar_t* p = pszLine; *p; ++p) line += (unsigned long)*p < 128 ? (char)*p : '?';
         m_lines.push_back(line);
         m_levels.push_back(uLevel);
     }
