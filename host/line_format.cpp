@@ -101,7 +101,8 @@ void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when,
     while (text[length] != L'\0') {
         ++length;
     }
-    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r')) {
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
+                          text[length - 1] == L'\t')) {
         --length;
     }
     AppendUtf8(out, text, length);

@@ -19,8 +19,8 @@ const char* LevelName(unsigned int level);
 void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point when);
 
 // Appends one whole line. `levelColour`, when not null, is a terminal escape sequence put
-// around the level field. Line breaks at the end of `text` are dropped: the form ends every
-// line with exactly one.
+// around the level field. White space at the end of `text`, line breaks included, is
+// dropped: the form ends every line with exactly one line break.
 void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
                    uint64_t threadId, const wchar_t* text, const char* levelColour = nullptr);
 

@@ -59,8 +59,8 @@ TEST(LogLine, NamesTheSixLevelsAndNumbersOthers) {
     }
 }
 
-TEST(LogLine, EndsWithExactlyOneLineBreak) {
-    for (const wchar_t* text : {L"done\n", L"done\r\n", L"done\n\n", L"done"}) {
+TEST(LogLine, EndsWithExactlyOneLineBreakWithoutTrailingBlanks) {
+    for (const wchar_t* text : {L"done\n", L"done\r\n", L"done\n\n", L"done", L"done \n \n", L"done\t "}) {
         std::string out;
         AppendLogLine(out, AtMilliseconds(0), 0, 1, text);
         EXPECT_EQ(out, "1970-01-01T00:00:00.000Z ERROR   1 done\n");

@@ -1,0 +1,319 @@
+// The demo host end to end: its summary agrees with the record it wrote, its trace shows
+// the call, its options shape the call, and bad options are refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+#include "demo_run.h"
+#include "report/report.h"
+
+namespace {
+
+bool ReadRecord(_NewGrossReportStruct& record) {
+    const std::string bytes = ReadWholeFile("call-report.bin");
+    if (bytes.size() != sizeof(record)) {
+        return false;
+    }
+    std::memcpy(&record, bytes.data(), sizeof(record));
+    return true;
+}
+
+unsigned ByteOf(KEZULONG word, int index) {
+    return static_cast<unsigned>(word >> (24 - 8 * index)) & 0xFF;
+}
+
+std::string Pair(KEZULONG a, KEZULONG b, const char* unit = "") {
+    return std::to_string(static_cast<unsigned>(a)) + " / " + std::to_string(static_cast<unsigned>(b)) + unit;
+}
+
+// The numbers of "name: N%" pairs, in order.
+std::vector<unsigned> Percentages(const std::string& text) {
+    std::vector<unsigned> values;
+    static const std::regex share(R"(: (\d+)%)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), share); it != std::sregex_iterator(); ++it) {
+        values.push_back(static_cast<unsigned>(std::stoul((*it)[1])));
+    }
+    return values;
+}
+
+std::vector<unsigned> SharesOf(KEZULONG word) {
+    return {ByteOf(word, 0), ByteOf(word, 1), ByteOf(word, 2), ByteOf(word, 3)};
+}
+
+// A fixed-seed run, shared by the tests that only read its results.
+class DemoSeed7 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_run = new DemoRun(RunDemo("--seed 7 --quiet"));
+        s_haveRecord = ReadRecord(s_record);
+        s_fields = new std::map<std::string, std::string>(SummaryFields(s_run->out));
+    }
+    static void TearDownTestSuite() {
+        delete s_run;
+        delete s_fields;
+    }
+    void SetUp() override {
+        ASSERT_EQ(s_run->exitCode, 0) << s_run->err;
+        ASSERT_TRUE(s_haveRecord) << "call-report.bin is not a 384-byte record";
+    }
+    static const std::string& Field(const std::string& key) {
+        static const std::string missing = "<missing>";
+        auto it = s_fields->find(key);
+        return it == s_fields->end() ? missing : it->second;
+    }
+
+    static DemoRun* s_run;
+    static _NewGrossReportStruct s_record;
+    static bool s_haveRecord;
+    static std::map<std::string, std::string>* s_fields;
+};
+
+DemoRun* DemoSeed7::s_run = nullptr;
+_NewGrossReportStruct DemoSeed7::s_record;
+bool DemoSeed7::s_haveRecord = false;
+std::map<std::string, std::string>* DemoSeed7::s_fields = nullptr;
+
+TEST_F(DemoSeed7, QuietRunWritesNoTrace) {
+    EXPECT_EQ(s_run->err, "");
+    EXPECT_EQ(s_run->out.rfind("Call report: 60 s simulated", 0), 0u) << s_run->out.substr(0, 200);
+}
+
+TEST_F(DemoSeed7, CountersAndRatesAgreeWithTheRecord) {
+    const _NewGrossReportStruct& r = s_record;
+    EXPECT_EQ(Field("Audio/bytes sent / received"), Pair(r.ulAudioBytesSend, r.ulAudioBytesRecv));
+    EXPECT_EQ(Field("Audio/byte rate sent / received"), Pair(r.ulAudioByteRateAvgSend, r.ulAudioByteRateAvgRecv, " B/s"));
+    EXPECT_EQ(Field("Audio/packets sent / received"), Pair(r.ulAudioPacketsSend, r.ulAudioPacketsRecv));
+    EXPECT_EQ(Field("Audio/bit rate average"), std::to_string(r.ucAudioBRAvg) + " kbps");
+    EXPECT_EQ(Field("Video/bytes sent / received"), Pair(r.ulVideoBytesSend, r.ulVideoBytesRecv));
+    EXPECT_EQ(Field("Video/packets sent / received"), Pair(r.ulVideoPacketsSend, r.ulVideoPacketsRecv));
+    EXPECT_EQ(Field("Video/send bit rate inside/actual"), Pair(r.ulInsideVideoSendBRAvg, r.ulActualVideoSendBRAvg, " kbps"));
+    EXPECT_EQ(Field("Video/longest gap"), std::to_string(static_cast<unsigned>(r.ulInsideVideoSendBRSamples)) + " ms");
+    EXPECT_EQ(Field("Set-up/audio connected after"), std::to_string(static_cast<unsigned>(r.ulAudioConnectTime)) + " ms");
+    EXPECT_EQ(Field("Set-up/first remote frame after"), std::to_string(static_cast<unsigned>(r.ulOpVideoOkTime)) + " ms");
+
+    // The call runs in accelerated time; the record still speaks of the simulated call:
+    // 50 audio packets a second over the audio phase, byte rates per simulated second and
+    // set-up times in simulated milliseconds.
+    EXPECT_GE(r.ulAudioConnectTime, 150u);
+    EXPECT_LE(r.ulAudioConnectTime, 601u);
+    EXPECT_GT(r.ulOpPktOkTime, r.ulAudioConnectTime);
+    EXPECT_GT(r.ulOpVideoOkTime, r.ulOpPktOkTime);
+    EXPECT_NEAR(static_cast<double>(r.ulAudioPacketsSend), 50.0 * (60000 - r.ulAudioConnectTime) / 1000, 20);
+    const double audioSeconds = (60000.0 - r.ulAudioConnectTime) / 1000;
+    EXPECT_NEAR(r.ulAudioByteRateAvgSend, r.ulAudioBytesSend / audioSeconds, r.ulAudioByteRateAvgSend * 0.01);
+    EXPECT_NEAR(r.ulAudioByteRateAvgRecv, r.ulAudioBytesRecv / audioSeconds, r.ulAudioByteRateAvgRecv * 0.01);
+}
+
+TEST_F(DemoSeed7, ClassSharesAgreeWithThePercentageWords) {
+    const _NewGrossReportStruct& r = s_record;
+    const struct {
+        const char* key;
+        KEZULONG word;
+    } series[] = {
+        {"Audio/send loss", r.ulAudioPacketLossRateSend},      {"Audio/send jitter", r.ulAudioJitterSend},
+        {"Audio/send delay", r.ulAudioTimeDelay},              {"Video/send bit rate (inside)", r.ulInsideVideoSendBRDetail},
+        {"Video/send bit rate (actual)", r.ulActualVideoSendBRDetail}, {"Video/recv bit rate (inside)", r.ulInsideVideoRecvBRDetail},
+        {"Video/recv bit rate (actual)", r.ulActualVideoRecvBRDetail}, {"Video/send frame rate", r.ulVideoSendFrameRateDetail},
+        {"Video/recv frame rate", r.ulVideoRecvFrameRateDetail}, {"Video/send loss", r.ulVideoPktLossRateSendDetail},
+        {"Video/recv loss", r.ulVideoPktLossRateRecvDetail},   {"Video/recv loss (heavy)", r.ulVideoSendLevelSamples},
+        {"Video/loss after resending", r.ulInsideVideoRecvBRSamples}, {"Video/send jitter", r.ulVideoJitterSendDetail},
+        {"Video/recv jitter", r.ulVideoJitterRecvDetail},      {"Video/delay", r.ulVideoTimeDelay},
+        {"Video/gaps between frames", r.ulVideoRecvFrameRateSamples}, {"Video/key frame packets", r.ulIFramePktsTotalDetail},
+        {"Video/send level", r.ulVideoSendLevelDetail},        {"Video/CPU usage", r.ulCPUUsageDetail},
+    };
+    for (const auto& s : series) {
+        EXPECT_EQ(Percentages(Field(s.key)), SharesOf(s.word)) << s.key << ": " << Field(s.key);
+    }
+    // Every sample kind was fed: no series of the call is empty.
+    for (const auto& s : series) {
+        if (std::string(s.key) != "Video/recv loss (heavy)") {
+            EXPECT_NE(s.word, 0u) << s.key;
+        }
+    }
+}
+
+TEST_F(DemoSeed7, HistogramSharesAgreeWithTheRecord) {
+    const _NewGrossReportStruct& r = s_record;
+    const struct {
+        const char* key;
+        const KEZULONG* words;
+        int buckets;
+    } histograms[] = {
+        {"Video histograms/inside send kbps", r.ulInsideVideoSendBRHist, 16},
+        {"Video histograms/actual recv kbps", r.ulActualVideoRecvBRHist, 16},
+        {"Video histograms/send fps", r.ulVideoSendFrameRateHist, 12},
+        {"Video histograms/shown fps", r.ulVideoFrameRateHist3, 12},
+        {"Video histograms/recv loss", r.ulVideoPktLossRateRecvHist, 8},
+        {"Video histograms/send jitter", r.ulVideoJitterSendHist, 8},
+    };
+    for (const auto& h : histograms) {
+        std::vector<unsigned> expected;
+        unsigned total = 0;
+        for (int i = 0; i < h.buckets; ++i) {
+            const unsigned share = ByteOf(h.words[i / 4], i % 4);
+            total += share;
+            if (share != 0) {
+                expected.push_back(share);
+            }
+        }
+        EXPECT_GE(total, 245u) << h.key << ": the shares of a filled histogram add up to about 255";
+        const std::vector<unsigned> shown = Percentages(Field(h.key));
+        ASSERT_EQ(shown.size(), expected.size()) << h.key << ": " << Field(h.key);
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_NEAR(shown[i], expected[i] * 100.0 / 255, 0.51) << h.key << " bucket " << i;
+        }
+    }
+}
+
+TEST_F(DemoSeed7, ErrorBitsAreNamed) {
+    const _NewGrossReportStruct& r = s_record;
+    const char* const audioNames[8] = {nullptr, nullptr, "NoNew", "Play", "REC", "CreateChannel", "SelDevice", "Engine"};
+    const char* const videoNames[8] = {"NoNew", "No1st", "Rmt", "Local", "Slow", "Device", "Init", "Start"};
+    const auto expect = [](KEZULONG bits, const char* const (&names)[8]) {
+        std::string text;
+        for (int bit = 7; bit >= 0; --bit) {
+            if ((bits >> bit) & 1) {
+                text += std::string(text.empty() ? "" : ", ") + names[7 - bit];
+            }
+        }
+        return text.empty() ? std::string("none") : text;
+    };
+    EXPECT_EQ(Field("Errors/audio"), expect(r.AudioErr, audioNames));
+    EXPECT_EQ(Field("Errors/video"), expect(r.VideoErr, videoNames));
+}
+
+TEST(DemoRecord, SameSeedSameCallOtherSeedOtherCall) {
+    _NewGrossReportStruct first, second, other;
+    ASSERT_EQ(RunDemo("--seed 11 --seconds 20 --quiet").exitCode, 0);
+    ASSERT_TRUE(ReadRecord(first));
+    ASSERT_EQ(RunDemo("--seed 11 --seconds 20 --quiet").exitCode, 0);
+    ASSERT_TRUE(ReadRecord(second));
+    ASSERT_EQ(RunDemo("--seed 12 --seconds 20 --quiet").exitCode, 0);
+    ASSERT_TRUE(ReadRecord(other));
+    // The set-up times are read off the real tick counter, which may step between the two
+    // readings of one alignment; everything else depends on the seed alone.
+    for (_NewGrossReportStruct* r : {&first, &second, &other}) {
+        r->ulAudioConnectTime = r->ulOpVideoOkTime = r->ulOpPktOkTime = 0;
+    }
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof(first)), 0);
+    EXPECT_NE(std::memcmp(&first, &other, sizeof(first)), 0);
+}
+
+TEST(DemoTrace, ShowsThePhasesAndTheReportDumpOnTheConsoleAndInTheLogFile) {
+    std::remove("demo-trace.log");
+    const DemoRun run = RunDemo("--seconds 10 --log demo-trace.log");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> console = LinesOf(run.err);
+    const std::vector<std::string> file = LinesOf(ReadWholeFile("demo-trace.log"));
+    static const std::regex form(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (ERROR|WARNING|INFO) +\d+ (\[.*)$)");
+    std::vector<std::string> texts;
+    size_t dumpLines = 0;
+    for (const std::string& line : console) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, form)) << line;
+        texts.push_back(match[2]);
+        dumpLines += match[2].str().rfind("[KEZ_REPORT_MODULE] ", 0) == 0 ? 1 : 0;
+    }
+    // The example configuration sets the threshold 2: the dump shows, the per-second lines
+    // (level 3) do not.
+    EXPECT_EQ(dumpLines, 203u);
+    for (const char* phase : {"Connect", "Media", "HangUp", "GetGrossReport"}) {
+        const std::string entering = std::string("[Demo] ++++++++++ Entering [") + phase + "] ++++++++++";
+        const std::string exiting = std::string("[Demo] ---------- Exiting  [") + phase + "] ----------";
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), entering), 1) << phase;
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), exiting), 1) << phase;
+    }
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find("[Net] second "), std::string::npos) << "a level-3 line passed: " << text;
+    }
+    // The file has the same lines.
+    ASSERT_EQ(file.size(), console.size());
+    for (size_t i = 0; i < file.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(file[i], match, form)) << file[i];
+        EXPECT_EQ(match[2], texts[i]);
+    }
+    // And the summary still comes on standard output.
+    EXPECT_EQ(run.out.find("Call report: 10 s simulated"), 1u) << run.out.substr(0, 100);
+}
+
+TEST(DemoOptions, ShapeTheCall) {
+    const struct {
+        const char* arguments;
+        std::function<void(const _NewGrossReportStruct&, const std::string&)> check;
+    } cases[] = {
+        {"--seconds 10 --quiet",
+         [](const _NewGrossReportStruct& r, const std::string& out) {
+             EXPECT_NE(out.find("Call report: 10 s simulated"), std::string::npos);
+             EXPECT_NEAR(static_cast<double>(r.ulAudioPacketsSend), 50.0 * (10000 - r.ulAudioConnectTime) / 1000, 5);
+         }},
+        {"--loss 0 --seconds 20 --quiet",
+         [](const _NewGrossReportStruct& r, const std::string& out) {
+             EXPECT_NE(out.find("0 loss bursts"), std::string::npos);
+             EXPECT_EQ(r.ulAudioPacketLossRateSend, 0x64000000u);  // all in the first class
+             EXPECT_EQ(r.ulVideoPktLossRateRecvDetail, 0x64000000u);
+             EXPECT_EQ(r.ucVideoPktLossRateRecvAvg, 0u);
+         }},
+        {"--loss=20 --seconds 20 --quiet",
+         [](const _NewGrossReportStruct& r, const std::string&) {
+             EXPECT_LT(ByteOf(r.ulAudioPacketLossRateSend, 0), 100u);
+             EXPECT_GT(r.ucVideoPktLossRateRecvAvg, 2u);
+         }},
+        {"--fps 30 --seconds 20 --quiet",
+         [](const _NewGrossReportStruct& r, const std::string&) {
+             EXPECT_EQ(ByteOf(r.ulVideoSendFrameRateDetail, 3) + ByteOf(r.ulVideoSendFrameRateDetail, 2), 100u);
+             EXPECT_GT(ByteOf(r.ulVideoSendFrameRateDetail, 3), 0u) << "30 fps is over 15 fps";
+         }},
+        {"--jitter 200 --seconds 20 --quiet",
+         [](const _NewGrossReportStruct& r, const std::string&) {
+             EXPECT_EQ(ByteOf(r.ulAudioJitterSend, 3), 100u) << "every second over 100 ms";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const DemoRun run = RunDemo(c.arguments);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        _NewGrossReportStruct record;
+        ASSERT_TRUE(ReadRecord(record));
+        c.check(record, run.out);
+    }
+}
+
+TEST(DemoOptions, BadOptionsGetAClearMessageAndExitCode2) {
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"--bogus", "unknown option '--bogus'"},
+        {"--seconds", "option --seconds needs a value"},
+        {"--seconds 0", "option --seconds takes a whole number from 1 to 36000, not '0'"},
+        {"--seconds 12x", "not '12x'"},
+        {"--seconds -5", "not '-5'"},
+        {"--loss 51", "option --loss takes a whole number from 0 to 50"},
+        {"--fps=0", "option --fps takes a whole number from 1 to 60"},
+        {"--seed 4294967296", "option --seed takes a whole number"},
+        {"--quiet=1", "option --quiet takes no value"},
+        {"--log", "option --log needs a value"},
+        {"extra", "unknown option 'extra'"},
+    };
+    for (const auto& c : cases) {
+        const DemoRun run = RunDemo(c.arguments);
+        EXPECT_EQ(run.exitCode, 2) << c.arguments;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+        EXPECT_EQ(run.out, "") << c.arguments;
+    }
+}
+
+TEST(DemoOptions, HelpAndAnUnopenableLogFile) {
+    const DemoRun help = RunDemo("--help");
+    EXPECT_EQ(help.exitCode, 0);
+    for (const char* option : {"--seconds", "--seed", "--loss", "--jitter", "--fps", "--log", "--quiet", "--help"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const DemoRun badLog = RunDemo("--quiet --log no-such-dir/trace.log");
+    EXPECT_EQ(badLog.exitCode, 1);
+    EXPECT_NE(badLog.err.find("cannot open log file"), std::string::npos) << badLog.err;
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+// The readable summary of a call report record.
+#ifndef KEZTRACE2_TOOLS_KEZ_DEMO_CALL_SUMMARY_H
+#define KEZTRACE2_TOOLS_KEZ_DEMO_CALL_SUMMARY_H
+
+#include <cstdio>
+
+#include "call_simulation.h"
+#include "report/report.h"
+
+// Prints the main figures of the record, decoded: counters and rates, the shares of the
+// classes and histogram buckets by name, averages, and the error bits by name.
+void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& record, const CallFacts& facts);
+
+#endif

@@ -1,0 +1,94 @@
+// kez-demo: a host of KezTrace2 that simulates one video call and shows what the library
+// makes of it, the trace on standard error and a summary of the call report on standard
+// output.
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "call_simulation.h"
+#include "call_summary.h"
+#include "demo_options.h"
+#include "host/console_listener.h"
+#include "host/file_listener.h"
+#include "host/tee_listener.h"
+#include "report/report.h"
+#include "trace/trace_log.h"
+
+namespace {
+
+constexpr const char* kRecordFile = "call-report.bin";
+
+bool WriteRecord(const _NewGrossReportStruct& record, std::string& error) {
+    std::FILE* file = std::fopen(kRecordFile, "wb");
+    if (file == nullptr) {
+        error = std::string("cannot create ") + kRecordFile;
+        return false;
+    }
+    const bool written = std::fwrite(&record, sizeof(record), 1, file) == 1;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = std::string("cannot write ") + kRecordFile;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    DemoOptions options;
+    std::string error;
+    if (!ParseDemoOptions(argc, argv, options, error)) {
+        std::fprintf(stderr, "kez-demo: %s\n(try kez-demo --help)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(DemoUsage(), stdout);
+        return 0;
+    }
+
+    // Only the first registered listener gets the lines, so the console and the file share
+    // one registration through a tee.
+    std::unique_ptr<kez::host::ConsoleListener> console;
+    if (!options.quiet) {
+        console.reset(new kez::host::ConsoleListener());
+    }
+    std::unique_ptr<kez::host::FileListener> file;
+    if (!options.logFile.empty()) {
+        auto opened = kez::host::FileListener::Open(options.logFile);
+        if (!opened) {
+            std::fprintf(stderr, "kez-demo: %s\n", opened.error.c_str());
+            return 1;
+        }
+        file = std::move(opened.listener);
+    }
+    kez::host::TeeListener listener{console.get(), file.get()};
+    // Also reads KezTraceCfg.ini beside the executable.
+    Log_AddListener(&listener);
+
+    const auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<CKezReport> report(new CKezReport());
+    const CallFacts facts = SimulateCall(options, *report);
+    _NewGrossReportStruct record;
+    {
+        LogEnterFunction scope(L"Demo", TRACE_LEVEL_ERROR, L"GetGrossReport");
+        report->GetGrossReport(&record);
+    }
+    const double realMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    __LogFunc(TRACE_LEVEL_INFO, L"Demo", L"%u s of call simulated in %u ms", options.seconds,
+              static_cast<unsigned>(realMs + 0.5));
+    Log_DelListener(&listener);
+
+    const bool saved = WriteRecord(record, error);
+    if (console) {
+        std::fflush(stderr);
+        std::fputc('\n', stdout);
+    }
+    PrintCallSummary(stdout, record, facts);
+    if (!saved) {
+        std::fprintf(stderr, "kez-demo: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
