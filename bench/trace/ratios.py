@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Ratios from trace_log_bench's JSON output (--benchmark_format=json or --benchmark_out=).
+"""Ratios from trace_log_bench's JSON output (--benchmark_out=FILE), medians when repeated.
 
 Prints, per thread count, ours/spdlog for each case both sides have, ours/floor for the
 message above the threshold, and rejected/delivered for the module filter."""
@@ -14,10 +14,14 @@ def main(path):
         runs = json.load(f)["benchmarks"]
     times = defaultdict(dict)   # threads -> name -> ns per message
     allocs = defaultdict(dict)
+    # With --benchmark_repetitions, the medians stand for their runs.
+    have_medians = any(r.get("aggregate_name") == "median" for r in runs)
     for r in runs:
-        if r.get("run_type", "iteration") != "iteration":
+        if have_medians and r.get("aggregate_name") != "median":
             continue
-        m = re.match(r"BM_(\w+?)/.*threads:(\d+)", r["name"])
+        if not have_medians and r.get("run_type", "iteration") != "iteration":
+            continue
+        m = re.match(r"BM_(\w+?)/.*threads:(\d+)", r.get("run_name", r["name"]))
         if not m:
             continue
         name, threads = m.group(1), int(m.group(2))

@@ -1,6 +1,7 @@
 // The trace log's cost per message against spdlog, with the same message on both sides:
 // module "AudioEngine", text "frame %d of stream %s at %u kbps", to a listener that does
-// nothing (spdlog: a null sink). Run ratios.py on the JSON output for ours/spdlog.
+// nothing (spdlog: a null sink). Run ratios.py on the JSON output for ours/spdlog. With
+// several threads a time is wall time per message over all threads together.
 #include <benchmark/benchmark.h>
 #include <spdlog/sinks/null_sink.h>
 #include <spdlog/spdlog.h>

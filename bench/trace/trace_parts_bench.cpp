@@ -1,0 +1,54 @@
+// The pieces of a delivered message, each alone, to show where its time goes: one pass
+// through a reader gate, the text formatting, and a filter test.
+#include <benchmark/benchmark.h>
+
+#include <cstdarg>
+
+#include "platform/crt.h"
+#include "trace/filter_list.h"
+#include "trace/read_write_gate.h"
+
+namespace {
+
+void BM_Part_GatePass(benchmark::State& state) {
+    static CReadWriteGate gate;
+    for (auto _ : state) {
+        gate.BeginRead();
+        gate.EndRead();
+    }
+}
+
+int FormatInto(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    int n = KezVsnwprintf(pszOut, nRoom, pszFormat, args);
+    va_end(args);
+    return n;
+}
+
+void BM_Part_FormatText(benchmark::State& state) {
+    wchar_t szLine[10240];
+    int frame = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FormatInto(szLine, 10000, L"frame %d of stream %s at %u kbps", ++frame, L"cam", 300u));
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_Part_ModuleFilterTest(benchmark::State& state) {
+    static LogFilterList list;
+    LogFilterEntry entry = {};
+    entry.bInclude = true;
+    entry.szText[0] = L'V', entry.szText[1] = L'i', entry.szText[2] = L'd', entry.szText[3] = L'e', entry.szText[4] = L'o';
+    list.Clear();
+    list.Append(entry);
+    for (auto _ : state) benchmark::DoNotOptimize(TestFilterList(list, L"AudioEngine"));
+}
+
+BENCHMARK(BM_Part_GatePass)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
+BENCHMARK(BM_Part_FormatText);
+BENCHMARK(BM_Part_ModuleFilterTest);
+
+}  // namespace
+
+BENCHMARK_MAIN();
