@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""kez-report run as a user runs it: records made by the library, the table, JSON Lines
+checked with a real JSON parser, the size errors, and the HTML page rendered by headless
+Chromium."""
+import argparse
+import json
+import os
+import random
+import re
+import shlex
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+RECORD = 384
+
+
+def run(args, stdin=None):
+    cmd = shlex.split(ARGS.emulator) + [ARGS.tool] + args
+    return subprocess.run(cmd, input=stdin, capture_output=True, timeout=120)
+
+
+def work(name):
+    return os.path.join(ARGS.workdir, name)
+
+
+def sample_file():
+    path = work("sample.bin")
+    if not os.path.exists(path):
+        subprocess.run(shlex.split(ARGS.emulator) + [ARGS.make_records, path], check=True, timeout=120)
+    return path
+
+
+def json_records(stdout):
+    lines = stdout.decode("utf-8").splitlines()
+    return [json.loads(line) for line in lines]
+
+
+class Table(unittest.TestCase):
+    def test_groups_and_decoded_members(self):
+        r = run([sample_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.decode()
+        self.assertIn("Record 1 of 2, bytes 0-383", out)
+        self.assertIn("Record 2 of 2, bytes 384-767", out)
+        first = out.split("Record 2 of 2")[0]
+        self.assertLess(first.index("\nCommon\n"), first.index("\nAudio\n"))
+        self.assertLess(first.index("\nAudio\n"), first.index("\nVideo\n"))
+        self.assertRegex(first, r"ulAudioPacketLossRateSend +0x32190019  audio send loss:  "
+                                r"\[0-3\] 50%  \[4-10\] 25%  \[11-30\] 0%  \[>30\] 25%")
+        self.assertRegex(first, r"ulIFramePktsTotalDetail +0x19191919 .*\[0-3\] 25%  \[3-4\] 25%")
+        self.assertRegex(first, r"AudioErr +0x00000021  NoNew Engine\n")
+        self.assertRegex(first, r"VideoErr +0x000001c3  NoNew No1st Init Start; other bits 0x00000100\n")
+        self.assertRegex(first, r"ulVideoSendFrameRateSamples +0xd000001e  bits 31-30: 3, bits 29-28: 1, "
+                                r"bits 27-0: 0x1e")
+        self.assertRegex(first, r"0x55000000  0: 33\.3%  1-40: 0\.0%  41-60: 0\.0%  61-80: 0\.0%")
+        self.assertRegex(first, r"0x00aa0000  81-100: 0\.0%  101-150: 66\.7%")
+        self.assertRegex(first, r"ucCPUFreq +28 \(2800 MHz\)")
+        self.assertNotIn("Notes", out)
+
+    def test_standard_input_gives_the_same_table(self):
+        with open(sample_file(), "rb") as f:
+            data = f.read()
+        from_file = run([sample_file()])
+        from_stdin = run([], stdin=data)
+        self.assertEqual(from_stdin.returncode, 0, from_stdin.stderr)
+        self.assertEqual(from_stdin.stdout, from_file.stdout)
+        self.assertEqual(run(["-"], stdin=data).stdout, from_file.stdout)
+
+
+class Json(unittest.TestCase):
+    def test_one_object_per_record_in_stable_order(self):
+        r = run(["--json", sample_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        recs = json_records(r.stdout)
+        self.assertEqual(len(recs), 2)
+        for i, rec in enumerate(recs):
+            self.assertEqual(list(rec), ["record", "offset", "size", "common", "audio", "video", "notes"])
+            self.assertEqual((rec["record"], rec["offset"], rec["size"]), (i + 1, i * RECORD, RECORD))
+            offsets = [m["offset"] for g in ("common", "audio", "video") for m in rec[g].values()]
+            self.assertEqual(offsets, sorted(offsets), "members in record order")
+            self.assertEqual(rec["notes"], [])
+        self.assertEqual(json_records(run(["--json", sample_file()]).stdout), recs, "same output every run")
+
+        a, v = recs[0]["audio"], recs[0]["video"]
+        loss = a["ulAudioPacketLossRateSend"]
+        self.assertEqual(loss["raw"], 0x32190019)
+        self.assertEqual(loss["hex"], "0x32190019")
+        self.assertEqual(loss["legend"], "[0-3][4-10][11-30][>30]")
+        self.assertEqual([(s["class"], s["percent"]) for s in loss["shares"]],
+                         [("[0-3]", 50), ("[4-10]", 25), ("[11-30]", 0), ("[>30]", 25)])
+        self.assertEqual(a["ucCPUFreq"], {"title": "CPU frequency", "offset": 2, "raw": 28, "unit": "x100MHz"})
+        hist = v["ulInsideVideoSendBRHist"]
+        self.assertEqual(hist["raw"], [0x55000000, 0x00AA0000, 0, 0])
+        self.assertEqual(hist["bounds"], "BitRateBounds")
+        self.assertEqual(len(hist["buckets"]), 16)
+        self.assertEqual(hist["buckets"][0], {"range": "0", "low": 0, "high": 0, "share255": 85, "percent": 33.3})
+        self.assertEqual(hist["buckets"][5]["range"], "101-150")
+        self.assertEqual(hist["buckets"][5]["percent"], 66.7)
+        self.assertEqual(hist["buckets"][15]["high"], 0xFFFFFFFF)
+        self.assertEqual(v["VideoErr"]["set"], ["NoNew", "No1st", "Init", "Start"])
+        self.assertEqual(v["VideoErr"]["other_bits"], 0x100)
+        self.assertEqual(list(v["VideoErr"]["bits"]), ["NoNew", "No1st", "Rmt", "Local", "Slow", "Device", "Init",
+                                                       "Start"])
+        self.assertEqual(v["AudioErr"]["set"], ["NoNew", "Engine"])
+        lanes = v["ulVideoSendFrameRateSamples"]
+        self.assertEqual(lanes["signed"], struct.unpack("<i", struct.pack("<I", 0xD000001E))[0])
+        self.assertEqual(lanes["parts"], {"bits31_30": 3, "bits29_28": 1, "bits27_0": 0x1E})
+        self.assertEqual(v["ulActualVideoSendBRSamples"]["parts"], {"high": 2, "mid": 255, "cpu_percent": 32})
+        self.assertNotIn("ucFiller49", v)
+        self.assertNotIn("ulVideoReserved", v)
+
+    def test_share_and_bucket_values_match_the_raw_words(self):
+        # Any bytes at all: every line parses and every decoded form agrees with its raw word.
+        rng = random.Random(8)
+        data = bytes(rng.randrange(256) for _ in range(RECORD * 3))
+        r = run(["--json"], stdin=data)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        recs = json_records(r.stdout)
+        self.assertEqual(len(recs), 3)
+        for rec in recs:
+            for group in ("common", "audio", "video"):
+                for name, m in rec[group].items():
+                    if "shares" in m:
+                        word = 0
+                        for s in m["shares"]:
+                            word = word * 256 + s["percent"]
+                        self.assertEqual(word, m["raw"], name)
+                    if "buckets" in m:
+                        shares = [b["share255"] for b in m["buckets"]]
+                        words = [int.from_bytes(bytes(shares[i:i + 4]), "big") for i in range(0, len(shares), 4)]
+                        self.assertEqual(words, m["raw"], name)
+            self.assertTrue(rec["notes"], "random bytes leave fillers and shares no record would have")
+
+
+class Errors(unittest.TestCase):
+    def check_fails(self, data, *expected):
+        path = work("bad.bin")
+        with open(path, "wb") as f:
+            f.write(data)
+        for args, stdin in (([path], None), ([], data)):
+            r = run(args, stdin=stdin)
+            self.assertEqual(r.returncode, 2, args)
+            self.assertEqual(r.stdout, b"")
+            err = r.stderr.decode()
+            for e in expected:
+                self.assertIn(e, err)
+
+    def test_size_not_a_multiple_of_the_record(self):
+        self.check_fails(b"\0" * 500, "500 bytes", "384", "116 bytes over")
+        self.check_fails(b"\0" * (RECORD * 2 - 1), "767 bytes")
+
+    def test_empty_input(self):
+        self.check_fails(b"", "empty")
+
+    def test_missing_file_and_bad_arguments(self):
+        r = run([work("no-such-file.bin")])
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("cannot open", r.stderr.decode())
+        r = run(["--frobnicate", sample_file()])
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("unknown option --frobnicate", r.stderr.decode())
+
+
+class Html(unittest.TestCase):
+    SHARE_WORDS = 20  # per record: 3 audio, 17 video
+    HISTOGRAMS = 11
+
+    def test_page_has_every_chart_and_renders(self):
+        page = work("report.html")
+        r = run(["--html", page, sample_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, b"", "the page goes to its file only")
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        self.assertTrue(html.startswith("<!DOCTYPE html>"))
+        self.assertNotIn("<script", html.lower())
+        self.assertIsNone(re.search(r"(src|href)\s*=", html), "nothing loaded from outside")
+        self.assertEqual(html.count('<svg class="chart share-chart"'), 2 * self.SHARE_WORDS)
+        self.assertEqual(html.count('<svg class="chart histogram-chart"'), 2 * self.HISTOGRAMS)
+        self.assertEqual(html.count('<section class="record"'), 2)
+        first = html.split('id="record-2"')[0]
+        # A bar's length follows its share: 66.7% of the 190-pixel track, 25% of it.
+        chart = first.split('data-field="ulInsideVideoSendBRHist"')[1].split("</svg>")[0]
+        self.assertIn('width="126" height="12" fill="#d9822b"', chart)
+        self.assertIn(">101-150<", chart)
+        self.assertIn(">66.7%<", chart)
+        chart = first.split('data-field="ulAudioPacketLossRateSend"')[1].split("</svg>")[0]
+        self.assertIn('width="47" height="12" fill="#3b7dd8"', chart)
+        self.assertIn(">[4-10]<", chart)
+        self.assertIn("0x80004005", first)
+        self.assertIn("NoNew Engine", first)
+        self.assertIn("640", first)
+        self.assertIn("(all zero)", html.split('id="record-2"')[1], "the empty record says so")
+
+        if ARGS.chromium is None:
+            return
+        self.assertTrue(ARGS.chromium and os.path.exists(ARGS.chromium),
+                        "Chromium not found; scripts/deps.sh installs it")
+        png = work("report.png")
+        if os.path.exists(png):
+            os.remove(png)
+        with tempfile.TemporaryDirectory(dir=ARGS.workdir) as profile:
+            cmd = [ARGS.chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                   "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+                   "--user-data-dir=" + profile, "--window-size=1400,3000", "--screenshot=" + png,
+                   "file://" + os.path.abspath(page)]
+            if os.geteuid() == 0:
+                cmd.insert(1, "--no-sandbox")
+            b = subprocess.run(cmd, capture_output=True, timeout=120)
+        self.assertEqual(b.returncode, 0, b.stderr.decode(errors="replace")[-2000:])
+        with open(png, "rb") as f:
+            head = f.read(24)
+            size = 24 + len(f.read())
+        self.assertEqual(head[:8], b"\x89PNG\r\n\x1a\n")
+        width, height = struct.unpack(">II", head[16:24])
+        self.assertEqual((width, height), (1400, 3000))
+        # A blank page compresses to a few kilobytes; text and bars take far more.
+        self.assertGreater(size, 100_000)
+
+
+def main():
+    global ARGS
+    p = argparse.ArgumentParser()
+    p.add_argument("--tool", required=True)
+    p.add_argument("--make-records", required=True)
+    p.add_argument("--emulator", default="")
+    p.add_argument("--workdir", required=True)
+    p.add_argument("--chromium", default=None)
+    ARGS, rest = p.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,227 @@
+// The record decoder of kez-report: layout coverage, the decoded forms of every kind of
+// member, the notes on records the library would not write, and records made by the library.
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <report/report.h>
+
+#include "json_writer.h"
+#include "record_decoder.h"
+#include "table_writer.h"
+
+namespace kezreport {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+const DecodedField& Field(const DecodedRecord& rec, const std::string& name) {
+    for (const DecodedField& f : rec.fields)
+        if (name == f.info->name) return f;
+    ADD_FAILURE() << "no field " << name;
+    return rec.fields.front();
+}
+
+DecodedRecord Decode(const _NewGrossReportStruct& r) {
+    return DecodeRecord(reinterpret_cast<const unsigned char*>(&r), 0, 0);
+}
+
+std::vector<unsigned> Percents(const DecodedField& f) {
+    std::vector<unsigned> p;
+    for (const ClassShare& s : f.shares) p.push_back(s.percent);
+    return p;
+}
+
+std::vector<std::string> SetBits(const DecodedField& f) {
+    std::vector<std::string> names;
+    for (const ErrorBit& b : f.bits)
+        if (b.set) names.push_back(b.name);
+    return names;
+}
+
+TEST(RecordFields, CoverEveryByteOnceInRecordOrder) {
+    std::vector<int> owners(kRecordSize, 0);
+    std::size_t next = 0;
+    for (const FieldInfo& f : RecordFields()) {
+        EXPECT_EQ(f.offset, next) << f.name << " is not where the previous member ends";
+        ASSERT_LE(f.offset + f.elementSize * f.count, kRecordSize) << f.name;
+        for (std::size_t b = f.offset; b < f.offset + f.elementSize * f.count; ++b) ++owners[b];
+        next = f.offset + f.elementSize * f.count;
+        if (f.kind == Kind::HistogramWords) {
+            EXPECT_EQ(f.elementSize, 4u) << f.name;
+            EXPECT_EQ(f.count * 4, f.boundCount) << f.name << ": one share byte per bucket";
+            EXPECT_EQ(f.bounds[0], 0u) << f.name;
+            EXPECT_EQ(f.bounds[f.boundCount - 1], 0xFFFFFFFFu) << f.name;
+        }
+        if (f.kind == Kind::ShareWord) {
+            EXPECT_EQ(f.elementSize, 4u) << f.name;
+            EXPECT_EQ(SplitLegend(f.legend).size(), 4u) << f.name << ": " << f.legend;
+        }
+    }
+    EXPECT_EQ(next, kRecordSize);
+    for (std::size_t b = 0; b < kRecordSize; ++b) EXPECT_EQ(owners[b], 1) << "byte " << b;
+}
+
+TEST(RecordDecoder, ReadsMembersLittleEndianAtTheirOffsets) {
+    unsigned char bytes[kRecordSize] = {};
+    const unsigned char word[] = {0x19, 0x00, 0x00, 0x32};  // 0x32000019
+    std::memcpy(bytes + 0x0C, word, 4);                     // ulAudioPacketLossRateSend
+    bytes[0x48] = 0xFF;                                     // ulDisplayType, one byte
+    bytes[0x49] = 0x01;                                     // the filler after it
+    DecodedRecord rec = DecodeRecord(bytes, 0, 0);
+    EXPECT_EQ(Field(rec, "ulAudioPacketLossRateSend").raw[0], 0x32000019u);
+    EXPECT_THAT(Percents(Field(rec, "ulAudioPacketLossRateSend")), ElementsAre(50, 0, 0, 25));
+    EXPECT_EQ(Field(rec, "ulDisplayType").raw[0], 0xFFu);
+    EXPECT_THAT(rec.notes, ElementsAre(HasSubstr("filler byte at 0x49")));
+}
+
+TEST(RecordDecoder, SplitsShareWordsWithTheirClassNames) {
+    _NewGrossReportStruct r = {};
+    r.ulIFramePktsTotalDetail = 0x0a141e28;
+    r.ulVideoRecvFrameRateSamples = 0x32191900;
+    DecodedRecord rec = Decode(r);
+    const DecodedField& iframe = Field(rec, "ulIFramePktsTotalDetail");
+    EXPECT_THAT(Percents(iframe), ElementsAre(10, 20, 30, 40));
+    ASSERT_EQ(iframe.shares.size(), 4u);
+    EXPECT_EQ(iframe.shares[0].name, "[0-3]");
+    EXPECT_EQ(iframe.shares[3].name, "[>=7]");
+    EXPECT_THAT(Percents(Field(rec, "ulVideoRecvFrameRateSamples")), ElementsAre(50, 25, 25, 0));
+    EXPECT_THAT(rec.notes, IsEmpty());
+}
+
+TEST(RecordDecoder, TurnsHistogramWordsIntoBucketRangesAndShares) {
+    _NewGrossReportStruct r = {};
+    r.ulInsideVideoSendBRHist[0] = 0x55000000;  // bucket 0: 85/255
+    r.ulInsideVideoSendBRHist[1] = 0x00AA0000;  // bucket 5: 170/255
+    r.ulVideoPktLossRateSendHist[1] = 0x000000FF;
+    DecodedRecord rec = Decode(r);
+    const DecodedField& br = Field(rec, "ulInsideVideoSendBRHist");
+    ASSERT_EQ(br.buckets.size(), 16u);
+    EXPECT_EQ(br.buckets[0].range, "0");
+    EXPECT_EQ(br.buckets[0].tenths, 333u);
+    EXPECT_EQ(br.buckets[1].range, "1-40");
+    EXPECT_EQ(br.buckets[5].range, "101-150");
+    EXPECT_EQ(br.buckets[5].share255, 170u);
+    EXPECT_EQ(br.buckets[5].tenths, 667u);
+    EXPECT_EQ(br.buckets[15].range, ">=4001");
+    EXPECT_EQ(br.buckets[15].high, 0xFFFFFFFFu);
+    const DecodedField& loss = Field(rec, "ulVideoPktLossRateSendHist");
+    ASSERT_EQ(loss.buckets.size(), 8u);
+    EXPECT_EQ(loss.buckets[7].range, ">=21");
+    EXPECT_EQ(loss.buckets[7].tenths, 1000u);
+    EXPECT_EQ(TenthsText(loss.buckets[7].tenths), "100.0");
+}
+
+TEST(RecordDecoder, NamesErrorBitsAndKeepsTheUnnamedOnes) {
+    _NewGrossReportStruct r = {};
+    r.AudioErr = 0xE1;  // 0x80 and 0x40 have no name in the audio bits
+    r.VideoErr = 0x1C3;
+    DecodedRecord rec = Decode(r);
+    EXPECT_THAT(SetBits(Field(rec, "AudioErr")), ElementsAre("NoNew", "Engine"));
+    EXPECT_EQ(Field(rec, "AudioErr").otherBits, 0xC0u);
+    EXPECT_THAT(SetBits(Field(rec, "VideoErr")), ElementsAre("NoNew", "No1st", "Init", "Start"));
+    EXPECT_EQ(Field(rec, "VideoErr").otherBits, 0x100u);
+}
+
+TEST(RecordDecoder, SplitsTheCompositeWordsAsTheDumpDoes) {
+    _NewGrossReportStruct r = {};
+    r.ulVideoSendFrameRateSamples = (3u << 30) | (1u << 28) | 30u;
+    r.ulActualVideoSendBRSamples = 0x640a05;
+    r.ulVideoSendLevelSamples = 0x00000064;  // receive-loss classes 5 to 8
+    DecodedRecord rec = Decode(r);
+    const DecodedField& fr = Field(rec, "ulVideoSendFrameRateSamples");
+    ASSERT_EQ(fr.parts.size(), 3u);
+    EXPECT_EQ(fr.parts[0].value, 3u);
+    EXPECT_EQ(fr.parts[1].value, 1u);
+    EXPECT_EQ(fr.parts[2].value, 30u);
+    const DecodedField& br = Field(rec, "ulActualVideoSendBRSamples");
+    ASSERT_EQ(br.parts.size(), 3u);
+    EXPECT_EQ(br.parts[0].value, 100u);
+    EXPECT_EQ(br.parts[1].value, 10u);
+    EXPECT_EQ(br.parts[2].value, 5u);
+    EXPECT_THAT(Percents(Field(rec, "ulVideoSendLevelSamples")), ElementsAre(0, 0, 0, 100));
+
+    std::ostringstream json;
+    WriteJson(json, {rec});
+    EXPECT_THAT(json.str(), HasSubstr("\"signed\":-805306338,\"parts\":{\"bits31_30\":3,\"bits29_28\":1,\"bits27_0\":30}"));
+    std::ostringstream table;
+    WriteTable(table, {rec});
+    EXPECT_THAT(table.str(), HasSubstr("high 100, mid 10, CPU 5%"));
+    EXPECT_THAT(table.str(), HasSubstr("bits 31-30: 3, bits 29-28: 1, bits 27-0: 0x1e"));
+}
+
+TEST(RecordDecoder, NotesWhatTheLibraryWouldNotWrite) {
+    _NewGrossReportStruct r = {};
+    r.ulCPUUsageDetail = 0x64640000;         // 200%
+    r.ulVideoJitterSendHist[0] = 0xFFFF0000;  // 510/255
+    r.ulAudioReserved1 = 7;
+    r.ucFiller15D[2] = 1;
+    DecodedRecord rec = Decode(r);
+    EXPECT_THAT(rec.notes, ::testing::UnorderedElementsAre(
+                               HasSubstr("ulCPUUsageDetail: class shares add up to 200%"),
+                               HasSubstr("ulVideoJitterSendHist: bucket shares add up to 510/255"),
+                               HasSubstr("ulAudioReserved1 holds 7"), HasSubstr("filler byte at 0x15f")));
+}
+
+TEST(RecordDecoder, InputSizeMustBeWholeRecords) {
+    struct Case {
+        std::size_t size;
+        bool ok;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0, false, "the input is empty"},
+        {1, false, "the input has 1 bytes, not a multiple of the record size 384 (0 records and 1 bytes over)"},
+        {383, false, "383 bytes"},
+        {384, true, ""},
+        {500, false, "the input has 500 bytes, not a multiple of the record size 384 (1 record and 116 bytes over)"},
+        {768, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(CheckInputSize(c.size, error), c.ok) << c.size;
+        EXPECT_THAT(error, HasSubstr(c.message)) << c.size;
+        if (c.ok) {
+            EXPECT_THAT(error, IsEmpty());
+        }
+    }
+    std::vector<unsigned char> two(768, 0);
+    std::vector<DecodedRecord> records = DecodeRecords(two.data(), two.size());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].index, 1u);
+    EXPECT_EQ(records[1].offset, 384u);
+}
+
+// A record the library itself made decodes to the shares the samples imply, with no notes.
+TEST(RecordDecoder, ReadsWhatTheLibraryWrites) {
+    CKezReport report;
+    for (KEZULONG v : {1u, 2u, 5u, 40u}) report.WriteGrossReport(RST_AudioSendLoss, v);
+    for (KEZULONG v : {0u, 120u, 120u}) report.WriteGrossReport(RST_InsideVideoSendBitRate, v);
+    report.WriteGrossReport(RST_VideoErr, 0x41);
+    report.WriteGrossReport(RST_VideoPacketsRecv, 10);
+    report.WriteGrossReport(RST_AudioBytesSend, 1000);
+    _NewGrossReportStruct r;
+    report.GetGrossReport(&r);
+    report.CalculateFinalReportAudio(1000);
+    r = report.m_oGrossReportStruct;
+
+    DecodedRecord rec = Decode(r);
+    EXPECT_THAT(Percents(Field(rec, "ulAudioPacketLossRateSend")), ElementsAre(50, 25, 0, 25));
+    EXPECT_THAT(Percents(Field(rec, "ulInsideVideoSendBRDetail")), ElementsAre(33, 66, 0, 0));
+    const DecodedField& hist = Field(rec, "ulInsideVideoSendBRHist");
+    EXPECT_EQ(hist.buckets[0].tenths, 333u);
+    EXPECT_EQ(hist.buckets[5].tenths, 667u);
+    EXPECT_EQ(Field(rec, "ulInsideVideoSendBRAvg").raw[0], 80u);
+    EXPECT_THAT(SetBits(Field(rec, "VideoErr")), ElementsAre("No1st", "Start"));
+    EXPECT_EQ(Field(rec, "ulAudioByteRateAvgSend").raw[0], 1000u);
+    EXPECT_THAT(rec.notes, IsEmpty());
+}
+
+}  // namespace
+}  // namespace kezreport
