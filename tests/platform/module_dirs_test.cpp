@@ -453,6 +453,35 @@ TEST(ModuleDirsReal, OwnDirectoryLoadsTheTestLibrariesBesideTheProgram) {
     EXPECT_EQ(GetModuleHandleInOwnDir((L"kez_test_refuses_unload" + kSuffix).c_str()), nullptr);
 }
 
+TEST(ModuleDirsReal, InsideALibraryTheOwnModuleIsThatLibrary) {
+    fs::path built = fs::current_path();
+    fs::path root = built / "own module";
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    fs::create_directories(root);
+    fs::copy_file(built / (L"kez_test_own_module" + kSuffix), root / (L"kez_test_own_module" + kSuffix));
+    std::wstring path = WindowsForm(fs::absolute(root / (L"kez_test_own_module" + kSuffix)));
+
+    OsModule h = OsLoadLibrary(path.c_str());
+    ASSERT_NE(h, nullptr);
+    typedef OsModule (*ThisModuleFn)();
+    typedef bool (*OwnPathFn)(const wchar_t*, wchar_t*, size_t);
+    auto thisModule = reinterpret_cast<ThisModuleFn>(OsGetProcAddress(h, "KezTestThisModule"));
+    auto ownPath = reinterpret_cast<OwnPathFn>(OsGetProcAddress(h, "KezTestOwnDirectoryPath"));
+    ASSERT_TRUE(thisModule && ownPath);
+    EXPECT_EQ(thisModule(), h);
+    wchar_t out[1024] = {};
+    ASSERT_TRUE(ownPath(L"x.dll", out, 1024));
+    std::wstring dir = path.substr(0, path.rfind(L'\\') + 1);
+#if defined(_WIN32)
+    EXPECT_EQ(_wcsicmp(out, (dir + L"x.dll").c_str()), 0) << std::string(dir.begin(), dir.end());
+#else
+    EXPECT_EQ(std::wstring(out), dir + L"x.dll");
+#endif
+    EXPECT_TRUE(OsFreeLibrary(h));
+    fs::remove_all(root, ignored);
+}
+
 #if defined(_WIN32)
 // Under Wine the system and Windows directories belong to the test prefix, so a library
 // of our own may be placed in both for the length of one test.
