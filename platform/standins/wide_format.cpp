@@ -8,34 +8,42 @@
 namespace kez {
 namespace {
 
+// Texts longer than INT_MAX characters are an error (-1), as in the Windows runtime.
+const size_t kOverflow = (size_t)INT32_MAX + 1;
+
 struct Sink {
     wchar_t* pOut;
     size_t nCap;
-    size_t nLen;
+    size_t nLen;  // characters produced so far, stored or not; kOverflow once too many
+
+    size_t Room() const { return nLen < nCap ? nCap - nLen : 0; }
+    void Advance(size_t n) { nLen = n < kOverflow - nLen ? nLen + n : kOverflow; }
 
     void Put(wchar_t c) {
         if (nLen < nCap) pOut[nLen] = c;
-        ++nLen;
+        Advance(1);
     }
     void Repeat(wchar_t c, int n) {
-        for (; n > 0; --n) Put(c);
+        if (n <= 0) return;
+        size_t nRoom = Room();
+        size_t nStore = (size_t)n < nRoom ? (size_t)n : nRoom;
+        for (size_t i = 0; i < nStore; ++i) pOut[nLen + i] = c;
+        Advance((size_t)n);
     }
-    template <typename Char>
-    void Copy(const Char* p, size_t n) {
-        size_t nRoom = nLen < nCap ? nCap - nLen : 0;
+    // Narrow text is widened byte by byte, as the Windows runtime does in the "C" locale.
+    void Copy(const char* p, size_t n) {
+        size_t nRoom = Room();
         size_t nStore = n < nRoom ? n : nRoom;
         for (size_t i = 0; i < nStore; ++i) pOut[nLen + i] = (wchar_t)(unsigned char)p[i];
-        nLen += n;
+        Advance(n);
+    }
+    void Copy(const wchar_t* p, size_t n) {
+        size_t nRoom = Room();
+        size_t nStore = n < nRoom ? n : nRoom;
+        for (size_t i = 0; i < nStore; ++i) pOut[nLen + i] = p[i];
+        Advance(n);
     }
 };
-
-template <>
-void Sink::Copy<wchar_t>(const wchar_t* p, size_t n) {
-    size_t nRoom = nLen < nCap ? nCap - nLen : 0;
-    size_t nStore = n < nRoom ? n : nRoom;
-    for (size_t i = 0; i < nStore; ++i) pOut[nLen + i] = p[i];
-    nLen += n;
-}
 
 enum Flags : unsigned {
     kLeft = 1,
@@ -45,13 +53,13 @@ enum Flags : unsigned {
     kZero = 16,
 };
 
-enum Size { kSizeDefault, kSizeShort, kSizeLong, kSizeLongLong, kSizeWide, kSizeNarrow, kSizePointer };
-
 struct Spec {
     unsigned uFlags;
     int nWidth;
     int nPrecision;  // -1: none
 };
+
+const bool kPointer64 = sizeof(void*) == 8;
 
 template <typename Char>
 size_t BoundedLength(const Char* p, int nPrecision) {
@@ -64,29 +72,47 @@ size_t BoundedLength(const Char* p, int nPrecision) {
     return n;
 }
 
+// n characters of p in a field of the spec's width; strings and characters pad with zeros
+// too when asked.
 template <typename Char>
-void PutString(Sink& sink, const Char* p, const Spec& spec) {
-    static const Char kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
-    if (!p) p = kNull;
-    size_t n = BoundedLength(p, spec.nPrecision);
+void PutField(Sink& sink, const Char* p, size_t n, const Spec& spec, bool bZeroPadding) {
     int nPad = spec.nWidth > (int)n ? spec.nWidth - (int)n : 0;
-    if (!(spec.uFlags & kLeft)) sink.Repeat(spec.uFlags & kZero ? L'0' : L' ', nPad);
+    if (!(spec.uFlags & kLeft)) sink.Repeat(bZeroPadding && (spec.uFlags & kZero) ? L'0' : L' ', nPad);
     sink.Copy(p, n);
     if (spec.uFlags & kLeft) sink.Repeat(L' ', nPad);
 }
 
-void PutChar(Sink& sink, wchar_t c, const Spec& spec) {
-    int nPad = spec.nWidth > 1 ? spec.nWidth - 1 : 0;
-    if (!(spec.uFlags & kLeft)) sink.Repeat(spec.uFlags & kZero ? L'0' : L' ', nPad);
-    sink.Put(c);
-    if (spec.uFlags & kLeft) sink.Repeat(L' ', nPad);
+template <typename Char>
+void PutString(Sink& sink, const Char* p, const Spec& spec) {
+    static const Char kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
+    if (!p) p = kNull;
+    PutField(sink, p, BoundedLength(p, spec.nPrecision), spec, true);
 }
 
-// uValue in base uBase; bNegative adds the sign. Width, precision and flags as printf.
-void PutInteger(Sink& sink, uint64_t uValue, bool bNegative, unsigned uBase, bool bUpper, const Spec& spec) {
+// A character is a one-character string: precision 0 leaves it out.
+void PutChar(Sink& sink, wchar_t c, const Spec& spec) { PutField(sink, &c, spec.nPrecision == 0 ? 0 : 1, spec, true); }
+
+// All the pointer's hex digits, "0X" first with '#'; then treated as a string.
+void PutPointer(Sink& sink, const void* pValue, const Spec& spec) {
+    wchar_t text[2 + 2 * sizeof(void*)];
+    size_t n = 0;
+    if (spec.uFlags & kAlt) {
+        text[n++] = L'0';
+        text[n++] = L'X';
+    }
+    uintptr_t u = (uintptr_t)pValue;
+    for (int nShift = (int)(8 * sizeof(void*)) - 4; nShift >= 0; nShift -= 4)
+        text[n++] = (wchar_t)"0123456789ABCDEF"[(u >> nShift) & 15];
+    if (spec.nPrecision >= 0 && (size_t)spec.nPrecision < n) n = (size_t)spec.nPrecision;
+    PutField(sink, text, n, spec, false);
+}
+
+// uValue in base uBase, with its sign for signed conversions. The '0' flag pads to the width
+// with zeros even when a precision is given, as the Windows runtime does.
+void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsigned uBase, bool bUpper,
+                const Spec& spec) {
     wchar_t digits[24];
     int nDigits = 0;
-    const char* pszDigits = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
     if (uBase == 10) {
         // 32-bit division is much cheaper on 32-bit targets.
         while (uValue > 0xFFFFFFFFu) {
@@ -99,6 +125,7 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bNegative, unsigned uBase, boo
             u32 /= 10;
         }
     } else {
+        const char* pszDigits = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
         unsigned uShift = uBase == 16 ? 4 : 3;
         while (uValue) {
             digits[nDigits++] = (wchar_t)pszDigits[uValue & (uBase - 1)];
@@ -107,18 +134,17 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bNegative, unsigned uBase, boo
     }
     bool bZeroValue = nDigits == 0;
 
-    int nPrecision = spec.nPrecision;
-    if (nPrecision < 0) nPrecision = 1;
+    int nPrecision = spec.nPrecision < 0 ? 1 : spec.nPrecision;
     int nZeros = nPrecision > nDigits ? nPrecision - nDigits : 0;
 
     wchar_t prefix[2];
     int nPrefix = 0;
-    if (uBase == 10) {
+    if (bSigned) {
         if (bNegative) prefix[nPrefix++] = L'-';
         else if (spec.uFlags & kPlus) prefix[nPrefix++] = L'+';
         else if (spec.uFlags & kSpace) prefix[nPrefix++] = L' ';
-    } else if (spec.uFlags & kAlt) {
-        if (uBase == 16 && !bZeroValue) {
+    } else if ((spec.uFlags & kAlt) && !bZeroValue) {
+        if (uBase == 16) {
             prefix[nPrefix++] = L'0';
             prefix[nPrefix++] = bUpper ? L'X' : L'x';
         } else if (uBase == 8 && nZeros == 0) {
@@ -128,15 +154,34 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bNegative, unsigned uBase, boo
 
     int nBody = nPrefix + nZeros + nDigits;
     int nPad = spec.nWidth > nBody ? spec.nWidth - nBody : 0;
-    if ((spec.uFlags & kZero) && !(spec.uFlags & kLeft) && spec.nPrecision < 0) {
+    if ((spec.uFlags & kZero) && !(spec.uFlags & kLeft)) {
         nZeros += nPad;
         nPad = 0;
     }
     if (!(spec.uFlags & kLeft)) sink.Repeat(L' ', nPad);
     sink.Copy(prefix, (size_t)nPrefix);
     sink.Repeat(L'0', nZeros);
-    while (nDigits) sink.Put(digits[--nDigits]);
+    wchar_t* pOut = sink.pOut;
+    if (sink.Room() >= (size_t)nDigits) {
+        for (int i = 0; i < nDigits; ++i) pOut[sink.nLen + i] = digits[nDigits - 1 - i];
+        sink.Advance((size_t)nDigits);
+    } else {
+        while (nDigits) sink.Put(digits[--nDigits]);
+    }
     if (spec.uFlags & kLeft) sink.Repeat(L' ', nPad);
+}
+
+bool IsIntegerConversion(wchar_t c) {
+    return c == L'd' || c == L'i' || c == L'o' || c == L'u' || c == L'x' || c == L'X';
+}
+
+int ReadNumber(const wchar_t*& p) {
+    int n = 0;
+    while (*p >= L'0' && *p <= L'9') {
+        int nDigit = *p++ - L'0';
+        n = n > (INT32_MAX - nDigit) / 10 ? INT32_MAX : n * 10 + nDigit;
+    }
+    return n;
 }
 
 void Format(Sink& sink, const wchar_t* pszFormat, va_list args) {
@@ -146,8 +191,12 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list args) {
         while (*p && *p != L'%') ++p;
         if (p != pRun) sink.Copy(pRun, (size_t)(p - pRun));
         if (!*p) return;
-        const wchar_t* pDirective = p;
         ++p;
+        if (*p == L'%') {
+            sink.Put(L'%');
+            ++p;
+            continue;
+        }
 
         Spec spec = {0, 0, -1};
         for (;; ++p) {
@@ -162,57 +211,57 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list args) {
             int n = va_arg(args, int);
             if (n < 0) {
                 spec.uFlags |= kLeft;
-                n = n == INT32_MIN ? INT32_MAX : -n;
+                n = n == INT32_MIN ? 0 : -n;
             }
             spec.nWidth = n;
             ++p;
         } else {
-            while (*p >= L'0' && *p <= L'9') {
-                int nDigit = *p++ - L'0';
-                spec.nWidth = spec.nWidth > (INT32_MAX - nDigit) / 10 ? INT32_MAX : spec.nWidth * 10 + nDigit;
-            }
+            spec.nWidth = ReadNumber(p);
         }
         if (*p == L'.') {
             ++p;
-            spec.nPrecision = 0;
             if (*p == L'*') {
                 spec.nPrecision = va_arg(args, int);
                 if (spec.nPrecision < 0) spec.nPrecision = -1;
                 ++p;
             } else {
-                while (*p >= L'0' && *p <= L'9') {
-                    int nDigit = *p++ - L'0';
-                    spec.nPrecision = spec.nPrecision > (INT32_MAX - nDigit) / 10 ? INT32_MAX
-                                                                                  : spec.nPrecision * 10 + nDigit;
-                }
+                spec.nPrecision = ReadNumber(p);
             }
         }
 
-        Size size = kSizeDefault;
-        if (*p == L'h') {
-            size = kSizeShort;
-            ++p;
-        } else if (*p == L'l') {
-            ++p;
-            if (*p == L'l') {
-                size = kSizeLongLong;
+        // Size modifiers, in any number and order: a 64-bit one sticks, of 'h' and 'l' the
+        // last counts, 'w' makes strings and characters wide. "I", "z" and "t" are modifiers
+        // only before an integer conversion.
+        bool b64 = false;
+        bool bWide = false;
+        wchar_t cLength = 0;
+        for (;;) {
+            wchar_t c = *p;
+            if (c == L'l' && p[1] == L'l') {
+                b64 = true;
+                cLength = L'l';
+                p += 2;
+            } else if (c == L'h' || c == L'l') {
+                cLength = c;
+                ++p;
+            } else if (c == L'w') {
+                bWide = true;
+                ++p;
+            } else if (c == L'L' || c == L'F' || c == L'N') {
+                ++p;
+            } else if (c == L'j') {
+                b64 = true;
+                ++p;
+            } else if (c == L'I' && p[1] == L'6' && p[2] == L'4') {
+                b64 = true;
+                p += 3;
+            } else if (c == L'I' && p[1] == L'3' && p[2] == L'2') {
+                p += 3;
+            } else if ((c == L'I' || c == L'z' || c == L't') && IsIntegerConversion(p[1])) {
+                b64 = b64 || kPointer64;
                 ++p;
             } else {
-                size = kSizeLong;
-            }
-        } else if (*p == L'w') {
-            size = kSizeWide;
-            ++p;
-        } else if (*p == L'I') {
-            if (p[1] == L'6' && p[2] == L'4') {
-                size = kSizeLongLong;
-                p += 3;
-            } else if (p[1] == L'3' && p[2] == L'2') {
-                size = kSizeLong;
-                p += 3;
-            } else {
-                size = kSizePointer;
-                ++p;
+                break;
             }
         }
 
@@ -221,11 +270,11 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list args) {
             case L'd':
             case L'i': {
                 int64_t v;
-                if (size == kSizeLongLong || (size == kSizePointer && sizeof(void*) == 8)) v = va_arg(args, int64_t);
-                else if (size == kSizeShort) v = (short)va_arg(args, int);
+                if (b64) v = va_arg(args, int64_t);
+                else if (cLength == L'h') v = (short)va_arg(args, int);
                 else v = va_arg(args, int32_t);
                 uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
-                PutInteger(sink, u, v < 0, 10, false, spec);
+                PutInteger(sink, u, true, v < 0, 10, false, spec);
                 break;
             }
             case L'u':
@@ -233,47 +282,40 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list args) {
             case L'X':
             case L'o': {
                 uint64_t u;
-                if (size == kSizeLongLong || (size == kSizePointer && sizeof(void*) == 8)) u = va_arg(args, uint64_t);
-                else if (size == kSizeShort) u = (unsigned short)va_arg(args, unsigned);
+                if (b64) u = va_arg(args, uint64_t);
+                else if (cLength == L'h') u = (unsigned short)va_arg(args, unsigned);
                 else u = va_arg(args, uint32_t);
                 unsigned uBase = c == L'u' ? 10 : c == L'o' ? 8 : 16;
-                PutInteger(sink, u, false, uBase, c == L'X', spec);
+                PutInteger(sink, u, false, false, uBase, c == L'X', spec);
                 break;
             }
-            case L'p': {
-                Spec pointerSpec = spec;
-                pointerSpec.nPrecision = (int)(2 * sizeof(void*));
-                pointerSpec.uFlags &= ~(unsigned)(kAlt | kZero);
-                PutInteger(sink, (uintptr_t)va_arg(args, void*), false, 16, true, pointerSpec);
+            case L'p':
+                PutPointer(sink, va_arg(args, void*), spec);
                 break;
-            }
             case L's':
-                if (size == kSizeShort) PutString(sink, va_arg(args, const char*), spec);
-                else PutString(sink, va_arg(args, const wchar_t*), spec);
-                break;
-            case L'S':
-                if (size == kSizeLong || size == kSizeWide) PutString(sink, va_arg(args, const wchar_t*), spec);
+            case L'S': {
+                bool bWideString = bWide || cLength == L'l' || (cLength == 0 && c == L's');
+                if (bWideString) PutString(sink, va_arg(args, const wchar_t*), spec);
                 else PutString(sink, va_arg(args, const char*), spec);
                 break;
+            }
             case L'c':
-                if (size == kSizeShort) PutChar(sink, (wchar_t)(unsigned char)va_arg(args, int), spec);
-                else PutChar(sink, (wchar_t)va_arg(args, int), spec);
+            case L'C': {
+                bool bWideChar = bWide || cLength == L'l' || (cLength == 0 && c == L'c');
+                int n = va_arg(args, int);
+                PutChar(sink, bWideChar ? (wchar_t)n : (wchar_t)(unsigned char)n, spec);
                 break;
-            case L'C':
-                if (size == kSizeLong || size == kSizeWide) PutChar(sink, (wchar_t)va_arg(args, int), spec);
-                else PutChar(sink, (wchar_t)(unsigned char)va_arg(args, int), spec);
-                break;
-            case L'%':
-                sink.Put(L'%');
+            }
+            case L'n':
+                // Writing through an argument is never wanted here: the pointer is skipped.
+                (void)va_arg(args, void*);
                 break;
             case 0:
-                // A lone '%' at the end: nothing more to write.
-                (void)pDirective;
                 return;
             default:
-                // Unknown conversion: the character itself.
-                sink.Put(c);
-                break;
+                // Not a conversion: the text goes on from this character, so a '%' here starts
+                // the next directive.
+                continue;
         }
         ++p;
     }
@@ -287,6 +329,7 @@ int WideFormatV(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_lis
     va_copy(copy, args);
     Format(sink, pszFormat, copy);
     va_end(copy);
+    if (sink.nLen >= kOverflow) return -1;
     if (sink.nLen < sink.nCap) {
         pszOut[sink.nLen] = 0;
         return (int)sink.nLen;
@@ -301,7 +344,7 @@ int WideFormatCountV(const wchar_t* pszFormat, va_list args) {
     va_copy(copy, args);
     Format(sink, pszFormat, copy);
     va_end(copy);
-    return (int)sink.nLen;
+    return sink.nLen < kOverflow ? (int)sink.nLen : -1;
 }
 
 }  // namespace kez
