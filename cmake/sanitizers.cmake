@@ -1,4 +1,10 @@
 if(KEZ_SANITIZE)
-    add_compile_options(-fsanitize=${KEZ_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # The library is built without RTTI, so UBSan's vptr check (which needs type information
+    # for every polymorphic class) cannot run; every other check does.
+    set(kez_sanitize_flags -fsanitize=${KEZ_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    if(KEZ_SANITIZE MATCHES "undefined")
+        list(APPEND kez_sanitize_flags -fno-sanitize=vptr)
+    endif()
+    add_compile_options(${kez_sanitize_flags})
     add_link_options(-fsanitize=${KEZ_SANITIZE})
 endif()
