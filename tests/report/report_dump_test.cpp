@@ -75,7 +75,8 @@ std::string Unescape(const std::string& quoted) {
 }
 
 std::vector<std::string> FreshDumpFixture(KEZULONG tick) {
-    std::ifstream in(KEZ_REPORT_FIXTURE_DIR "fresh_dump.txt", std::ios::binary);
+    // One line per record, quoted, with \n, \t and \\ escaped; {tick} stands for the start time.
+    std::ifstream in("fresh_dump.txt", std::ios::binary);
     EXPECT_TRUE(in.good()) << "fixture missing";
     std::vector<std::string> lines;
     std::string raw;
