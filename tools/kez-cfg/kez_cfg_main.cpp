@@ -1,0 +1,147 @@
+// kez-cfg: explains a "KezTraceCfg.ini" as the library reads it, and tells what its filters
+// decide for one message.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <platform/posix_path.h>
+#endif
+
+#include "cfg_explainer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kUsage[] =
+    "usage: kez-cfg [FILE] [--test MODULE [TEXT]] [--level N]\n"
+    "Shows the threshold and both filter lists that the library loads from FILE (default:\n"
+    "KezTraceCfg.ini in the current directory), and warns of every rule of the file that\n"
+    "hides or changes what it seems to say.\n"
+    "  --test MODULE [TEXT]  tells whether a message of MODULE (with TEXT) would be delivered,\n"
+    "                        and which entry of which list decided; TEXT is the next argument\n"
+    "                        unless that starts with --\n"
+    "  --level N             the message's level for --test (default 0)\n"
+    "Exit codes: 0 fine, 1 warnings, 2 unusable input or arguments.\n";
+
+void Print(const std::string& s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kez-cfg: %s\n", message.c_str());
+    return 2;
+}
+
+bool ParseLevel(const std::wstring& s, uint32_t& level) {
+    if (s.empty() || s.size() > 10) return false;
+    uint64_t v = 0;
+    for (wchar_t c : s) {
+        if (c < L'0' || c > L'9') return false;
+        v = v * 10 + uint64_t(c - L'0');
+    }
+    if (v > 0xFFFFFFFFu) return false;
+    level = uint32_t(v);
+    return true;
+}
+
+// The file's absolute path in the form the library takes: Windows paths as they are, POSIX
+// paths with backslashes, as the Linux stand-ins expect them.
+bool LibraryPath(const fs::path& file, std::wstring& out) {
+#if defined(_WIN32)
+    out = file.wstring();
+    return true;
+#else
+    std::vector<wchar_t> buf(file.string().size() + 1);
+    size_t n = WidePathFromPosix(file.string().c_str(), buf.data(), buf.size());
+    if (n >= buf.size()) return false;
+    out.assign(buf.data(), n);
+    return true;
+#endif
+}
+
+int Run(const std::vector<std::wstring>& args) {
+    std::wstring fileArg;
+    bool haveFile = false, haveLevel = false;
+    bool test = false;
+    kezcfg::MessageTest message;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::wstring& a = args[i];
+        if (a == L"--test") {
+            if (i + 1 >= args.size()) return Fail(std::string("--test needs a module name\n") + kUsage);
+            test = true;
+            message.module = args[++i];
+            if (i + 1 < args.size() && args[i + 1].compare(0, 2, L"--") != 0) {
+                message.hasText = true;
+                message.text = args[++i];
+            }
+        } else if (a == L"--level") {
+            if (i + 1 >= args.size() || !ParseLevel(args[i + 1], message.level))
+                return Fail(std::string("--level needs a number from 0 to 4294967295\n") + kUsage);
+            haveLevel = true;
+            ++i;
+        } else if (a == L"-h" || a == L"--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (a.size() > 1 && a[0] == L'-') {
+            return Fail("unknown option " + kezcfg::Utf8(a) + "\n" + kUsage);
+        } else if (haveFile) {
+            return Fail(std::string("only one file, please\n") + kUsage);
+        } else {
+            fileArg = a;
+            haveFile = true;
+        }
+    }
+    if (haveLevel && !test) return Fail(std::string("--level goes with --test\n") + kUsage);
+
+#if defined(_WIN32)
+    fs::path file = haveFile ? fs::path(fileArg) : fs::path(L"KezTraceCfg.ini");
+#else
+    fs::path file = haveFile ? fs::path(kezcfg::Utf8(fileArg)) : fs::path("KezTraceCfg.ini");
+#endif
+    std::error_code ec;
+    file = fs::absolute(file, ec);
+    std::string shown = kezcfg::Utf8(file.wstring());
+    if (ec) return Fail("cannot make an absolute path of " + shown + ": " + ec.message());
+    if (fs::is_directory(file, ec)) return Fail(shown + " is a directory");
+    if (!std::ifstream(file))
+        return Fail("cannot read " + shown +
+                    "; without the file the library uses the threshold 0 and empty filter lists");
+
+    std::wstring libraryPath;
+    if (!LibraryPath(file, libraryPath)) return Fail("cannot pass the path " + shown + " on");
+    kezcfg::Explanation e = kezcfg::Explain(libraryPath);
+    e.shownPath = shown;
+    for (const std::string& line : kezcfg::Describe(e)) Print(line);
+    if (test) {
+        bool delivered = false;
+        Print("");
+        for (const std::string& line : kezcfg::TestMessage(e, message, delivered)) Print(line);
+    }
+    std::fflush(stdout);
+    return e.warnings.empty() ? 0 : 1;
+}
+
+}  // namespace
+
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) {
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    return Run(args);
+}
+#else
+int main(int argc, char** argv) {
+    std::vector<std::wstring> args;
+    for (int i = 1; i < argc; ++i) args.push_back(kezcfg::WideFromUtf8(argv[i]));
+    return Run(args);
+}
+#endif
