@@ -87,15 +87,33 @@ std::vector<Sample> ShuffledWideMix() {
     return all;
 }
 
+// The eleven histogram kinds alone, with the values of a fair call.
 std::vector<Sample> HistogramKinds() {
     std::mt19937 rng(11);
-    const _ReportSoloType kinds[] = {RST_VideoSendFPS,    RST_InsideVideoSendBitRate, RST_ActualVideoSendBitRate,
-                                     RST_VideoRecvFPS,    RST_InsideVideoRecvBitRate, RST_ActualVideoRecvBitRate,
-                                     RST_VideoRecvLoss,   RST_VideoSendLoss,          RST_VideoRecvJitter,
-                                     RST_VideoSendJitter, RST_VideoFrameRate3};
+    auto pick = [&rng](KEZULONG lo, KEZULONG hi) { return std::uniform_int_distribution<KEZULONG>(lo, hi)(rng); };
     std::vector<Sample> s;
-    for (int i = 0; i < 256; ++i)
-        s.push_back({kinds[i % 11], std::uniform_int_distribution<KEZULONG>(0, 5000)(rng)});
+    for (int i = 0; i < 60; ++i) {
+        s.push_back({RST_VideoSendFPS, pick(25, 30)});
+        s.push_back({RST_InsideVideoSendBitRate, pick(300, 800)});
+        s.push_back({RST_ActualVideoSendBitRate, pick(300, 800)});
+        s.push_back({RST_VideoRecvFPS, pick(25, 30)});
+        s.push_back({RST_InsideVideoRecvBitRate, pick(300, 800)});
+        s.push_back({RST_ActualVideoRecvBitRate, pick(300, 800)});
+        s.push_back({RST_VideoRecvLoss, pick(0, 5)});
+        s.push_back({RST_VideoSendLoss, pick(0, 5)});
+        s.push_back({RST_VideoRecvJitter, pick(5, 60)});
+        s.push_back({RST_VideoSendJitter, pick(5, 60)});
+        s.push_back({RST_VideoFrameRate3, pick(25, 30)});
+    }
+    return s;
+}
+
+// The worst case for the histogram kinds: random order, values spread over every bucket.
+std::vector<Sample> HistogramKindsWide() {
+    std::mt19937 rng(13);
+    std::vector<Sample> s = HistogramKinds();
+    for (Sample& x : s) x.value = std::uniform_int_distribution<KEZULONG>(0, 5000)(rng);
+    std::shuffle(s.begin(), s.end(), rng);
     return s;
 }
 
@@ -105,10 +123,11 @@ void RunIntake(benchmark::State& state, const std::vector<Sample>& samples) {
     for (auto _ : state) {
         for (const Sample& s : samples) benchmark::DoNotOptimize(report->WriteGrossReport(s.kind, s.value));
     }
+    double news = (double)(NewCount() - newsBefore);
     state.SetItemsProcessed(state.iterations() * samples.size());
     state.counters["ns_per_sample"] = benchmark::Counter((double)state.iterations() * samples.size(),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["news"] = (double)(NewCount() - newsBefore);
+    state.counters["news"] = news;
     delete report;
 }
 
@@ -127,6 +146,7 @@ void BM_FloorVideoCallMix(benchmark::State& state) { RunFloor(state, VideoCallMi
 void BM_IntakeShuffledWideMix(benchmark::State& state) { RunIntake(state, ShuffledWideMix()); }
 void BM_IntakeHistogramKinds(benchmark::State& state) { RunIntake(state, HistogramKinds()); }
 void BM_FloorHistogramKinds(benchmark::State& state) { RunFloor(state, HistogramKinds()); }
+void BM_IntakeHistogramKindsWide(benchmark::State& state) { RunIntake(state, HistogramKindsWide()); }
 
 class SilentListener : public IKezLogCallback {
 public:
@@ -156,7 +176,8 @@ void RunRetrieval(benchmark::State& state, int traceLevel) {
         benchmark::DoNotOptimize(report->GetGrossReport(&record));
         benchmark::ClobberMemory();
     }
-    state.counters["news"] = (double)(NewCount() - newsBefore);
+    double news = (double)(NewCount() - newsBefore);
+    state.counters["news"] = news;
     state.counters["ns_per_line"] =
         benchmark::Counter((double)state.iterations() * 203, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     delete report;
@@ -184,6 +205,7 @@ BENCHMARK(BM_FloorVideoCallMix);
 BENCHMARK(BM_IntakeShuffledWideMix);
 BENCHMARK(BM_IntakeHistogramKinds);
 BENCHMARK(BM_FloorHistogramKinds);
+BENCHMARK(BM_IntakeHistogramKindsWide);
 BENCHMARK(BM_FinalCalculations);
 BENCHMARK(BM_GetGrossReportBelowLevel2);
 BENCHMARK(BM_GetGrossReportToSilentListener);
