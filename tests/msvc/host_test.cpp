@@ -293,6 +293,48 @@ void TestWindowHook() {
     DestroyWindow(hA);
 }
 
+// Counts the lines it receives, from any number of threads at once.
+class CountingListener : public IKezLogCallback {
+public:
+    CountingListener() : m_nLines(0) {}
+    void OnLog(unsigned int, const wchar_t*) override { __atomic_fetch_add(&m_nLines, 1, __ATOMIC_RELAXED); }
+    int m_nLines;
+};
+
+const int kThreads = 4;
+const int kMessagesPerThread = 500;
+
+unsigned long __stdcall LogFromThread(void* pParam) {
+    int nThread = *(const int*)pParam;
+    for (int i = 0; i < kMessagesPerThread; ++i) {
+        LogEnterFunction scope(L"Worker", TRACE_LEVEL_ERROR, L"Loop");  // two lines at level 2
+        __LogFunc(0, L"Worker", L"thread %d message %d", nThread, i);
+    }
+    return 0;
+}
+
+// Several threads log and trace scopes at once while the host's listener takes every line.
+void TestThreads() {
+    printf("== threads\n");
+    CountingListener counter;
+    Log_AddListener(&counter);
+    int nIds[kThreads];
+    void* hThreads[kThreads];
+    for (int i = 0; i < kThreads; ++i) {
+        nIds[i] = i;
+        hThreads[i] = CreateThread(nullptr, 0, LogFromThread, &nIds[i], 0, nullptr);
+        HOST_CHECK(hThreads[i] != nullptr);
+    }
+    for (int i = 0; i < kThreads; ++i) {
+        if (!hThreads[i]) continue;
+        WaitForSingleObject(hThreads[i], 0xFFFFFFFFu);
+        CloseHandle(hThreads[i]);
+    }
+    Log_DelListener(&counter);
+    printf("threads: %d lines\n", counter.m_nLines);
+    HOST_CHECK(counter.m_nLines == kThreads * kMessagesPerThread * 3);
+}
+
 }  // namespace
 
 int main() {
@@ -308,6 +350,8 @@ int main() {
     int nLines = listener.m_nLines;
     __LogFunc(0, L"Host", L"after the listener left");
     HOST_CHECK(listener.m_nLines == nLines);
+
+    TestThreads();
 
     printf("== %d failures\n", g_nFailures);
     return g_nFailures ? 1 : 0;

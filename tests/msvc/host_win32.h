@@ -1,4 +1,4 @@
-// The Windows functions the host test calls to make and look at windows, declared here.
+// The Windows functions the host test calls (windows and threads), declared here.
 #ifndef KEZTRACE2_TESTS_MSVC_HOST_WIN32_H
 #define KEZTRACE2_TESTS_MSVC_HOST_WIN32_H
 
@@ -11,6 +11,11 @@ __declspec(dllimport) HWND __stdcall CreateWindowExW(unsigned long dwExStyle, co
                                                      void* hInstance, void* pParam);
 __declspec(dllimport) int __stdcall IsWindow(HWND hWnd);
 __declspec(dllimport) int __stdcall DestroyWindow(HWND hWnd);
+__declspec(dllimport) void* __stdcall CreateThread(void* pSecurity, size_t nStackSize,
+                                                  unsigned long(__stdcall* pRoutine)(void*), void* pParam,
+                                                  unsigned long dwFlags, unsigned long* pdwThreadId);
+__declspec(dllimport) unsigned long __stdcall WaitForSingleObject(void* hObject, unsigned long dwMilliseconds);
+__declspec(dllimport) int __stdcall CloseHandle(void* hObject);
 }
 
 // The parent that makes a window message-only: no display needed.
