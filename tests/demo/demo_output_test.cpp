@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
+#include <algorithm>
+#include <functional>
 
 #include "demo_run.h"
+#include "listener_test_support.h"
 #include "report/report.h"
 
 namespace {
@@ -30,9 +32,12 @@ std::string Pair(KEZULONG a, KEZULONG b, const char* unit = "") {
 // The numbers of "name: N%" pairs, in order.
 std::vector<unsigned> Percentages(const std::string& text) {
     std::vector<unsigned> values;
-    static const std::regex share(R"(: (\d+)%)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), share); it != std::sregex_iterator(); ++it) {
-        values.push_back(static_cast<unsigned>(std::stoul((*it)[1])));
+    for (size_t at = text.find(": "); at != std::string::npos; at = text.find(": ", at + 2)) {
+        const size_t digits = at + 2;
+        const size_t end = text.find_first_not_of("0123456789", digits);
+        if (end != digits && end != std::string::npos && text[end] == '%') {
+            values.push_back(static_cast<unsigned>(std::stoul(text.substr(digits, end - digits))));
+        }
     }
     return values;
 }
@@ -206,14 +211,14 @@ TEST(DemoTrace, ShowsThePhasesAndTheReportDumpOnTheConsoleAndInTheLogFile) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> console = LinesOf(run.err);
     const std::vector<std::string> file = LinesOf(ReadWholeFile("demo-trace.log"));
-    static const std::regex form(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z (ERROR|WARNING|INFO) +\d+ (\[.*)$)");
     std::vector<std::string> texts;
     size_t dumpLines = 0;
     for (const std::string& line : console) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, form)) << line;
-        texts.push_back(match[2]);
-        dumpLines += match[2].str().rfind("[KEZ_REPORT_MODULE] ", 0) == 0 ? 1 : 0;
+        ParsedLine parsed;
+        ASSERT_TRUE(ParseLine(line, parsed)) << line;
+        EXPECT_TRUE(parsed.level == "ERROR" || parsed.level == "WARNING" || parsed.level == "INFO") << line;
+        texts.push_back(parsed.text);
+        dumpLines += parsed.text.rfind("[KEZ_REPORT_MODULE] ", 0) == 0 ? 1 : 0;
     }
     // The example configuration sets the threshold 2: the dump shows, the per-second lines
     // (level 3) do not.
@@ -230,12 +235,15 @@ TEST(DemoTrace, ShowsThePhasesAndTheReportDumpOnTheConsoleAndInTheLogFile) {
     // The file has the same lines.
     ASSERT_EQ(file.size(), console.size());
     for (size_t i = 0; i < file.size(); ++i) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(file[i], match, form)) << file[i];
-        EXPECT_EQ(match[2], texts[i]);
+        ParsedLine parsed;
+        ASSERT_TRUE(ParseLine(file[i], parsed)) << file[i];
+        EXPECT_EQ(parsed.text, texts[i]);
     }
     // And the summary still comes on standard output.
-    EXPECT_EQ(run.out.find("Call report: 10 s simulated"), 1u) << run.out.substr(0, 100);
+    const std::vector<std::string> summary = LinesOf(run.out);
+    ASSERT_GE(summary.size(), 2u);
+    EXPECT_EQ(summary[0], "");
+    EXPECT_EQ(summary[1].rfind("Call report: 10 s simulated", 0), 0u) << summary[1];
 }
 
 TEST(DemoOptions, ShapeTheCall) {

@@ -76,7 +76,7 @@ TEST(FileListenerOpen, AppendsBehindWhatTheFileHeld) {
 }
 
 TEST(FileListenerOpen, TakesANonAsciiPath) {
-    const fs::path path = FreshPath(fs::u8path("journal-\xC3\xA9\xE2\x82\xAC.log").string());
+    const fs::path path = FreshPath(fs::u8path("journal-\xC3\xA9\xE2\x82\xAC.log"));
     {
         auto opened = OpenOrFail(path, {});
         opened.listener->OnLog(2, L"[X] here");

@@ -1,20 +1,58 @@
 #include "listener_test_support.h"
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 
-bool ParseLine(const std::string& line, ParsedLine& parsed) {
-    static const std::regex form(
-        R"(^(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{3}Z) (ERROR|WARNING|INFO|DETAIL|DEBUG|VERBOSE|L\d+) +(\d+) (.*)$)");
-    std::smatch match;
-    if (!std::regex_match(line, match, form)) {
+namespace {
+
+// "dddd-dd-ddTdd:dd:dd.dddZ"
+bool IsTimestamp(const std::string& text) {
+    static const char kShape[] = "dddd-dd-ddTdd:dd:dd.dddZ";
+    if (text.size() != sizeof(kShape) - 1) {
         return false;
     }
-    parsed.timestamp = match[1];
-    parsed.level = match[2];
-    parsed.threadId = std::stoull(match[3]);
-    parsed.text = match[4];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool ok = kShape[i] == 'd' ? (text[i] >= '0' && text[i] <= '9') : text[i] == kShape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsLevel(const std::string& level) {
+    for (const char* name : {"ERROR", "WARNING", "INFO", "DETAIL", "DEBUG", "VERBOSE"}) {
+        if (level == name) {
+            return true;
+        }
+    }
+    return level.size() > 1 && level[0] == 'L' && level.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
+}  // namespace
+
+bool ParseLine(const std::string& line, ParsedLine& parsed) {
+    // <timestamp> <level, padded to 7> <thread id> <text>
+    if (line.size() < 26 || !IsTimestamp(line.substr(0, 24)) || line[24] != ' ') {
+        return false;
+    }
+    const size_t levelEnd = line.find(' ', 25);
+    if (levelEnd == std::string::npos || !IsLevel(line.substr(25, levelEnd - 25))) {
+        return false;
+    }
+    const size_t idStart = line.find_first_not_of(' ', levelEnd);
+    if (idStart == std::string::npos) {
+        return false;
+    }
+    const size_t idEnd = line.find(' ', idStart);
+    if (idEnd == std::string::npos || idEnd == idStart ||
+        line.find_first_not_of("0123456789", idStart) != idEnd) {
+        return false;
+    }
+    parsed.timestamp = line.substr(0, 24);
+    parsed.level = line.substr(25, levelEnd - 25);
+    parsed.threadId = std::stoull(line.substr(idStart, idEnd - idStart));
+    parsed.text = line.substr(idEnd + 1);
     return true;
 }
 
@@ -40,13 +78,15 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
     return lines;
 }
 
-std::filesystem::path FreshPath(const std::string& name) {
+std::filesystem::path FreshPath(const std::filesystem::path& name) {
     std::filesystem::path path = std::filesystem::current_path() / name;
-    const std::string prefix = name + ".";
+    // Compared in the system's own form: on Windows a narrow string would lose characters.
+    const auto exact = name.native();
+    const auto prefix = exact + std::filesystem::path::string_type(1, '.');
     std::vector<std::filesystem::path> stale;
     for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
-        const std::string file = entry.path().filename().string();
-        if (file == name || file.compare(0, prefix.size(), prefix) == 0) {
+        const auto file = entry.path().filename().native();
+        if (file == exact || file.compare(0, prefix.size(), prefix) == 0) {
             stale.push_back(entry.path());
         }
     }

@@ -25,7 +25,7 @@ std::vector<std::string> SplitLines(const std::string& bytes);
 
 // A per-test file name in the working directory, removed up front (with its numbered
 // rotations) so that every run starts clean.
-std::filesystem::path FreshPath(const std::string& name);
+std::filesystem::path FreshPath(const std::filesystem::path& name);
 
 #endif
 

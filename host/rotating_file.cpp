@@ -1,0 +1,93 @@
+#include "rotating_file.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "host_platform.h"
+
+namespace kez::host {
+namespace {
+
+uint64_t SizeAtEnd(std::FILE* file) {
+    // Append mode leaves the position unspecified until the first write.
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    return size > 0 ? static_cast<uint64_t>(size) : 0;
+}
+
+}  // namespace
+
+std::unique_ptr<RotatingFile> RotatingFile::Open(const std::filesystem::path& path, const FileListenerOptions& options,
+                                                 std::string& error) {
+    std::FILE* file = OpenForAppend(path);
+    if (file == nullptr) {
+        const int code = errno;
+        error = "cannot open log file '" + path.u8string() + "': " + std::strerror(code);
+        return nullptr;
+    }
+    return std::unique_ptr<RotatingFile>(new RotatingFile(path, options, file, SizeAtEnd(file)));
+}
+
+RotatingFile::RotatingFile(std::filesystem::path path, const FileListenerOptions& options, std::FILE* file,
+                           uint64_t size)
+    : m_oPath(std::move(path)), m_oOptions(options), m_pFile(file), m_uSize(size) {}
+
+RotatingFile::~RotatingFile() {
+    if (m_pFile != nullptr) {
+        std::fclose(m_pFile);
+    }
+}
+
+std::filesystem::path RotatingFile::RotatedPath(const std::filesystem::path& path, unsigned int index) {
+    std::filesystem::path rotated = path;
+    rotated += "." + std::to_string(index);
+    return rotated;
+}
+
+void RotatingFile::Write(const std::string& line) {
+    if (m_oOptions.maxBytes != 0 && m_uSize != 0 && m_uSize + line.size() > m_oOptions.maxBytes) {
+        Rotate();
+    }
+    if (m_pFile == nullptr) {
+        ++m_uDropped;
+        return;
+    }
+    const size_t written = std::fwrite(line.data(), 1, line.size(), m_pFile);
+    m_uSize += written;
+    if (written != line.size()) {
+        ++m_uDropped;
+    }
+    if (m_oOptions.flushEveryLine) {
+        std::fflush(m_pFile);
+    }
+}
+
+void RotatingFile::Rotate() {
+    if (m_pFile != nullptr) {
+        std::fclose(m_pFile);
+        m_pFile = nullptr;
+    }
+    std::error_code ignored;
+    if (m_oOptions.keptFiles == 0) {
+        std::filesystem::remove(m_oPath, ignored);
+    } else {
+        // Oldest first, so that no rename meets an existing target (Windows refuses those).
+        std::filesystem::remove(RotatedPath(m_oPath, m_oOptions.keptFiles), ignored);
+        for (unsigned int i = m_oOptions.keptFiles - 1; i >= 1; --i) {
+            std::filesystem::rename(RotatedPath(m_oPath, i), RotatedPath(m_oPath, i + 1), ignored);
+        }
+        std::filesystem::rename(m_oPath, RotatedPath(m_oPath, 1), ignored);
+    }
+    m_pFile = OpenForAppend(m_oPath);
+    // A file the rename could not move away still holds its lines.
+    m_uSize = m_pFile != nullptr ? SizeAtEnd(m_pFile) : 0;
+}
+
+void RotatingFile::Flush() {
+    if (m_pFile != nullptr) {
+        std::fflush(m_pFile);
+    }
+}
+
+}  // namespace kez::host
