@@ -17,7 +17,7 @@ const uint32_t kValueChars = 129;    // marker + 127 text characters + terminato
 
 // 0: not built, 1: one thread is building, 2: built. Other threads never read the path
 // while it is being built.
-volatile int32_t g_nCfgPathState;
+int32_t g_nCfgPathState;
 
 void CopyFileNameTo(wchar_t* pszAt) { KezMemcpy(pszAt, kFileName, sizeof(kFileName)); }
 
