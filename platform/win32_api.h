@@ -114,4 +114,11 @@ extern "C" __declspec(dllimport) int __cdecl fclose(void* pFile);
 extern "C" void* __cdecl memset(void* p, int value, size_t n);
 extern "C" void* __cdecl memcpy(void* pDest, const void* pSrc, size_t n);
 
+// kernel32: profile (INI) files
+KEZ_WINAPI_IMPORT unsigned int __stdcall GetPrivateProfileIntW(const wchar_t* pszSection, const wchar_t* pszKey,
+                                                               int nDefault, const wchar_t* pszPath);
+KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetPrivateProfileStringW(const wchar_t* pszSection, const wchar_t* pszKey,
+                                                                 const wchar_t* pszDefault, wchar_t* pszOut,
+                                                                 WIN32_DWORD nSize, const wchar_t* pszPath);
+
 #endif

@@ -1,0 +1,67 @@
+// INI files read whole from disk and looked up by our own reader, which gives the values of
+// the Windows profile functions. The file is read again on every call, as those functions do.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "posix_path.h"
+#include "profile.h"
+#include "standins/profile_reader.h"
+
+namespace {
+
+// The file's bytes on the heap, or null (and 0 bytes) when it cannot be read.
+class FileBytes {
+public:
+    explicit FileBytes(const wchar_t* pszPath) : m_pData(nullptr), m_nSize(0) {
+        char szPath[4096];
+        if (!pszPath || !PosixPathFromWide(pszPath, szPath, sizeof(szPath))) return;
+        int fd = open(szPath, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) Read(fd, (size_t)st.st_size);
+        close(fd);
+    }
+    ~FileBytes() { free(m_pData); }
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    const void* Data() const { return m_pData; }
+    size_t Size() const { return m_nSize; }
+
+private:
+    // Reads up to what the size promised; a file that shrinks meanwhile gives what is there.
+    void Read(int fd, size_t nExpected) {
+        m_pData = (unsigned char*)malloc(nExpected ? nExpected : 1);
+        if (!m_pData) return;
+        while (m_nSize < nExpected) {
+            ssize_t n = read(fd, m_pData + m_nSize, nExpected - m_nSize);
+            if (n < 0) {
+                free(m_pData);
+                m_pData = nullptr;
+                m_nSize = 0;
+                return;
+            }
+            if (n == 0) break;
+            m_nSize += (size_t)n;
+        }
+    }
+
+    unsigned char* m_pData;
+    size_t m_nSize;
+};
+
+}  // namespace
+
+unsigned int OsGetPrivateProfileInt(const wchar_t* pszSection, const wchar_t* pszKey, int nDefault,
+                                    const wchar_t* pszPath) {
+    FileBytes file(pszPath);
+    return kez::ProfileReadInt(file.Data(), file.Size(), pszSection, pszKey, nDefault);
+}
+
+OsDword OsGetPrivateProfileString(const wchar_t* pszSection, const wchar_t* pszKey, const wchar_t* pszDefault,
+                                  wchar_t* pszOut, OsDword nSize, const wchar_t* pszPath) {
+    FileBytes file(pszPath);
+    return kez::ProfileReadString(file.Data(), file.Size(), pszSection, pszKey, pszDefault, pszOut, nSize);
+}

@@ -1,0 +1,313 @@
+// One pass over the file's text, line by line, decoding in place: no copy of the file, no
+// heap. Positions are byte pointers; every character the syntax looks at is ASCII, so token
+// edges always fall on character boundaries.
+#include "profile_reader.h"
+
+namespace kez {
+namespace {
+
+enum Encoding { kUtf8, kUtf16Le, kUtf16Be };
+
+const uint32_t kReplacement = 0xFFFD;
+
+struct Text {
+    const unsigned char* pBegin;
+    const unsigned char* pEnd;
+    Encoding eEncoding;
+};
+
+// A byte range of the text, on character boundaries.
+struct Span {
+    const unsigned char* pBegin;
+    const unsigned char* pEnd;
+};
+
+size_t UnitSize(Encoding e) { return e == kUtf8 ? 1 : 2; }
+
+// One UTF-16 unit at p (p + 1 < end).
+uint32_t Unit16(const unsigned char* p, Encoding e) {
+    return e == kUtf16Le ? (uint32_t)(p[0] | (p[1] << 8)) : (uint32_t)((p[0] << 8) | p[1]);
+}
+
+// Decodes one character at p and moves p past it; p < end.
+uint32_t Next(const unsigned char*& p, const unsigned char* pEnd, Encoding e) {
+    if (e != kUtf8) {
+        if (pEnd - p < 2) {
+            p = pEnd;  // an odd last byte is no character
+            return kReplacement;
+        }
+        uint32_t u = Unit16(p, e);
+        p += 2;
+        // wchar_t of 32 bits holds a pair as one character; of 16 bits, unit by unit.
+        if (sizeof(wchar_t) == 4 && u >= 0xD800 && u < 0xDC00 && pEnd - p >= 2) {
+            uint32_t low = Unit16(p, e);
+            if (low >= 0xDC00 && low < 0xE000) {
+                p += 2;
+                return 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+            }
+        }
+        return u;
+    }
+    uint32_t c = *p++;
+    if (c < 0x80) return c;
+    int nExtra;
+    uint32_t min;
+    if (c >= 0xC2 && c <= 0xDF) {
+        nExtra = 1;
+        c &= 0x1F;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        nExtra = 2;
+        c &= 0x0F;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        nExtra = 3;
+        c &= 0x07;
+        min = 0x10000;
+    } else {
+        return kReplacement;
+    }
+    const unsigned char* q = p;
+    for (int i = 0; i < nExtra; ++i, ++q) {
+        if (q == pEnd || (*q & 0xC0) != 0x80) return kReplacement;
+        c = (c << 6) | (*q & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return kReplacement;
+    p = q;
+    return c;
+}
+
+// One character of a requested name, comparable with what Next() gives: a code point where
+// wchar_t has 32 bits, a UTF-16 unit (as Next() gives for UTF-16 text) where it has 16.
+uint32_t NextWide(const wchar_t*& p) { return (uint32_t)*p++; }
+
+bool IsBlank(uint32_t c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
+
+uint32_t FoldAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+// The ASCII character that ends at pEnd, or 0 when it is not ASCII.
+uint32_t LastAscii(const unsigned char* pBegin, const unsigned char* pEnd, Encoding e) {
+    size_t n = UnitSize(e);
+    if ((size_t)(pEnd - pBegin) < n) return 0;
+    uint32_t c = n == 1 ? pEnd[-1] : Unit16(pEnd - 2, e);
+    return c < 0x80 ? c : 0;
+}
+
+Span Trim(Span s, Encoding e) {
+    while (s.pBegin < s.pEnd) {
+        const unsigned char* p = s.pBegin;
+        if (!IsBlank(Next(p, s.pEnd, e))) break;
+        s.pBegin = p;
+    }
+    while (s.pEnd > s.pBegin && IsBlank(LastAscii(s.pBegin, s.pEnd, e))) s.pEnd -= UnitSize(e);
+    return s;
+}
+
+// A wide name with its blanks trimmed at both ends.
+struct WideName {
+    const wchar_t* pBegin;
+    const wchar_t* pEnd;
+};
+
+WideName TrimWide(const wchar_t* psz) {
+    while (*psz && IsBlank((uint32_t)*psz)) ++psz;
+    const wchar_t* pEnd = psz;
+    while (*pEnd) ++pEnd;
+    while (pEnd > psz && IsBlank((uint32_t)pEnd[-1])) --pEnd;
+    WideName name = {psz, pEnd};
+    return name;
+}
+
+bool NameEquals(Span s, WideName name, Encoding e) {
+    const unsigned char* p = s.pBegin;
+    const wchar_t* q = name.pBegin;
+    while (p < s.pEnd && q < name.pEnd) {
+        if (FoldAscii(Next(p, s.pEnd, e)) != FoldAscii(NextWide(q))) return false;
+    }
+    return p == s.pEnd && q == name.pEnd;
+}
+
+// Strips one pair of matching quotes from a span of at least two characters.
+Span Unquote(Span s, Encoding e) {
+    size_t n = UnitSize(e);
+    if ((size_t)(s.pEnd - s.pBegin) < 2 * n) return s;
+    uint32_t first = n == 1 ? s.pBegin[0] : Unit16(s.pBegin, e);
+    uint32_t last = LastAscii(s.pBegin, s.pEnd, e);
+    if ((first == '"' || first == '\'') && first == last) {
+        s.pBegin += n;
+        s.pEnd -= n;
+    }
+    return s;
+}
+
+// Output of at most nSize - 1 wide units and a terminator.
+struct Output {
+    wchar_t* pOut;
+    uint32_t nSize;
+    uint32_t nLen;
+
+    bool Full() const { return nLen + 1 >= nSize; }
+    void Put(uint32_t c) {
+        if (sizeof(wchar_t) == 2 && c >= 0x10000) {
+            c -= 0x10000;
+            Put(0xD800 + (c >> 10));
+            c = 0xDC00 + (c & 0x3FF);
+        }
+        if (!Full()) pOut[nLen++] = (wchar_t)c;
+    }
+    uint32_t Finish() {
+        pOut[nLen] = 0;
+        return nLen;
+    }
+};
+
+uint32_t CopySpan(Span s, Encoding e, wchar_t* pszOut, uint32_t nSize) {
+    Output out = {pszOut, nSize, 0};
+    const unsigned char* p = s.pBegin;
+    while (p < s.pEnd && !out.Full()) out.Put(Next(p, s.pEnd, e));
+    return out.Finish();
+}
+
+uint32_t CopyDefault(const wchar_t* pszDefault, wchar_t* pszOut, uint32_t nSize) {
+    if (!pszDefault) pszDefault = L"";
+    const wchar_t* pEnd = pszDefault;
+    while (*pEnd) ++pEnd;
+    while (pEnd > pszDefault && pEnd[-1] == L' ') --pEnd;
+    if (pEnd - pszDefault >= 2 && (*pszDefault == L'"' || *pszDefault == L'\'') && pEnd[-1] == *pszDefault) {
+        ++pszDefault;
+        --pEnd;
+    }
+    Output out = {pszOut, nSize, 0};
+    for (const wchar_t* p = pszDefault; p < pEnd && !out.Full(); ++p) out.Put((uint32_t)*p);
+    return out.Finish();
+}
+
+Text OpenText(const void* pData, size_t nBytes) {
+    const unsigned char* p = (const unsigned char*)pData;
+    Text text = {p, p + nBytes, kUtf8};
+    if (!p) {
+        text.pEnd = p;
+    } else if (nBytes >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        text.pBegin += 2;
+        text.eEncoding = kUtf16Le;
+    } else if (nBytes >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+        text.pBegin += 2;
+        text.eEncoding = kUtf16Be;
+    } else if (nBytes >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        text.pBegin += 3;
+    }
+    return text;
+}
+
+// The first key of the name in the first section of the name: found, and its value (absent
+// for a key line without "=").
+struct Lookup {
+    bool bFound;
+    bool bHasValue;
+    Span value;
+};
+
+Lookup Find(const Text& text, WideName section, WideName key) {
+    Lookup result = {false, false, {nullptr, nullptr}};
+    Encoding e = text.eEncoding;
+    bool bInSection = section.pBegin == section.pEnd;  // lines before any header
+    const unsigned char* p = text.pBegin;
+    while (p < text.pEnd) {
+        // One line: up to "\n", "\r" or the end; a NUL cuts its content short.
+        const unsigned char* pLine = p;
+        const unsigned char* pContentEnd = nullptr;
+        const unsigned char* pEqual = nullptr;
+        const unsigned char* pLastBracket = nullptr;
+        for (;;) {
+            if (p >= text.pEnd) {
+                if (!pContentEnd) pContentEnd = p;
+                break;
+            }
+            const unsigned char* pChar = p;
+            uint32_t c = Next(p, text.pEnd, e);
+            if (c == '\n' || c == '\r') {
+                if (!pContentEnd) pContentEnd = pChar;
+                break;
+            }
+            if (pContentEnd) continue;
+            if (c == 0) pContentEnd = pChar;
+            else if (c == '=' && !pEqual) pEqual = pChar;
+            else if (c == ']') pLastBracket = pChar;
+        }
+
+        Span line = Trim(Span{pLine, pContentEnd}, e);
+        if (line.pBegin == line.pEnd) continue;
+        const unsigned char* q = line.pBegin;
+        // A ";" comment needs no rule of its own: it reads as a key whose name starts with ";",
+        // as with the Windows functions, and no caller asks for such a key.
+        if (Next(q, line.pEnd, e) == '[') {
+            if (!pLastBracket || pLastBracket < q) continue;
+            if (bInSection) return result;  // only the first section of the name counts
+            bInSection = NameEquals(Trim(Span{q, pLastBracket}, e), section, e);
+            continue;
+        }
+        if (!bInSection) continue;
+        Span name = Trim(Span{line.pBegin, pEqual ? pEqual : line.pEnd}, e);
+        if (!NameEquals(name, key, e)) continue;
+        result.bFound = true;
+        if (pEqual) {
+            result.bHasValue = true;
+            result.value = Unquote(Trim(Span{pEqual + UnitSize(e), line.pEnd}, e), e);
+        }
+        return result;
+    }
+    return result;
+}
+
+}  // namespace
+
+uint32_t ProfileReadString(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,
+                           const wchar_t* pszDefault, wchar_t* pszOut, uint32_t nSize) {
+    if (!pszOut || nSize == 0) return 0;
+    if (pszSection && pszKey) {
+        Text text = OpenText(pData, nBytes);
+        Lookup found = Find(text, TrimWide(pszSection), TrimWide(pszKey));
+        if (found.bFound && found.bHasValue) return CopySpan(found.value, text.eEncoding, pszOut, nSize);
+    }
+    return CopyDefault(pszDefault, pszOut, nSize);
+}
+
+unsigned int ProfileParseInt(const wchar_t* pszValue) {
+    const wchar_t* p = pszValue;
+    while (*p && (uint32_t)*p <= ' ') ++p;
+    bool bNegative = false;
+    if (*p == L'+') {
+        ++p;
+    } else if (*p == L'-') {
+        bNegative = true;
+        ++p;
+    }
+    uint32_t uBase = 10;
+    if (p[0] == L'0') {
+        if (p[1] == L'x') uBase = 16;
+        else if (p[1] == L'o') uBase = 8;
+        else if (p[1] == L'b') uBase = 2;
+        if (uBase != 10) p += 2;
+    }
+    uint32_t uValue = 0;
+    for (;; ++p) {
+        uint32_t c = (uint32_t)*p;
+        uint32_t uDigit;
+        if (c >= '0' && c <= '9') uDigit = c - '0';
+        else if (c >= 'a' && c <= 'z') uDigit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'Z') uDigit = c - 'A' + 10;
+        else break;
+        if (uDigit >= uBase) break;
+        uValue = uValue * uBase + uDigit;
+    }
+    return bNegative ? 0u - uValue : uValue;
+}
+
+unsigned int ProfileReadInt(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,
+                            int nDefault) {
+    wchar_t szValue[30];
+    if (ProfileReadString(pData, nBytes, pszSection, pszKey, L"", szValue, 30) == 0) return (unsigned int)nDefault;
+    return ProfileParseInt(szValue);
+}
+
+}  // namespace kez
