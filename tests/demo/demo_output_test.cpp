@@ -295,7 +295,7 @@ TEST(DemoOptions, BadOptionsGetAClearMessageAndExitCode2) {
     } cases[] = {
         {"--bogus", "unknown option '--bogus'"},
         {"--seconds", "option --seconds needs a value"},
-        {"--seconds 0", "option --seconds takes a whole number from 1 to 36000, not '0'"},
+        {"--seconds 0", "option --seconds takes a whole number from 1 to 3600, not '0'"},
         {"--seconds 12x", "not '12x'"},
         {"--seconds -5", "not '-5'"},
         {"--loss 51", "option --loss takes a whole number from 0 to 50"},

@@ -44,6 +44,7 @@ public:
 
     CallFacts Run() {
         m_oFacts.simulatedMs = m_oOptions.seconds * 1000;
+        // Scope lines come at the scope's level plus 2: level 0 puts the phases at info.
         {
             LogEnterFunction scope(kDemo, TRACE_LEVEL_ERROR, L"Connect");
             Connect();

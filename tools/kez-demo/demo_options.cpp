@@ -13,9 +13,9 @@ struct NumberOption {
     uint32_t max;
 };
 
-// The upper limits keep every simulated time and counter within 32 bits.
+// The upper limits keep the byte counters of the report (32 bits) from wrapping.
 const NumberOption kNumberOptions[] = {
-    {"--seconds", &DemoOptions::seconds, 1, 36000},
+    {"--seconds", &DemoOptions::seconds, 1, 3600},
     {"--seed", &DemoOptions::seed, 0, 0xFFFFFFFFu},
     {"--loss", &DemoOptions::lossPercent, 0, 50},
     {"--jitter", &DemoOptions::jitterMs, 0, 1000},
@@ -42,7 +42,7 @@ const char* DemoUsage() {
            "Simulates a video call in accelerated time, traces it through KezTrace2 and prints\n"
            "a summary of the call report, which it also writes to call-report.bin.\n"
            "\n"
-           "  --seconds N    simulated length of the call, 1 to 36000 (default 60)\n"
+           "  --seconds N    simulated length of the call, 1 to 3600 (default 60)\n"
            "  --seed N       seed of the simulation, 0 to 4294967295 (default 1)\n"
            "  --loss P       average packet loss in percent, 0 to 50 (default 2)\n"
            "  --jitter MS    typical network jitter in milliseconds, 0 to 1000 (default 20)\n"
