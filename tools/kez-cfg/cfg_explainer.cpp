@@ -72,7 +72,8 @@ void ExplainList(ListView& view, const std::wstring& path, std::vector<std::stri
 
     std::vector<std::wstring> hidden, aboveRange;
     std::wstring value;
-    for (uint32_t k = n + 1; k < kProbeKeys; ++k) {
+    // After the key that ended the list (none ends a full one).
+    for (uint32_t k = n < kListKeys ? n + 1 : kListKeys; k < kProbeKeys; ++k) {
         std::wstring key = Key(view.prefix, k);
         if (ProbeKey(key, path, value) == Probe::Missing) continue;
         (k < kListKeys ? hidden : aboveRange).push_back(key);

@@ -1,0 +1,153 @@
+// kez-report's decoder on any bytes: the input as it comes must give the size error or whole
+// records, and the same bytes laid into whole records must decode into a table, a page and
+// JSON lines that parse.
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "html_writer.h"
+#include "json_writer.h"
+#include "record_decoder.h"
+#include "table_writer.h"
+
+namespace {
+
+// A strict JSON syntax check of one value.
+class JsonChecker {
+public:
+    explicit JsonChecker(const std::string& s) : s_(s) {}
+    bool Whole() {
+        Space();
+        if (!Value(0)) return false;
+        Space();
+        return i_ == s_.size();
+    }
+
+private:
+    void Space() {
+        while (i_ < s_.size() && (s_[i_] == ' ' || s_[i_] == '\t' || s_[i_] == '\n' || s_[i_] == '\r')) ++i_;
+    }
+    bool Eat(char c) {
+        if (i_ < s_.size() && s_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool Word(const char* w) {
+        std::size_t n = std::string(w).size();
+        if (s_.compare(i_, n, w) != 0) return false;
+        i_ += n;
+        return true;
+    }
+    static bool Digit(char c) { return c >= '0' && c <= '9'; }
+    bool Digits() {
+        std::size_t start = i_;
+        while (i_ < s_.size() && Digit(s_[i_])) ++i_;
+        return i_ > start;
+    }
+    bool Number() {
+        Eat('-');
+        if (Eat('0')) {
+        } else if (!Digits()) {
+            return false;
+        }
+        if (Eat('.') && !Digits()) return false;
+        if (Eat('e') || Eat('E')) {
+            if (!Eat('+')) Eat('-');
+            if (!Digits()) return false;
+        }
+        return true;
+    }
+    bool String() {
+        if (!Eat('"')) return false;
+        while (i_ < s_.size()) {
+            unsigned char c = (unsigned char)s_[i_++];
+            if (c == '"') return true;
+            if (c < 0x20) return false;
+            if (c != '\\') continue;
+            if (i_ >= s_.size()) return false;
+            char e = s_[i_++];
+            if (e == 'u') {
+                for (int k = 0; k < 4; ++k, ++i_)
+                    if (i_ >= s_.size() || !std::isxdigit((unsigned char)s_[i_])) return false;
+            } else if (std::string("\"\\/bfnrt").find(e) == std::string::npos) {
+                return false;
+            }
+        }
+        return false;
+    }
+    bool Value(int depth) {
+        if (depth > 64 || i_ >= s_.size()) return false;
+        char c = s_[i_];
+        if (c == '{' || c == '[') {
+            char close = c == '{' ? '}' : ']';
+            ++i_;
+            Space();
+            if (Eat(close)) return true;
+            do {
+                Space();
+                if (c == '{') {
+                    if (!String()) return false;
+                    Space();
+                    if (!Eat(':')) return false;
+                    Space();
+                }
+                if (!Value(depth + 1)) return false;
+                Space();
+            } while (Eat(','));
+            return Eat(close);
+        }
+        if (c == '"') return String();
+        if (c == 't') return Word("true");
+        if (c == 'f') return Word("false");
+        if (c == 'n') return Word("null");
+        return Number();
+    }
+
+    const std::string& s_;
+    std::size_t i_ = 0;
+};
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    using namespace kezreport;
+    std::string error;
+    bool whole = CheckInputSize(size, error);
+    Check(whole == (size > 0 && size % kRecordSize == 0));
+    Check(whole ? error.empty() : error.find(std::to_string(size) + " bytes") != std::string::npos || size == 0);
+
+    // The same bytes in whole records, the last one filled up with zeros.
+    std::size_t count = size / kRecordSize + (size % kRecordSize || size == 0 ? 1 : 0);
+    std::vector<unsigned char> bytes(count * kRecordSize, 0);
+    std::copy(data, data + size, bytes.begin());
+    std::vector<DecodedRecord> records = DecodeRecords(bytes.data(), bytes.size());
+    Check(records.size() == count);
+
+    std::ostringstream table, json, page;
+    WriteTable(table, records);
+    WriteJson(json, records);
+    WriteHtml(page, records, "fuzz input");
+    Check(!table.str().empty());
+    Check(page.str().find("<script") == std::string::npos);
+
+    std::istringstream lines(json.str());
+    std::string line;
+    std::size_t n = 0;
+    while (std::getline(lines, line)) {
+        Check(JsonChecker(line).Whole());
+        ++n;
+    }
+    Check(n == count);
+    return 0;
+}

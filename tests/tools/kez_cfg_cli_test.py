@@ -1,0 +1,150 @@
+#!/usr/bin/env python3
+"""kez-cfg run as a user runs it: one configuration file per case, with the output it must
+show and the exit code it must give."""
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import unittest
+
+ARGS = None
+
+CLEAN = "[Log]\ntracelevel=3\nfilter0=+Audio\nfilter1=+Video\n"
+MIXED = "[Log]\ntracelevel=3\nfilter0=+Audio\nfilter1=-Net\ncontent0=-Mod\n"
+
+# name, file text (None: no file), arguments after the file, exit code, texts the output
+# holds, texts it must not hold.
+CASES = [
+    ("clean", CLEAN, [], 0,
+     ['threshold: 3 (tracelevel="3"): messages of levels 0 to 3 pass',
+      "module filter list (filter0 to filter99): 2 entries",
+      'filter0 include "Audio"', 'filter1 include "Video"',
+      "what contains none of these texts is rejected (the last entry is an include entry)",
+      "content filter list (content0 to content99): empty, everything passes", "no warnings"],
+     ["warnings:"]),
+    ("marker eaten", "[Log]\ntracelevel=2\nfilter0=Net\nfilter1=-Net\n", [], 1,
+     ['filter0 exclude "et"  (value "Net")', 'filter1 exclude "Net"',
+      'filter0="Net": its first character "N" is not "+" or "-" but is taken as the marker anyway: '
+      'exclude entry "et"', "warnings: 1"],
+     ['filter1="-Net"']),
+    ("one character ends the list", "[Log]\ntracelevel=1\nfilter0=+A1\nfilter1=+\nfilter2=+B2\n", [], 1,
+     ["1 entry", 'filter1="+" has one character and counts as missing: the list ends with 1 entry, '
+                 "and filter2 in the file is never read"],
+     ['"B2"']),
+    ("gap hides later keys", "[Log]\ntracelevel=1\nfilter0=+AA\nfilter1=+BB\nfilter3=+DD\nfilter5=+FF\n",
+     [], 1,
+     ["2 entries", "filter2 is missing, a gap in the numbering: the list ends with 2 entries, "
+                   "and filter3 and filter5 in the file are never read"],
+     ['"DD"']),
+    ("empty value ends the list", "[Log]\ntracelevel=1\ncontent0=-x1\ncontent1=\ncontent2=-x3\n", [], 1,
+     ["content1 is empty and counts as missing: the list ends with 1 entry, and content2"], []),
+    ("keys above 99", "[Log]\ntracelevel=1\n" + "".join("filter%d=+m%d\n" % (i, i) for i in range(151)), [], 1,
+     ["100 entries", 'filter99 include "m99"',
+      "filter100, filter101, filter102, filter103, filter104 and 46 more: keys above filter99 are never read"],
+     ['"m100"', "gap"]),
+    ("long value cut", "[Log]\ntracelevel=1\nfilter0=+" + "a" * 199 + "Z\n", [], 1,
+     ['filter0 include "' + "a" * 127 + '"',
+      "filter0: the value has 201 characters; only 128 are read, so the entry keeps the 127 after its marker"],
+     ["aZ"]),
+    ("longest value kept", "[Log]\ntracelevel=1\nfilter0=+" + "b" * 127 + "\n", [], 0,
+     ['filter0 include "' + "b" * 127 + '"', "no warnings"], []),
+    ("no section Log", "[Other]\ntracelevel=5\nfilter0=+Audio\n", [], 1,
+     ['threshold: 0 (no tracelevel): only messages of level 0 pass',
+      'no key "tracelevel" in section "Log" (or no such section): the threshold is 0',
+      "module filter list (filter0 to filter99): empty"], []),
+    ("level not a number", "[Log]\ntracelevel=abc\n", [], 1,
+     ['tracelevel="abc" is not a plain decimal number; the library reads it as 0'], []),
+    ("no file", None, [], 2,
+     ["cannot read", "the library uses the threshold 0 and empty filter lists"], ["threshold:"]),
+
+    ("level above threshold", "[Log]\ntracelevel=1\n", ["--test", "Mod", "hi", "--level", "2"], 0,
+     ["message: level 2, module \"Mod\", text \"hi\"",
+      "level:   2 > threshold 1: dropped before any filter", "delivered: no, stopped by the level"], []),
+    ("level at threshold", "[Log]\ntracelevel=1\n", ["--test", "Mod", "hi", "--level", "1"], 0,
+     ["level:   1 <= threshold 1: passes", "module:  passes: the list is empty",
+      "content: passes: the list is empty", "delivered: yes"], []),
+    ("include entry admits", CLEAN, ["--test", "audioengine", "x", "--level", "3"], 0,
+     ['module:  passes: it contains the text of filter0 include "Audio"', "delivered: yes"], []),
+    ("include list rejects others", CLEAN, ["--test", "NetCore", "x"], 0,
+     ['module:  rejected: it contains no entry\'s text, and the last entry, filter1 include "Video", is an '
+      "include entry", "delivered: no, stopped by the module filter"], []),
+    ("first entry that occurs decides", MIXED, ["--test", "AudioNet", "hello"], 0,
+     ['module:  passes: it contains the text of filter0 include "Audio"'], []),
+    ("exclude entry rejects", MIXED, ["--test", "NetCore", "hello"], 0,
+     ['module:  rejected: it contains the text of filter1 exclude "Net"',
+      "delivered: no, stopped by the module filter"], []),
+    ("last exclude entry lets the rest through", MIXED, ["--test", "VideoEngine", "hello"], 0,
+     ['module:  passes: it contains no entry\'s text, and the last entry, filter1 exclude "Net", is an exclude '
+      "entry"], []),
+    ("content filter does not see the prefix", MIXED, ["--test", "Mod", "hello"], 0,
+     ['content: passes: it contains no entry\'s text, and the last entry, content0 exclude "Mod"',
+      "delivered: yes"], []),
+    ("content exclude rejects", MIXED, ["--test", "Video", "a Model text"], 0,
+     ['content: rejected: it contains the text of content0 exclude "Mod"',
+      "delivered: no, stopped by the content filter"], []),
+    ("empty text", CLEAN, ["--test", "Audio", ""], 0,
+     ["content: the text is empty, and a message with empty text is never delivered",
+      "delivered: no, stopped by the empty text"], []),
+    ("no text", MIXED, ["--test", "Audio"], 0,
+     ["message: level 0, module \"Audio\", any text", "content: not tested, no TEXT given",
+      "delivered: yes, if the content filter lets its text through"], []),
+
+    ("bad level", CLEAN, ["--test", "Audio", "--level", "x"], 2, ["--level needs a number"], []),
+    ("level without test", CLEAN, ["--level", "1"], 2, ["--level goes with --test"], []),
+    ("unknown option", CLEAN, ["--frob"], 2, ["unknown option --frob"], []),
+]
+
+
+def run(args, cwd):
+    cmd = shlex.split(ARGS.emulator) + [ARGS.tool] + args
+    return subprocess.run(cmd, capture_output=True, timeout=120, cwd=cwd)
+
+
+class Cases(unittest.TestCase):
+    def test_cases(self):
+        for i, (name, text, args, code, present, absent) in enumerate(CASES):
+            with self.subTest(name):
+                d = os.path.join(ARGS.workdir, "case%02d" % i)
+                os.makedirs(d, exist_ok=True)
+                path = os.path.join(d, "KezTraceCfg.ini")
+                if os.path.exists(path):
+                    os.remove(path)
+                if text is not None:
+                    with open(path, "w", newline="\r\n") as f:
+                        f.write(text)
+                # The file's name relative to the working directory: the tool makes it absolute.
+                r = run(["KezTraceCfg.ini"] + args, d)
+                out = (r.stdout + r.stderr).decode("utf-8")
+                self.assertEqual(r.returncode, code, out)
+                for p in present:
+                    self.assertIn(p, out)
+                for a in absent:
+                    self.assertNotIn(a, out)
+
+    def test_default_file_is_in_the_current_directory(self):
+        d = os.path.join(ARGS.workdir, "default")
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, "KezTraceCfg.ini"), "w") as f:
+            f.write(CLEAN)
+        r = run([], d)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.decode()
+        self.assertIn("KezTraceCfg.ini", out.splitlines()[0])
+        self.assertTrue(os.path.isabs(out.splitlines()[0][len("file: "):].split(", section")[0].replace("\\", "/"))
+                        or ":" in out.splitlines()[0], out)
+        self.assertIn("2 entries", out)
+
+
+def main():
+    global ARGS
+    p = argparse.ArgumentParser()
+    p.add_argument("--tool", required=True)
+    p.add_argument("--emulator", default="")
+    p.add_argument("--workdir", required=True)
+    ARGS, rest = p.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == "__main__":
+    main()
