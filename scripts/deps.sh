@@ -6,7 +6,7 @@ set -euo pipefail
 # chromium: the report tool's test renders its HTML page headless.
 packages=(git cmake ninja-build g++ clang lld llvm googletest libgtest-dev libbenchmark-dev
           libspdlog-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686 pkg-config
-          wine wine32:i386 python3 chromium)
+          wine wine32:i386 python3 chromium libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do
