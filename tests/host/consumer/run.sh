@@ -5,7 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "${here}/../../.." && pwd)
 preset=$1
-build=${2:-"${root}/build/${preset}"}
+build=$(cd "${2:-${root}/build/${preset}}" && pwd)
 stage="${build}/host-consumer-stage"
 out="${build}/host-consumer-build"
 rm -rf "${stage}" "${out}"
