@@ -13,13 +13,6 @@
 
 namespace {
 
-// Two listeners side by side in one array, so that the first has the lower address.
-struct ListenerPair {
-    RecordingListener listeners[2];
-    RecordingListener& Low() { return listeners[0]; }
-    RecordingListener& High() { return listeners[1]; }
-};
-
 TEST(ListenerSetTest, KeepsAscendingAddressesWithoutDuplicatesAcrossGrowth) {
     std::vector<RecordingListener> storage(40);
     std::vector<IKezLogCallback*> pointers;

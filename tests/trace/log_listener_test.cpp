@@ -14,13 +14,6 @@ namespace {
 
 using Texts = std::vector<std::wstring>;
 
-// Two listeners side by side in one array, so that the first has the lower address.
-struct ListenerPair {
-    RecordingListener listeners[2];
-    RecordingListener& Low() { return listeners[0]; }
-    RecordingListener& High() { return listeners[1]; }
-};
-
 TEST_F(TraceLogTest, LinesGoToTheLowestAddressOnly) {
     WriteTraceCfg("tracelevel=1\n");
     ListenerPair pair;

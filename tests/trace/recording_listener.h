@@ -48,4 +48,11 @@ private:
     std::vector<LoggedLine> m_lines;
 };
 
+// Two listeners side by side in one array, so that the first has the lower address.
+struct ListenerPair {
+    RecordingListener listeners[2];
+    RecordingListener& Low() { return listeners[0]; }
+    RecordingListener& High() { return listeners[1]; }
+};
+
 #endif
