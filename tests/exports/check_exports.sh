@@ -17,8 +17,8 @@ win32)
     lib="${root}/build/win32/KezTrace2.dll"
     # The name pointer table of the export directory.
     actual=$(i686-w64-mingw32-objdump -p "${lib}" |
-             awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && /^\s*\[/ {print $NF; next} on && !/^\s*\[/ {on=0}' |
-             i686-w64-mingw32-c++filt | sort)
+             awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && /^[ \t]*\[/ {print $NF; next} on && !/^[ \t]*\[/ {on=0}' |
+             c++filt | sort)
     ;;
 *) echo "usage: $0 linux|win32 [--print]" >&2; exit 2 ;;
 esac
