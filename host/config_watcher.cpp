@@ -1,0 +1,200 @@
+#include "config_watcher.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "../platform/host/directory_watch.h"
+#include "../trace/trace_log.h"
+
+namespace kez::host {
+namespace {
+
+constexpr const char* kConfigFileName = "KezTraceCfg.ini";
+constexpr std::uintmax_t kLargestConfig = 1 << 20;
+
+// What the library would read: nothing for a missing file, else the bytes. Unreadable
+// (locked by the writer for a moment, say) is none of these and says nothing yet.
+struct FileState {
+    bool readable = false;
+    bool exists = false;
+    std::string content;
+    bool operator==(const FileState& other) const {
+        return exists == other.exists && content == other.content;
+    }
+    bool operator!=(const FileState& other) const { return !(*this == other); }
+};
+
+FileState ReadState(const std::filesystem::path& file) {
+    FileState state;
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        state.readable = true;
+        return state;
+    }
+    if (error) {
+        return state;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return state;
+    }
+    state.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || state.content.size() > kLargestConfig) {
+        return state;
+    }
+    state.readable = true;
+    state.exists = true;
+    return state;
+}
+
+// The fallback: a wait that only times out or is woken.
+class PollingWatch final : public DirectoryWatch {
+public:
+    Event Wait(std::chrono::milliseconds timeout) override {
+        std::unique_lock<std::mutex> lock(m_oMutex);
+        return m_oWoken.wait_for(lock, timeout, [&] { return m_bWoken; }) ? Event::Woken : Event::Timeout;
+    }
+    void Wake() override {
+        {
+            std::lock_guard<std::mutex> lock(m_oMutex);
+            m_bWoken = true;
+        }
+        m_oWoken.notify_all();
+    }
+
+private:
+    std::mutex m_oMutex;
+    std::condition_variable m_oWoken;
+    bool m_bWoken = false;
+};
+
+}  // namespace
+
+struct ConfigWatcher::State {
+    ConfigWatcherOptions options;
+    std::unique_ptr<DirectoryWatch> native;  // null when the system gave none
+    PollingWatch fallback;                   // also taken over when `native` fails
+    std::atomic<bool> notification{false};
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable reloaded;
+    uint64_t reloads = 0;  // guarded
+
+    std::once_flag stopOnce;
+    std::thread thread;
+
+    void Run(FileState current);
+    void Reload();
+};
+
+ConfigWatcher::ConfigWatcher(ConfigWatcherOptions options) : m_pState(std::make_unique<State>()) {
+    State& s = *m_pState;
+    s.options = std::move(options);
+    if (s.options.file.empty()) {
+        s.options.file = ExecutableDirectory() / kConfigFileName;
+    }
+    if (!s.options.reload) {
+        s.options.reload = [] { Log_AddListener(nullptr); };
+    }
+    if (!s.options.forcePolling) {
+        std::filesystem::path directory = s.options.file.parent_path();
+        if (directory.empty()) {
+            directory = ".";
+        }
+        s.native = DirectoryWatch::Create(directory, s.options.file.filename());
+    }
+    s.notification = s.native != nullptr;
+    // Read here, before the constructor returns, so that an edit made right afterwards
+    // already counts as a change.
+    s.thread = std::thread(&State::Run, &s, ReadState(s.options.file));
+}
+
+ConfigWatcher::~ConfigWatcher() {
+    Stop();
+}
+
+void ConfigWatcher::Stop() {
+    State& s = *m_pState;
+    if (s.native) {
+        s.native->Wake();
+    }
+    s.fallback.Wake();
+    std::call_once(s.stopOnce, [&s] { s.thread.join(); });
+}
+
+const std::filesystem::path& ConfigWatcher::File() const {
+    return m_pState->options.file;
+}
+
+bool ConfigWatcher::UsesNotification() const {
+    return m_pState->notification;
+}
+
+uint64_t ConfigWatcher::ReloadCount() const {
+    std::lock_guard<std::mutex> lock(m_pState->mutex);
+    return m_pState->reloads;
+}
+
+bool ConfigWatcher::WaitForReloads(uint64_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock<std::mutex> lock(m_pState->mutex);
+    return m_pState->reloaded.wait_for(lock, timeout, [&] { return m_pState->reloads >= count; });
+}
+
+void ConfigWatcher::State::Reload() {
+    options.reload();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++reloads;
+    }
+    reloaded.notify_all();
+}
+
+// A save is often several writes (truncate, write, close; or write elsewhere and rename),
+// and a file read between them is half-written. So a change is acted on only once the file
+// has been quiet for the settle time and reads the same twice in a row across it.
+void ConfigWatcher::State::Run(FileState current) {
+    DirectoryWatch* watch = native ? native.get() : &fallback;
+    std::optional<FileState> candidate;  // new content, waiting to prove settled
+    bool settling = false;
+    for (;;) {
+        switch (watch->Wait(settling ? options.settle : options.pollInterval)) {
+        case DirectoryWatch::Event::Woken:
+            return;
+        case DirectoryWatch::Event::Failed:
+            watch = &fallback;
+            notification = false;
+            settling = true;
+            continue;
+        case DirectoryWatch::Event::Changed:
+            settling = true;  // wait for quiet
+            continue;
+        case DirectoryWatch::Event::Timeout:
+            break;
+        }
+        const FileState now = ReadState(options.file);
+        if (!now.readable) {
+            settling = true;  // try again shortly
+        } else if (now == current) {
+            candidate.reset();  // changed back, or nothing changed
+            settling = false;
+        } else if (candidate && now == *candidate) {
+            current = now;
+            candidate.reset();
+            settling = false;
+            Reload();
+        } else {
+            candidate = now;
+            settling = true;
+        }
+    }
+}
+
+}  // namespace kez::host

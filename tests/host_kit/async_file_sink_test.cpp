@@ -1,0 +1,196 @@
+#include "host/async_file_sink.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "host/file_listener.h"
+#include "listener_test_support.h"
+
+namespace {
+
+using kez::host::AsyncFileSink;
+using kez::host::AsyncFileSinkOptions;
+using kez::host::QueueFullPolicy;
+namespace fs = std::filesystem;
+
+std::string TestName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return "async-" + name + ".log";
+}
+
+std::unique_ptr<AsyncFileSink> OpenOrFail(const fs::path& path, const AsyncFileSinkOptions& options) {
+    auto opened = AsyncFileSink::Open(path, options);
+    EXPECT_TRUE(opened) << opened.error;
+    return std::move(opened.sink);
+}
+
+// The file's lines and those of its numbered rotations, oldest first.
+std::vector<std::string> AllLines(const fs::path& path, unsigned int kept) {
+    std::vector<std::string> lines;
+    for (unsigned int i = kept; i >= 1; --i) {
+        const fs::path rotated = kez::host::FileListener::RotatedPath(path, i);
+        if (fs::exists(rotated)) {
+            for (auto& line : SplitLines(ReadFileBytes(rotated))) {
+                lines.push_back(std::move(line));
+            }
+        }
+    }
+    for (auto& line : SplitLines(ReadFileBytes(path))) {
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+TEST(AsyncFileSink, OpenFailureIsAResult) {
+    auto opened = AsyncFileSink::Open(fs::current_path() / "no-such-dir" / "trace.log");
+    EXPECT_FALSE(opened);
+    EXPECT_NE(opened.error.find("trace.log"), std::string::npos) << opened.error;
+}
+
+struct WaitCase {
+    const char* name;
+    size_t queueLines;
+    uint64_t maxBytes;  // 0: no rotation
+    bool flushEveryLine;
+};
+
+class AsyncFileSinkWaiting : public ::testing::TestWithParam<WaitCase> {};
+
+// Many threads against a small queue: every line arrives, whole, once, in each thread's
+// order, with the logging thread's id, through rotations too.
+TEST_P(AsyncFileSinkWaiting, LosesNothingFromManyThreads) {
+    const WaitCase& c = GetParam();
+    const fs::path path = FreshPath(TestName());
+    AsyncFileSinkOptions options;
+    options.queueLines = c.queueLines;
+    options.whenFull = QueueFullPolicy::Wait;
+    options.file.maxBytes = c.maxBytes;
+    options.file.keptFiles = 1000;
+    options.file.flushEveryLine = c.flushEveryLine;
+    auto sink = OpenOrFail(path, options);
+    ASSERT_NE(sink, nullptr);
+    constexpr int kThreads = 8, kLines = 1500;
+    RunWriters(kThreads, kLines, [&](const wchar_t* line) { sink->OnLog(TRACE_LEVEL_DETAIL, line); });
+    sink->Close();
+    EXPECT_EQ(sink->DroppedLines(), 0u);
+    EXPECT_EQ(sink->AcceptedLines(), static_cast<uint64_t>(kThreads * kLines));
+    const auto lines = AllLines(path, options.file.keptFiles);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+    ExpectWriterLines(lines, kThreads, kLines, true);
+    if (c.maxBytes != 0) {
+        EXPECT_TRUE(fs::exists(kez::host::FileListener::RotatedPath(path, 2))) << "never rotated";
+        for (unsigned int i = 1; fs::exists(kez::host::FileListener::RotatedPath(path, i)); ++i) {
+            EXPECT_LE(fs::file_size(kez::host::FileListener::RotatedPath(path, i)), c.maxBytes);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AsyncFileSinkWaiting,
+                         ::testing::Values(WaitCase{"QueueOfOne", 1, 0, true}, WaitCase{"SmallQueue", 16, 0, false},
+                                           WaitCase{"Rotating", 64, 64 * 1024, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Dropped lines are counted exactly: what was offered is what was written plus what was
+// dropped, and the notices in the file add up to the drops.
+TEST(AsyncFileSink, DropPolicyCountsEveryDroppedLineInTheFile) {
+    const fs::path path = FreshPath(TestName());
+    AsyncFileSinkOptions options;
+    options.queueLines = 2;
+    options.whenFull = QueueFullPolicy::Drop;
+    options.file.maxBytes = 0;
+    options.file.flushEveryLine = true;  // a slow writer, so that the queue does fill
+    auto sink = OpenOrFail(path, options);
+    ASSERT_NE(sink, nullptr);
+    constexpr int kThreads = 8, kLines = 3000;
+    RunWriters(kThreads, kLines, [&](const wchar_t* line) { sink->OnLog(TRACE_LEVEL_INFO, line); });
+    sink->Close();
+    const uint64_t accepted = sink->AcceptedLines();
+    const uint64_t dropped = sink->DroppedLines();
+    EXPECT_EQ(accepted + dropped, static_cast<uint64_t>(kThreads * kLines));
+    ASSERT_GT(dropped, 0u) << "the queue never filled; nothing to count";
+
+    uint64_t noticed = 0, written = 0;
+    bool lastWasNotice = false;
+    std::map<int, int> lastNumber;  // per thread: each line at most once, in order
+    for (const std::string& line : SplitLines(ReadFileBytes(path))) {
+        ParsedLine parsed;
+        ASSERT_TRUE(ParseLine(line, parsed)) << line;
+        unsigned long long count = 0;
+        char unit[8] = {};
+        if (std::sscanf(parsed.text.c_str(), "[KezTrace2Host] %llu %7s dropped: the log queue was full", &count,
+                        unit) == 2) {
+            EXPECT_EQ(parsed.level, "WARNING");
+            EXPECT_EQ(std::string(unit), count == 1 ? "line" : "lines");
+            EXPECT_FALSE(lastWasNotice) << "two notices in a row";
+            noticed += count;
+            lastWasNotice = true;
+            continue;
+        }
+        lastWasNotice = false;
+        int t = -1, n = -1;
+        ASSERT_EQ(std::sscanf(parsed.text.c_str(), "[Load] t=%d n=%d", &t, &n), 2) << line;
+        auto last = lastNumber.find(t);
+        if (last != lastNumber.end()) {
+            EXPECT_GT(n, last->second) << line;
+        }
+        lastNumber[t] = n;
+        ++written;
+    }
+    EXPECT_EQ(written, accepted);
+    EXPECT_EQ(noticed, dropped);
+}
+
+// Close (or the destructor) returns only when every accepted line is in the file, however
+// far behind the writer was; later lines are counted as dropped, not written.
+TEST(AsyncFileSink, ShutdownWritesEveryAcceptedLine) {
+    for (bool byDestructor : {false, true}) {
+        SCOPED_TRACE(byDestructor ? "destructor" : "Close");
+        const fs::path path = FreshPath(TestName() + (byDestructor ? ".d" : ".c"));
+        AsyncFileSinkOptions options;
+        options.queueLines = 50000;
+        options.file.flushEveryLine = false;
+        auto sink = OpenOrFail(path, options);
+        ASSERT_NE(sink, nullptr);
+        constexpr int kLines = 40000;
+        RunWriters(1, kLines, [&](const wchar_t* line) { sink->OnLog(TRACE_LEVEL_INFO, line); });
+        if (byDestructor) {
+            sink.reset();
+        } else {
+            sink->Close();
+            sink->OnLog(TRACE_LEVEL_INFO, L"[Load] after close");
+            sink->Close();
+            EXPECT_EQ(sink->DroppedLines(), 1u);
+            EXPECT_EQ(sink->AcceptedLines(), static_cast<uint64_t>(kLines));
+        }
+        const auto lines = SplitLines(ReadFileBytes(path));
+        EXPECT_EQ(lines.size(), static_cast<size_t>(kLines));
+        ExpectWriterLines(lines, 1, kLines, true);
+    }
+}
+
+TEST(AsyncFileSink, FlushReturnsWithTheLinesInTheFile) {
+    const fs::path path = FreshPath(TestName());
+    AsyncFileSinkOptions options;
+    options.file.flushEveryLine = false;
+    auto sink = OpenOrFail(path, options);
+    ASSERT_NE(sink, nullptr);
+    for (int round = 1; round <= 3; ++round) {
+        for (int i = 0; i < 100; ++i) {
+            sink->OnLog(TRACE_LEVEL_INFO, L"[Load] line");
+        }
+        sink->Flush();
+        EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), static_cast<size_t>(round * 100));
+    }
+    sink->Close();
+    sink->Flush();  // after Close: returns at once
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "host/fanout_listener.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "host_kit_test_support.h"
+
+namespace {
+
+using kez::host::FanoutListener;
+
+TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
+    FanoutListener fanout;
+    CaptureListener file, console, everything;
+    fanout.AddSink(&file, TRACE_LEVEL_DEBUG);
+    fanout.AddSink(&console, TRACE_LEVEL_WARNING);
+    fanout.AddSink(&everything, 0xFFFFFFFFu);
+    fanout.AddSink(nullptr, TRACE_LEVEL_VERBOSE);
+    EXPECT_EQ(fanout.SinkCount(), 3u);
+    for (unsigned int level = 0; level <= 6; ++level) {
+        fanout.OnLog(level, (L"[M] level " + std::to_wstring(level)).c_str());
+    }
+    auto levels = [](CaptureListener& sink) {
+        std::vector<unsigned int> seen;
+        for (auto& line : sink.Take()) {
+            EXPECT_EQ(line.second, L"[M] level " + std::to_wstring(line.first));
+            seen.push_back(line.first);
+        }
+        return seen;
+    };
+    EXPECT_EQ(levels(file), (std::vector<unsigned int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(levels(console), (std::vector<unsigned int>{0, 1}));
+    EXPECT_EQ(levels(everything), (std::vector<unsigned int>{0, 1, 2, 3, 4, 5, 6}));
+
+    // Adding a sink again changes its level and nothing else.
+    fanout.AddSink(&console, TRACE_LEVEL_INFO);
+    EXPECT_EQ(fanout.SinkCount(), 3u);
+    fanout.OnLog(TRACE_LEVEL_INFO, L"[M] info");
+    EXPECT_EQ(console.Take().size(), 1u);
+    EXPECT_EQ(file.Take().size(), 1u);
+    EXPECT_EQ(everything.Take().size(), 1u);
+
+    EXPECT_TRUE(fanout.RemoveSink(&file));
+    EXPECT_FALSE(fanout.RemoveSink(&file));
+    EXPECT_FALSE(fanout.RemoveSink(nullptr));
+    fanout.OnLog(TRACE_LEVEL_ERROR, L"[M] after removal");
+    EXPECT_TRUE(file.Take().empty());
+    EXPECT_EQ(console.Take().size(), 1u);
+    EXPECT_EQ(everything.Take().size(), 1u);
+}
+
+// A sink that fails the test if it is called after its removal returned, and whose memory
+// is released right after, so that a late call is also a use after free for the sanitizers.
+class GuardedSink final : public IKezLogCallback {
+public:
+    void OnLog(unsigned int, const wchar_t* pszLine) override {
+        m_nInside.fetch_add(1);
+        if (m_bRemoved.load()) {
+            s_nLateCalls.fetch_add(1);
+        }
+        if (pszLine[0] == L'[') {
+            m_nLines.fetch_add(1, std::memory_order_relaxed);
+        }
+        m_nInside.fetch_sub(1);
+    }
+    void MarkRemoved() { m_bRemoved.store(true); }
+    int Inside() const { return m_nInside.load(); }
+    int Lines() const { return m_nLines.load(); }
+
+    static std::atomic<int> s_nLateCalls;
+
+private:
+    std::atomic<int> m_nInside{0};
+    std::atomic<bool> m_bRemoved{false};
+    std::atomic<int> m_nLines{0};
+};
+std::atomic<int> GuardedSink::s_nLateCalls{0};
+
+TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter) {
+    WriteTraceConfig("[Log]\ntracelevel=5\n");
+    FanoutListener fanout;
+    CaptureListener steady;  // stays throughout: lines keep flowing while the others churn
+    fanout.AddSink(&steady, TRACE_LEVEL_ERROR);
+    Log_AddListener(&fanout);
+
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> loggers;
+    for (int t = 0; t < 6; ++t) {
+        loggers.emplace_back([&stop, t] {
+            for (unsigned n = 0; !stop.load(std::memory_order_relaxed); ++n) {
+                __LogFunc(n % 4, L"Churn", L"thread %d line %u", t, n);
+            }
+        });
+    }
+    long long linesSeen = 0;
+    std::vector<std::thread> churners;
+    std::atomic<long long> churnLines{0};
+    for (int c = 0; c < 2; ++c) {
+        churners.emplace_back([&fanout, &churnLines, c] {
+            for (int round = 0; round < 300; ++round) {
+                auto sink = std::make_unique<GuardedSink>();
+                fanout.AddSink(sink.get(), static_cast<unsigned int>((round + c) % 4));
+                std::this_thread::yield();
+                if (round % 3 == 0) {
+                    fanout.AddSink(sink.get(), TRACE_LEVEL_VERBOSE);  // re-levelled while in use
+                }
+                ASSERT_TRUE(fanout.RemoveSink(sink.get()));
+                sink->MarkRemoved();
+                EXPECT_EQ(sink->Inside(), 0);
+                churnLines.fetch_add(sink->Lines());
+                sink.reset();
+            }
+        });
+    }
+    for (auto& churner : churners) {
+        churner.join();
+    }
+    stop = true;
+    for (auto& logger : loggers) {
+        logger.join();
+    }
+    Log_DelListener(&fanout);
+    linesSeen = churnLines.load();
+
+    EXPECT_EQ(GuardedSink::s_nLateCalls.load(), 0);
+    EXPECT_GT(linesSeen, 0) << "the churned sinks never saw a line: the test proved nothing";
+    EXPECT_FALSE(steady.Take().empty());
+    EXPECT_EQ(fanout.SinkCount(), 1u);
+    RemoveTraceConfig();
+}
+
+// A sink that logs from inside OnLog: the nested line comes back through the fan-out, and a
+// removal that waits meanwhile is not stuck behind it.
+class EchoSink final : public IKezLogCallback {
+public:
+    void OnLog(unsigned int, const wchar_t* pszLine) override {
+        if (std::wstring(pszLine).find(L"echo") == std::wstring::npos) {
+            __LogFunc(TRACE_LEVEL_ERROR, L"Echo", L"echo of %s", pszLine);
+        }
+    }
+};
+
+TEST(FanoutListener, SinkMayLogFromInsideItsCall) {
+    WriteTraceConfig("[Log]\ntracelevel=2\n");
+    FanoutListener fanout;
+    EchoSink echo;
+    CaptureListener capture;
+    fanout.AddSink(&echo, TRACE_LEVEL_INFO);
+    fanout.AddSink(&capture, TRACE_LEVEL_INFO);
+    Log_AddListener(&fanout);
+    __LogFunc(TRACE_LEVEL_INFO, L"Net", L"hello");
+    EXPECT_TRUE(fanout.RemoveSink(&echo));
+    Log_DelListener(&fanout);
+    EXPECT_EQ(capture.TakeTexts(), (std::vector<std::wstring>{L"[Echo] echo of [Net] hello", L"[Net] hello"}));
+    RemoveTraceConfig();
+}
+
+}  // namespace

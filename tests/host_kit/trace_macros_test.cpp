@@ -1,0 +1,61 @@
+// Without a cap, every statement is kept; trace_macros_capped.cpp has one.
+#include "host/trace_macros.h"
+
+#include <gtest/gtest.h>
+
+#include "host_kit_test_support.h"
+#include "trace_macros_cases.h"
+
+namespace {
+
+class TraceMacros : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteTraceConfig("[Log]\ntracelevel=5\n");
+        Log_AddListener(&m_oCapture);
+    }
+    void TearDown() override {
+        Log_DelListener(&m_oCapture);
+        RemoveTraceConfig();
+    }
+    CaptureListener m_oCapture;
+};
+
+int Counted(int& evaluations) {
+    return ++evaluations;
+}
+
+TEST_F(TraceMacros, WithoutACapEveryStatementIsKept) {
+    int evaluations = 0;
+    {
+        KEZ_SCOPE(L"All", TRACE_LEVEL_VERBOSE, L"Outer");
+        KEZ_SCOPE(L"All", TRACE_LEVEL_ERROR, L"Inner");
+        KEZ_TRACE(TRACE_LEVEL_VERBOSE, L"All", L"verbose %d", Counted(evaluations));
+        KEZ_TRACE(TRACE_LEVEL_ERROR, L"All", L"plain");
+    }
+    EXPECT_EQ(evaluations, 1);
+    auto lines = m_oCapture.Take();
+    // The outer scope's lines are at 5 + 2, above the run-time threshold of 5.
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], std::make_pair(2u, std::wstring(L"[All] ++++++++++ Entering [Inner] ++++++++++")));
+    EXPECT_EQ(lines[1], std::make_pair(5u, std::wstring(L"[All] verbose 1")));
+    EXPECT_EQ(lines[2], std::make_pair(0u, std::wstring(L"[All] plain")));
+    EXPECT_EQ(lines[3], std::make_pair(2u, std::wstring(L"[All] ---------- Exiting  [Inner] ----------")));
+}
+
+TEST_F(TraceMacros, AboveTheCapNothingIsEvaluatedOrCalled) {
+    int evaluations = 0;
+    CappedStatements(evaluations);
+    // The kept scope's name, the error and the info argument; not the scope of level 1, the
+    // detail argument or the one in the unbraced if.
+    EXPECT_EQ(evaluations, 3);
+    EXPECT_EQ(m_oCapture.TakeTexts(), (std::vector<std::wstring>{
+                                          L"[Cap] ++++++++++ Entering [Kept] ++++++++++",
+                                          L"[Cap] error 2",
+                                          L"[Cap] info 3",
+                                          L"[Cap] no arguments",
+                                          L"[Cap] ---------- Exiting  [Kept] ----------",
+                                      }));
+}
+
+}  // namespace
