@@ -38,6 +38,7 @@ done
 for preset in linux win32; do
     step "exports ${preset}" bash tests/exports/check_exports.sh "${preset}"
     step "consumer ${preset}" bash tests/consumer/run.sh "${preset}"
+    step "host kit consumer ${preset}" bash tests/host/consumer/run.sh "${preset}"
 done
 
 command -v wineserver >/dev/null && wineserver -w
