@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+
 namespace kez {
 namespace {
 
@@ -23,7 +24,7 @@ struct Sink {
         if (nLen < nCap) pOut[nLen] = c;
         Advance(1);
     }
-    void Repeat(wchar_t c, int n) {
+    void Repeat(wchar_t c, int64_t n) {
         if (n <= 0) return;
         size_t nRoom = Room();
         size_t nStore = (size_t)n < nRoom ? (size_t)n : nRoom;
@@ -43,6 +44,39 @@ struct Sink {
         for (size_t i = 0; i < nStore; ++i) pOut[nLen + i] = p[i];
         Advance(n);
     }
+    // Literal text up to the next '%' or the end, scanned and stored in one go; returns
+    // where it stopped.
+    const wchar_t* CopyRun(const wchar_t* p) {
+        size_t nRoom = Room();
+        size_t i = 0;
+        for (wchar_t c; (c = p[i]) != 0 && c != L'%'; ++i) {
+            if (i < nRoom) pOut[nLen + i] = c;
+        }
+        Advance(i);
+        return p + i;
+    }
+
+    // A terminated string of at most nMax characters (all when negative), in one go.
+    template <typename Char>
+    void CopyString(const Char* p, int nMax) {
+        size_t nRoom = Room();
+        size_t nLimit = nMax < 0 ? (size_t)-1 : (size_t)nMax;
+        size_t i = 0;
+        for (; i < nLimit && p[i]; ++i) {
+            if (i < nRoom) pOut[nLen + i] = (wchar_t)(typename Unsigned<Char>::Type)p[i];
+        }
+        Advance(i);
+    }
+
+    template <typename Char>
+    struct Unsigned {
+        typedef Char Type;
+    };
+};
+
+template <>
+struct Sink::Unsigned<char> {
+    typedef unsigned char Type;
 };
 
 enum Flags : unsigned {
@@ -76,7 +110,7 @@ size_t BoundedLength(const Char* p, int nPrecision) {
 // too when asked.
 template <typename Char>
 void PutField(Sink& sink, const Char* p, size_t n, const Spec& spec, bool bZeroPadding) {
-    int nPad = spec.nWidth > (int)n ? spec.nWidth - (int)n : 0;
+    int64_t nPad = (size_t)spec.nWidth > n ? (int64_t)spec.nWidth - (int64_t)n : 0;
     if (!(spec.uFlags & kLeft)) sink.Repeat(bZeroPadding && (spec.uFlags & kZero) ? L'0' : L' ', nPad);
     sink.Copy(p, n);
     if (spec.uFlags & kLeft) sink.Repeat(L' ', nPad);
@@ -86,7 +120,8 @@ template <typename Char>
 void PutString(Sink& sink, const Char* p, const Spec& spec) {
     static const Char kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
     if (!p) p = kNull;
-    PutField(sink, p, BoundedLength(p, spec.nPrecision), spec, true);
+    if (spec.nWidth == 0) sink.CopyString(p, spec.nPrecision);  // no padding: no length needed first
+    else PutField(sink, p, BoundedLength(p, spec.nPrecision), spec, true);
 }
 
 // A character is a one-character string: precision 0 leaves it out.
@@ -107,35 +142,73 @@ void PutPointer(Sink& sink, const void* pValue, const Spec& spec) {
     PutField(sink, text, n, spec, false);
 }
 
+const char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// The digits of uValue in base uBase, written backwards to end at pEnd; none for zero.
+// Returns where they start.
+wchar_t* Digits(uint64_t uValue, unsigned uBase, bool bUpper, wchar_t* pEnd) {
+    if (uBase == 10) {
+        // 32-bit division is much cheaper on 32-bit targets; two digits per division.
+        while (uValue > 0xFFFFFFFFu) {
+            *--pEnd = (wchar_t)('0' + (unsigned)(uValue % 10));
+            uValue /= 10;
+        }
+        uint32_t u = (uint32_t)uValue;
+        while (u >= 100) {
+            uint32_t r = (u % 100) * 2;
+            u /= 100;
+            pEnd -= 2;
+            pEnd[0] = (wchar_t)kDigitPairs[r];
+            pEnd[1] = (wchar_t)kDigitPairs[r + 1];
+        }
+        if (u >= 10) {
+            pEnd -= 2;
+            pEnd[0] = (wchar_t)kDigitPairs[2 * u];
+            pEnd[1] = (wchar_t)kDigitPairs[2 * u + 1];
+        } else if (u) {
+            *--pEnd = (wchar_t)('0' + u);
+        }
+        return pEnd;
+    }
+    const char* pszDigits = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
+    unsigned uShift = uBase == 16 ? 4 : 3;
+    while (uValue) {
+        *--pEnd = (wchar_t)pszDigits[uValue & (uBase - 1)];
+        uValue >>= uShift;
+    }
+    return pEnd;
+}
+
+// The plain "%d", "%u", "%x" (no flags, width or precision): sign and digits only.
+inline void PutPlainInteger(Sink& sink, uint64_t uValue, bool bNegative, unsigned uBase, bool bUpper) {
+    wchar_t buffer[24];
+    wchar_t* pEnd = buffer + 24;
+    wchar_t* p = Digits(uValue, uBase, bUpper, pEnd);
+    if (p == pEnd) *--p = L'0';
+    if (bNegative) *--p = L'-';
+    sink.Copy(p, (size_t)(pEnd - p));
+}
+
 // uValue in base uBase, with its sign for signed conversions. The '0' flag pads to the width
 // with zeros even when a precision is given, as the Windows runtime does.
 void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsigned uBase, bool bUpper,
                 const Spec& spec) {
-    wchar_t digits[24];
-    int nDigits = 0;
-    if (uBase == 10) {
-        // 32-bit division is much cheaper on 32-bit targets.
-        while (uValue > 0xFFFFFFFFu) {
-            digits[nDigits++] = (wchar_t)('0' + (unsigned)(uValue % 10));
-            uValue /= 10;
-        }
-        uint32_t u32 = (uint32_t)uValue;
-        while (u32) {
-            digits[nDigits++] = (wchar_t)('0' + u32 % 10);
-            u32 /= 10;
-        }
-    } else {
-        const char* pszDigits = bUpper ? "0123456789ABCDEF" : "0123456789abcdef";
-        unsigned uShift = uBase == 16 ? 4 : 3;
-        while (uValue) {
-            digits[nDigits++] = (wchar_t)pszDigits[uValue & (uBase - 1)];
-            uValue >>= uShift;
-        }
+    if (spec.uFlags == 0 && spec.nWidth == 0 && spec.nPrecision < 0) {
+        PutPlainInteger(sink, uValue, bNegative, uBase, bUpper);
+        return;
     }
+    wchar_t buffer[24];
+    wchar_t* pEnd = buffer + 24;
+    wchar_t* pDigits = Digits(uValue, uBase, bUpper, pEnd);
+    int nDigits = (int)(pEnd - pDigits);
     bool bZeroValue = nDigits == 0;
 
-    int nPrecision = spec.nPrecision < 0 ? 1 : spec.nPrecision;
-    int nZeros = nPrecision > nDigits ? nPrecision - nDigits : 0;
+    // Widths and precisions go up to INT_MAX, so their sums are taken in 64 bits.
+    int64_t nPrecision = spec.nPrecision < 0 ? 1 : spec.nPrecision;
+    int64_t nZeros = nPrecision > nDigits ? nPrecision - nDigits : 0;
 
     wchar_t prefix[2];
     int nPrefix = 0;
@@ -152,8 +225,8 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsig
         }
     }
 
-    int nBody = nPrefix + nZeros + nDigits;
-    int nPad = spec.nWidth > nBody ? spec.nWidth - nBody : 0;
+    int64_t nBody = nPrefix + nZeros + nDigits;
+    int64_t nPad = spec.nWidth > nBody ? spec.nWidth - nBody : 0;
     if ((spec.uFlags & kZero) && !(spec.uFlags & kLeft)) {
         nZeros += nPad;
         nPad = 0;
@@ -161,13 +234,7 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsig
     if (!(spec.uFlags & kLeft)) sink.Repeat(L' ', nPad);
     sink.Copy(prefix, (size_t)nPrefix);
     sink.Repeat(L'0', nZeros);
-    wchar_t* pOut = sink.pOut;
-    if (sink.Room() >= (size_t)nDigits) {
-        for (int i = 0; i < nDigits; ++i) pOut[sink.nLen + i] = digits[nDigits - 1 - i];
-        sink.Advance((size_t)nDigits);
-    } else {
-        while (nDigits) sink.Put(digits[--nDigits]);
-    }
+    sink.Copy(pDigits, (size_t)nDigits);
     if (spec.uFlags & kLeft) sink.Repeat(L' ', nPad);
 }
 
@@ -184,12 +251,90 @@ int ReadNumber(const wchar_t*& p) {
     return n;
 }
 
-void Format(Sink& sink, const wchar_t* pszFormat, va_list args) {
+// A conversion that follows the '%' directly, with nothing to parse before it.
+bool IsPlainConversion(wchar_t c) {
+    switch (c) {
+        case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
+        case L's': case L'S': case L'c': case L'C': case L'p':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Flags, width, precision and size modifiers of a directive; leaves p at its conversion.
+void ParseDirective(const wchar_t*& p, Spec& spec, bool& b64, bool& bWide, wchar_t& cLength, va_list* pArgs) {
+    for (;; ++p) {
+        if (*p == L'-') spec.uFlags |= kLeft;
+        else if (*p == L'+') spec.uFlags |= kPlus;
+        else if (*p == L' ') spec.uFlags |= kSpace;
+        else if (*p == L'#') spec.uFlags |= kAlt;
+        else if (*p == L'0') spec.uFlags |= kZero;
+        else break;
+    }
+    if (*p == L'*') {
+        int n = va_arg(*pArgs, int);
+        if (n < 0) {
+            spec.uFlags |= kLeft;
+            n = n == INT32_MIN ? 0 : -n;
+        }
+        spec.nWidth = n;
+        ++p;
+    } else {
+        spec.nWidth = ReadNumber(p);
+    }
+    if (*p == L'.') {
+        ++p;
+        if (*p == L'*') {
+            spec.nPrecision = va_arg(*pArgs, int);
+            if (spec.nPrecision < 0) spec.nPrecision = -1;
+            ++p;
+        } else {
+            spec.nPrecision = ReadNumber(p);
+        }
+    }
+
+    // Size modifiers, in any number and order: a 64-bit one sticks, of 'h' and 'l' the
+    // last counts, 'w' makes strings and characters wide. "I", "z" and "t" are modifiers
+    // only before an integer conversion.
+    for (;;) {
+        wchar_t c = *p;
+        if (c == L'l' && p[1] == L'l') {
+            b64 = true;
+            cLength = L'l';
+            p += 2;
+        } else if (c == L'h' || c == L'l') {
+            cLength = c;
+            ++p;
+        } else if (c == L'w') {
+            bWide = true;
+            ++p;
+        } else if (c == L'L' || c == L'F' || c == L'N') {
+            ++p;
+        } else if (c == L'j') {
+            b64 = true;
+            ++p;
+        } else if (c == L'I' && p[1] == L'6' && p[2] == L'4') {
+            b64 = true;
+            p += 3;
+        } else if (c == L'I' && p[1] == L'3' && p[2] == L'2') {
+            p += 3;
+        } else if ((c == L'I' || c == L'z' || c == L't') && IsIntegerConversion(p[1])) {
+            b64 = b64 || kPointer64;
+            ++p;
+        } else {
+            break;
+        }
+    }
+
+}
+
+// The arguments go by pointer to a va_list object of the caller's: va_list may be an array
+// type, whose state a by-value parameter would not pass back.
+void Format(Sink& sink, const wchar_t* pszFormat, va_list* pArgs) {
     const wchar_t* p = pszFormat;
     for (;;) {
-        const wchar_t* pRun = p;
-        while (*p && *p != L'%') ++p;
-        if (p != pRun) sink.Copy(pRun, (size_t)(p - pRun));
+        p = sink.CopyRun(p);
         if (!*p) return;
         ++p;
         if (*p == L'%') {
@@ -199,80 +344,18 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list args) {
         }
 
         Spec spec = {0, 0, -1};
-        for (;; ++p) {
-            if (*p == L'-') spec.uFlags |= kLeft;
-            else if (*p == L'+') spec.uFlags |= kPlus;
-            else if (*p == L' ') spec.uFlags |= kSpace;
-            else if (*p == L'#') spec.uFlags |= kAlt;
-            else if (*p == L'0') spec.uFlags |= kZero;
-            else break;
-        }
-        if (*p == L'*') {
-            int n = va_arg(args, int);
-            if (n < 0) {
-                spec.uFlags |= kLeft;
-                n = n == INT32_MIN ? 0 : -n;
-            }
-            spec.nWidth = n;
-            ++p;
-        } else {
-            spec.nWidth = ReadNumber(p);
-        }
-        if (*p == L'.') {
-            ++p;
-            if (*p == L'*') {
-                spec.nPrecision = va_arg(args, int);
-                if (spec.nPrecision < 0) spec.nPrecision = -1;
-                ++p;
-            } else {
-                spec.nPrecision = ReadNumber(p);
-            }
-        }
-
-        // Size modifiers, in any number and order: a 64-bit one sticks, of 'h' and 'l' the
-        // last counts, 'w' makes strings and characters wide. "I", "z" and "t" are modifiers
-        // only before an integer conversion.
         bool b64 = false;
         bool bWide = false;
         wchar_t cLength = 0;
-        for (;;) {
-            wchar_t c = *p;
-            if (c == L'l' && p[1] == L'l') {
-                b64 = true;
-                cLength = L'l';
-                p += 2;
-            } else if (c == L'h' || c == L'l') {
-                cLength = c;
-                ++p;
-            } else if (c == L'w') {
-                bWide = true;
-                ++p;
-            } else if (c == L'L' || c == L'F' || c == L'N') {
-                ++p;
-            } else if (c == L'j') {
-                b64 = true;
-                ++p;
-            } else if (c == L'I' && p[1] == L'6' && p[2] == L'4') {
-                b64 = true;
-                p += 3;
-            } else if (c == L'I' && p[1] == L'3' && p[2] == L'2') {
-                p += 3;
-            } else if ((c == L'I' || c == L'z' || c == L't') && IsIntegerConversion(p[1])) {
-                b64 = b64 || kPointer64;
-                ++p;
-            } else {
-                break;
-            }
-        }
-
+        if (!IsPlainConversion(*p)) ParseDirective(p, spec, b64, bWide, cLength, pArgs);
         wchar_t c = *p;
         switch (c) {
             case L'd':
             case L'i': {
                 int64_t v;
-                if (b64) v = va_arg(args, int64_t);
-                else if (cLength == L'h') v = (short)va_arg(args, int);
-                else v = va_arg(args, int32_t);
+                if (b64) v = va_arg(*pArgs, int64_t);
+                else if (cLength == L'h') v = (short)va_arg(*pArgs, int);
+                else v = va_arg(*pArgs, int32_t);
                 uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
                 PutInteger(sink, u, true, v < 0, 10, false, spec);
                 break;
@@ -282,33 +365,33 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list args) {
             case L'X':
             case L'o': {
                 uint64_t u;
-                if (b64) u = va_arg(args, uint64_t);
-                else if (cLength == L'h') u = (unsigned short)va_arg(args, unsigned);
-                else u = va_arg(args, uint32_t);
+                if (b64) u = va_arg(*pArgs, uint64_t);
+                else if (cLength == L'h') u = (unsigned short)va_arg(*pArgs, unsigned);
+                else u = va_arg(*pArgs, uint32_t);
                 unsigned uBase = c == L'u' ? 10 : c == L'o' ? 8 : 16;
                 PutInteger(sink, u, false, false, uBase, c == L'X', spec);
                 break;
             }
             case L'p':
-                PutPointer(sink, va_arg(args, void*), spec);
+                PutPointer(sink, va_arg(*pArgs, void*), spec);
                 break;
             case L's':
             case L'S': {
                 bool bWideString = bWide || cLength == L'l' || (cLength == 0 && c == L's');
-                if (bWideString) PutString(sink, va_arg(args, const wchar_t*), spec);
-                else PutString(sink, va_arg(args, const char*), spec);
+                if (bWideString) PutString(sink, va_arg(*pArgs, const wchar_t*), spec);
+                else PutString(sink, va_arg(*pArgs, const char*), spec);
                 break;
             }
             case L'c':
             case L'C': {
                 bool bWideChar = bWide || cLength == L'l' || (cLength == 0 && c == L'c');
-                int n = va_arg(args, int);
+                int n = va_arg(*pArgs, int);
                 PutChar(sink, bWideChar ? (wchar_t)n : (wchar_t)(unsigned char)n, spec);
                 break;
             }
             case L'n':
                 // Writing through an argument is never wanted here: the pointer is skipped.
-                (void)va_arg(args, void*);
+                (void)va_arg(*pArgs, void*);
                 break;
             case 0:
                 return;
@@ -327,7 +410,7 @@ int WideFormatV(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_lis
     Sink sink = {pszOut, pszOut ? nCount : 0, 0};
     va_list copy;
     va_copy(copy, args);
-    Format(sink, pszFormat, copy);
+    Format(sink, pszFormat, &copy);
     va_end(copy);
     if (sink.nLen >= kOverflow) return -1;
     if (sink.nLen < sink.nCap) {
@@ -342,7 +425,7 @@ int WideFormatCountV(const wchar_t* pszFormat, va_list args) {
     Sink sink = {nullptr, 0, 0};
     va_list copy;
     va_copy(copy, args);
-    Format(sink, pszFormat, copy);
+    Format(sink, pszFormat, &copy);
     va_end(copy);
     return sink.nLen < kOverflow ? (int)sink.nLen : -1;
 }
