@@ -1,0 +1,67 @@
+// The profile reader on any file text and any names. The first byte gives the buffer size,
+// the next two the lengths of the section and key names (taken from the following bytes,
+// one character per byte); the rest is the file. Checks: nothing written past the buffer,
+// the result is terminated and at most nSize - 1 characters, a larger buffer gives the same
+// text uncut (so the cut never changes what is kept), and the integer read agrees with the
+// string read.
+#include <stdint.h>
+#include <stdlib.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/standins/profile_reader.h"
+
+namespace {
+
+const wchar_t kSentinel = 0x7777;
+
+void Check(bool b) {
+    if (!b) abort();
+}
+
+std::wstring Name(const uint8_t*& p, const uint8_t* pEnd, size_t n) {
+    std::wstring s;
+    for (size_t i = 0; i < n && p < pEnd; ++i, ++p) s += (wchar_t)*p;
+    return s;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
+    if (nSize < 3) return 0;
+    uint32_t nBuffer = pData[0];
+    const uint8_t* p = pData + 3;
+    const uint8_t* pEnd = pData + nSize;
+    std::wstring section = Name(p, pEnd, pData[1] % 16);
+    std::wstring key = Name(p, pEnd, pData[2] % 16);
+    // Names never hold a NUL: the functions take terminated strings.
+    if (section.find(L'\0') != std::wstring::npos || key.find(L'\0') != std::wstring::npos) return 0;
+    const void* pFile = p;
+    size_t nFile = (size_t)(pEnd - p);
+
+    std::vector<wchar_t> cut(nBuffer + 1, kSentinel);
+    uint32_t nCut = kez::ProfileReadString(pFile, nFile, section.c_str(), key.c_str(), L"\"dflt\" ", cut.data(), nBuffer);
+    Check(cut[nBuffer] == kSentinel);
+    if (nBuffer == 0) {
+        Check(nCut == 0);
+    } else {
+        Check(nCut < nBuffer);
+        Check(cut[nCut] == 0);
+    }
+
+    const uint32_t kWhole = 1 << 17;
+    std::vector<wchar_t> whole(kWhole + 1, kSentinel);
+    uint32_t nWhole = kez::ProfileReadString(pFile, nFile, section.c_str(), key.c_str(), L"\"dflt\" ", whole.data(), kWhole);
+    Check(whole[kWhole] == kSentinel);
+    if (nWhole < kWhole - 1) {
+        Check(nBuffer == 0 || nCut == (nWhole < nBuffer - 1 ? nWhole : nBuffer - 1));
+        for (uint32_t i = 0; i < nCut; ++i) Check(cut[i] == whole[i]);
+    }
+
+    wchar_t szValue[30];
+    uint32_t nValue = kez::ProfileReadString(pFile, nFile, section.c_str(), key.c_str(), L"", szValue, 30);
+    unsigned int uInt = kez::ProfileReadInt(pFile, nFile, section.c_str(), key.c_str(), -5);
+    Check(uInt == (nValue == 0 ? (unsigned int)-5 : kez::ProfileParseInt(szValue)));
+    return 0;
+}
