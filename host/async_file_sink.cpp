@@ -150,7 +150,7 @@ void AsyncFileSink::WriteDroppedNotice(uint64_t count) {
     std::wstring text = L"[KezTrace2Host] " + std::to_wstring(count) +
                         (count == 1 ? L" line dropped: the log queue was full" : L" lines dropped: the log queue was full");
     std::string line;
-    AppendLogLine(line, std::chrono::system_clock::now(), TRACE_LEVEL_WARNING, ThisThreadId(), text.c_str());
+    AppendLogLine(line, std::chrono::system_clock::now(), KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
     m_pFile->Write(line);
 }
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "host_platform.h"
+#include "../platform/host/host_platform.h"
 #include "line_format.h"
 
 namespace kez::host {
@@ -11,10 +11,10 @@ namespace {
 
 const char* ColourOf(unsigned int level) {
     switch (level) {
-    case TRACE_LEVEL_ERROR: return "\x1b[31;1m";
-    case TRACE_LEVEL_WARNING: return "\x1b[33;1m";
-    case TRACE_LEVEL_INFO: return "\x1b[32m";
-    case TRACE_LEVEL_DETAIL: return "\x1b[36m";
+    case KEZ_LEVEL_ERROR: return "\x1b[31;1m";
+    case KEZ_LEVEL_WARNING: return "\x1b[33;1m";
+    case KEZ_LEVEL_INFO: return "\x1b[32m";
+    case KEZ_LEVEL_DETAIL: return "\x1b[36m";
     default: return "\x1b[2m";
     }
 }

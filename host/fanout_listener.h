@@ -16,8 +16,8 @@ namespace kez::host {
 // Register this one with the library and give it the real listeners as sinks:
 //
 //   kez::host::FanoutListener fanout;
-//   fanout.AddSink(file.get(), TRACE_LEVEL_DEBUG);    // levels 0 to 4 to the file
-//   fanout.AddSink(&console, TRACE_LEVEL_WARNING);    // 0 and 1 to the console
+//   fanout.AddSink(file.get(), KEZ_LEVEL_DEBUG);    // levels 0 to 4 to the file
+//   fanout.AddSink(&console, KEZ_LEVEL_WARNING);    // 0 and 1 to the console
 //   Log_AddListener(&fanout);
 //
 // Sinks may be added, re-levelled and removed while other threads log. When RemoveSink

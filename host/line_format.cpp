@@ -1,6 +1,6 @@
 #include "line_format.h"
 
-#include "host_platform.h"
+#include "../platform/host/host_platform.h"
 #include "utf8.h"
 
 namespace kez::host {

@@ -4,9 +4,9 @@
 //   #include <host/trace_macros.h>
 //
 //   void Connect(const wchar_t* peer) {
-//       KEZ_SCOPE(L"Net", TRACE_LEVEL_INFO, L"Connect");   // lines at level 2 + 2 = 4
-//       KEZ_TRACE(TRACE_LEVEL_INFO, L"Net", L"connecting to %s", peer);
-//       KEZ_TRACE(TRACE_LEVEL_DEBUG, L"Net", L"state %d", DumpState());  // gone, DumpState not called
+//       KEZ_SCOPE(L"Net", KEZ_LEVEL_INFO, L"Connect");   // lines at level 2 + 2 = 4
+//       KEZ_TRACE(KEZ_LEVEL_INFO, L"Net", L"connecting to %s", peer);
+//       KEZ_TRACE(KEZ_LEVEL_DEBUG, L"Net", L"state %d", DumpState());  // gone, DumpState not called
 //   }
 //
 // A statement whose lines would be above KEZ_TRACE_MAX_LEVEL compiles to nothing: no call,

@@ -7,13 +7,13 @@
 // Lower numbers are the more important messages; a message passes when its level is at
 // most the configured threshold. Scope lines are written at the scope's level plus 2.
 enum TRACE_LEVEL {
-    TRACE_LEVEL_ERROR = 0,
-    TRACE_LEVEL_WARNING = 1,
-    TRACE_LEVEL_INFO = 2,
-    TRACE_LEVEL_DETAIL = 3,
-    TRACE_LEVEL_DEBUG = 4,
-    TRACE_LEVEL_VERBOSE = 5,
-    TRACE_LEVEL_FORCE_32BIT = 0x7FFFFFFF
+    KEZ_LEVEL_ERROR = 0,
+    KEZ_LEVEL_WARNING = 1,
+    KEZ_LEVEL_INFO = 2,
+    KEZ_LEVEL_DETAIL = 3,
+    KEZ_LEVEL_DEBUG = 4,
+    KEZ_LEVEL_VERBOSE = 5,
+    KEZ_LEVEL_FORCE_32BIT = 0x7FFFFFFF
 };
 
 // Implemented by the host. The library calls only OnLog, possibly from many threads at once,

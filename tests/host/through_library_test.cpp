@@ -22,9 +22,9 @@ TEST(ThroughLibrary, FileListenerReceivesEveryLineFromManyThreads) {
     constexpr int kThreads = 8, kLines = 500;
     RunWriters(kThreads, kLines, [](const wchar_t* line) {
         // The writers' lines start with "[Load] ": pass the rest as the text of module Load.
-        __LogFunc(TRACE_LEVEL_DETAIL, L"Load", L"%s", line + 7);
+        __LogFunc(KEZ_LEVEL_DETAIL, L"Load", L"%s", line + 7);
     });
-    __LogFunc(TRACE_LEVEL_DEBUG, L"Load", L"above the threshold");
+    __LogFunc(KEZ_LEVEL_DEBUG, L"Load", L"above the threshold");
     Log_DelListener(opened.listener.get());
     opened.listener.reset();
 

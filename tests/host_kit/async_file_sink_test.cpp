@@ -78,7 +78,7 @@ TEST_P(AsyncFileSinkWaiting, LosesNothingFromManyThreads) {
     auto sink = OpenOrFail(path, options);
     ASSERT_NE(sink, nullptr);
     constexpr int kThreads = 8, kLines = 1500;
-    RunWriters(kThreads, kLines, [&](const wchar_t* line) { sink->OnLog(TRACE_LEVEL_DETAIL, line); });
+    RunWriters(kThreads, kLines, [&](const wchar_t* line) { sink->OnLog(KEZ_LEVEL_DETAIL, line); });
     sink->Close();
     EXPECT_EQ(sink->DroppedLines(), 0u);
     EXPECT_EQ(sink->AcceptedLines(), static_cast<uint64_t>(kThreads * kLines));
@@ -110,7 +110,7 @@ TEST(AsyncFileSink, DropPolicyCountsEveryDroppedLineInTheFile) {
     auto sink = OpenOrFail(path, options);
     ASSERT_NE(sink, nullptr);
     constexpr int kThreads = 8, kLines = 3000;
-    RunWriters(kThreads, kLines, [&](const wchar_t* line) { sink->OnLog(TRACE_LEVEL_INFO, line); });
+    RunWriters(kThreads, kLines, [&](const wchar_t* line) { sink->OnLog(KEZ_LEVEL_INFO, line); });
     sink->Close();
     const uint64_t accepted = sink->AcceptedLines();
     const uint64_t dropped = sink->DroppedLines();
@@ -160,12 +160,12 @@ TEST(AsyncFileSink, ShutdownWritesEveryAcceptedLine) {
         auto sink = OpenOrFail(path, options);
         ASSERT_NE(sink, nullptr);
         constexpr int kLines = 40000;
-        RunWriters(1, kLines, [&](const wchar_t* line) { sink->OnLog(TRACE_LEVEL_INFO, line); });
+        RunWriters(1, kLines, [&](const wchar_t* line) { sink->OnLog(KEZ_LEVEL_INFO, line); });
         if (byDestructor) {
             sink.reset();
         } else {
             sink->Close();
-            sink->OnLog(TRACE_LEVEL_INFO, L"[Load] after close");
+            sink->OnLog(KEZ_LEVEL_INFO, L"[Load] after close");
             sink->Close();
             EXPECT_EQ(sink->DroppedLines(), 1u);
             EXPECT_EQ(sink->AcceptedLines(), static_cast<uint64_t>(kLines));
@@ -184,7 +184,7 @@ TEST(AsyncFileSink, FlushReturnsWithTheLinesInTheFile) {
     ASSERT_NE(sink, nullptr);
     for (int round = 1; round <= 3; ++round) {
         for (int i = 0; i < 100; ++i) {
-            sink->OnLog(TRACE_LEVEL_INFO, L"[Load] line");
+            sink->OnLog(KEZ_LEVEL_INFO, L"[Load] line");
         }
         sink->Flush();
         EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), static_cast<size_t>(round * 100));

@@ -16,10 +16,10 @@ using kez::host::FanoutListener;
 TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
     FanoutListener fanout;
     CaptureListener file, console, everything;
-    fanout.AddSink(&file, TRACE_LEVEL_DEBUG);
-    fanout.AddSink(&console, TRACE_LEVEL_WARNING);
+    fanout.AddSink(&file, KEZ_LEVEL_DEBUG);
+    fanout.AddSink(&console, KEZ_LEVEL_WARNING);
     fanout.AddSink(&everything, 0xFFFFFFFFu);
-    fanout.AddSink(nullptr, TRACE_LEVEL_VERBOSE);
+    fanout.AddSink(nullptr, KEZ_LEVEL_VERBOSE);
     EXPECT_EQ(fanout.SinkCount(), 3u);
     for (unsigned int level = 0; level <= 6; ++level) {
         fanout.OnLog(level, (L"[M] level " + std::to_wstring(level)).c_str());
@@ -37,9 +37,9 @@ TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
     EXPECT_EQ(levels(everything), (std::vector<unsigned int>{0, 1, 2, 3, 4, 5, 6}));
 
     // Adding a sink again changes its level and nothing else.
-    fanout.AddSink(&console, TRACE_LEVEL_INFO);
+    fanout.AddSink(&console, KEZ_LEVEL_INFO);
     EXPECT_EQ(fanout.SinkCount(), 3u);
-    fanout.OnLog(TRACE_LEVEL_INFO, L"[M] info");
+    fanout.OnLog(KEZ_LEVEL_INFO, L"[M] info");
     EXPECT_EQ(console.Take().size(), 1u);
     EXPECT_EQ(file.Take().size(), 1u);
     EXPECT_EQ(everything.Take().size(), 1u);
@@ -47,7 +47,7 @@ TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
     EXPECT_TRUE(fanout.RemoveSink(&file));
     EXPECT_FALSE(fanout.RemoveSink(&file));
     EXPECT_FALSE(fanout.RemoveSink(nullptr));
-    fanout.OnLog(TRACE_LEVEL_ERROR, L"[M] after removal");
+    fanout.OnLog(KEZ_LEVEL_ERROR, L"[M] after removal");
     EXPECT_TRUE(file.Take().empty());
     EXPECT_EQ(console.Take().size(), 1u);
     EXPECT_EQ(everything.Take().size(), 1u);
@@ -84,7 +84,7 @@ TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter)
     WriteTraceConfig("[Log]\ntracelevel=5\n");
     FanoutListener fanout;
     CaptureListener steady;  // stays throughout: lines keep flowing while the others churn
-    fanout.AddSink(&steady, TRACE_LEVEL_ERROR);
+    fanout.AddSink(&steady, KEZ_LEVEL_ERROR);
     Log_AddListener(&fanout);
 
     std::atomic<bool> stop{false};
@@ -106,7 +106,7 @@ TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter)
                 fanout.AddSink(sink.get(), static_cast<unsigned int>((round + c) % 4));
                 std::this_thread::yield();
                 if (round % 3 == 0) {
-                    fanout.AddSink(sink.get(), TRACE_LEVEL_VERBOSE);  // re-levelled while in use
+                    fanout.AddSink(sink.get(), KEZ_LEVEL_VERBOSE);  // re-levelled while in use
                 }
                 ASSERT_TRUE(fanout.RemoveSink(sink.get()));
                 sink->MarkRemoved();
@@ -139,7 +139,7 @@ class EchoSink final : public IKezLogCallback {
 public:
     void OnLog(unsigned int, const wchar_t* pszLine) override {
         if (std::wstring(pszLine).find(L"echo") == std::wstring::npos) {
-            __LogFunc(TRACE_LEVEL_ERROR, L"Echo", L"echo of %s", pszLine);
+            __LogFunc(KEZ_LEVEL_ERROR, L"Echo", L"echo of %s", pszLine);
         }
     }
 };
@@ -149,10 +149,10 @@ TEST(FanoutListener, SinkMayLogFromInsideItsCall) {
     FanoutListener fanout;
     EchoSink echo;
     CaptureListener capture;
-    fanout.AddSink(&echo, TRACE_LEVEL_INFO);
-    fanout.AddSink(&capture, TRACE_LEVEL_INFO);
+    fanout.AddSink(&echo, KEZ_LEVEL_INFO);
+    fanout.AddSink(&capture, KEZ_LEVEL_INFO);
     Log_AddListener(&fanout);
-    __LogFunc(TRACE_LEVEL_INFO, L"Net", L"hello");
+    __LogFunc(KEZ_LEVEL_INFO, L"Net", L"hello");
     EXPECT_TRUE(fanout.RemoveSink(&echo));
     Log_DelListener(&fanout);
     EXPECT_EQ(capture.TakeTexts(), (std::vector<std::wstring>{L"[Echo] echo of [Net] hello", L"[Net] hello"}));

@@ -21,15 +21,15 @@ const wchar_t* CountedName(int& evaluations, const wchar_t* name) {
 int DefinedNowhere();
 
 void CappedStatements(int& evaluations) {
-    KEZ_SCOPE(L"Cap", TRACE_LEVEL_ERROR, CountedName(evaluations, L"Kept"));     // lines at 2: kept
-    KEZ_SCOPE(L"Cap", TRACE_LEVEL_WARNING, CountedName(evaluations, L"Gone"));   // lines at 3: gone
-    KEZ_TRACE(TRACE_LEVEL_ERROR, L"Cap", L"error %d", Counted(evaluations));
-    KEZ_TRACE(TRACE_LEVEL_INFO, L"Cap", L"info %d", Counted(evaluations));
-    KEZ_TRACE(TRACE_LEVEL_DETAIL, L"Cap", L"detail %d", Counted(evaluations));
-    KEZ_TRACE(TRACE_LEVEL_VERBOSE, L"Cap", L"verbose %d", DefinedNowhere());
-    KEZ_TRACE(TRACE_LEVEL_INFO, L"Cap", L"no arguments");
+    KEZ_SCOPE(L"Cap", KEZ_LEVEL_ERROR, CountedName(evaluations, L"Kept"));     // lines at 2: kept
+    KEZ_SCOPE(L"Cap", KEZ_LEVEL_WARNING, CountedName(evaluations, L"Gone"));   // lines at 3: gone
+    KEZ_TRACE(KEZ_LEVEL_ERROR, L"Cap", L"error %d", Counted(evaluations));
+    KEZ_TRACE(KEZ_LEVEL_INFO, L"Cap", L"info %d", Counted(evaluations));
+    KEZ_TRACE(KEZ_LEVEL_DETAIL, L"Cap", L"detail %d", Counted(evaluations));
+    KEZ_TRACE(KEZ_LEVEL_VERBOSE, L"Cap", L"verbose %d", DefinedNowhere());
+    KEZ_TRACE(KEZ_LEVEL_INFO, L"Cap", L"no arguments");
     if (evaluations > 0)
-        KEZ_TRACE(TRACE_LEVEL_DEBUG, L"Cap", L"in an unbraced if %d", Counted(evaluations));
+        KEZ_TRACE(KEZ_LEVEL_DEBUG, L"Cap", L"in an unbraced if %d", Counted(evaluations));
     else
-        KEZ_TRACE(TRACE_LEVEL_ERROR, L"Cap", L"else branch");
+        KEZ_TRACE(KEZ_LEVEL_ERROR, L"Cap", L"else branch");
 }

@@ -28,10 +28,10 @@ int Counted(int& evaluations) {
 TEST_F(TraceMacros, WithoutACapEveryStatementIsKept) {
     int evaluations = 0;
     {
-        KEZ_SCOPE(L"All", TRACE_LEVEL_VERBOSE, L"Outer");
-        KEZ_SCOPE(L"All", TRACE_LEVEL_ERROR, L"Inner");
-        KEZ_TRACE(TRACE_LEVEL_VERBOSE, L"All", L"verbose %d", Counted(evaluations));
-        KEZ_TRACE(TRACE_LEVEL_ERROR, L"All", L"plain");
+        KEZ_SCOPE(L"All", KEZ_LEVEL_VERBOSE, L"Outer");
+        KEZ_SCOPE(L"All", KEZ_LEVEL_ERROR, L"Inner");
+        KEZ_TRACE(KEZ_LEVEL_VERBOSE, L"All", L"verbose %d", Counted(evaluations));
+        KEZ_TRACE(KEZ_LEVEL_ERROR, L"All", L"plain");
     }
     EXPECT_EQ(evaluations, 1);
     auto lines = m_oCapture.Take();

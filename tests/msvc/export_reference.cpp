@@ -11,7 +11,7 @@ void UseEveryExport(IKezLogCallback* pListener, HWND hWnd) {
     Log_AddListener(pListener);
     Log_DelListener(pListener);
 
-    LogEnterFunction scope(L"Module", TRACE_LEVEL_ERROR, L"Function");
+    LogEnterFunction scope(L"Module", KEZ_LEVEL_ERROR, L"Function");
     LogEnterFunction copy(scope);
     copy = scope;
 

@@ -105,21 +105,21 @@ void TestScopes(PrintingListener& listener) {
     printf("== scopes\n");
     int nBefore = listener.m_nLines;
     {
-        LogEnterFunction scope(L"Net", TRACE_LEVEL_WARNING, L"Connect");  // lines at level 3
+        LogEnterFunction scope(L"Net", KEZ_LEVEL_WARNING, L"Connect");  // lines at level 3
         HOST_CHECK(SameText(listener.m_szLast, L"[Net] ++++++++++ Entering [Connect] ++++++++++"));
         LogEnterFunction copy(scope);
-        LogEnterFunction assigned(L"Other", TRACE_LEVEL_ERROR, L"Elsewhere");
+        LogEnterFunction assigned(L"Other", KEZ_LEVEL_ERROR, L"Elsewhere");
         assigned = scope;
         LogEnterFunction& self = assigned;
         assigned = self;  // changes nothing
-        LogEnterFunction quiet(L"Net", TRACE_LEVEL_INFO, L"TooDetailed");  // level 4: dropped
+        LogEnterFunction quiet(L"Net", KEZ_LEVEL_INFO, L"TooDetailed");  // level 4: dropped
     }
     HOST_CHECK(listener.m_nLines == nBefore + 5);
     HOST_CHECK(SameText(listener.m_szLast, L"[Net] ---------- Exiting  [Connect] ----------"));
 
     // On the heap, deleted through the virtual destructor: the library's deleting destructor
     // frees what the host's operator new allocated.
-    LogEnterFunction* pScope = new LogEnterFunction(L"Heap", TRACE_LEVEL_ERROR, L"Allocated");
+    LogEnterFunction* pScope = new LogEnterFunction(L"Heap", KEZ_LEVEL_ERROR, L"Allocated");
     delete pScope;
     HOST_CHECK(listener.m_nLines == nBefore + 7);
 }
@@ -129,8 +129,8 @@ void TestScopes(PrintingListener& listener) {
 static_assert(sizeof(LogEnterFunction) == 4 + 4 + 64 * 2 + 4, "LogEnterFunction is 140 bytes");
 void TestScopeLayout(PrintingListener& listener) {
     int nBefore = listener.m_nLines;
-    LogEnterFunction first(L"Net", TRACE_LEVEL_DETAIL, L"Connect");
-    LogEnterFunction second(L"Other", TRACE_LEVEL_DETAIL, L"Elsewhere");
+    LogEnterFunction first(L"Net", KEZ_LEVEL_DETAIL, L"Connect");
+    LogEnterFunction second(L"Other", KEZ_LEVEL_DETAIL, L"Elsewhere");
     const char* pFirst = (const char*)&first;
     void* pvFirst = nullptr;
     void* pvSecond = nullptr;
@@ -143,9 +143,9 @@ void TestScopeLayout(PrintingListener& listener) {
     wchar_t szModule[64];
     memcpy(szModule, pFirst + 8, sizeof(szModule));
     HOST_CHECK(SameText(szModule, L"Net") && szModule[4] == 0 && szModule[63] == 0);
-    TRACE_LEVEL eLevel = TRACE_LEVEL_ERROR;
+    TRACE_LEVEL eLevel = KEZ_LEVEL_ERROR;
     memcpy(&eLevel, pFirst + 136, 4);
-    HOST_CHECK(eLevel == TRACE_LEVEL_DETAIL);
+    HOST_CHECK(eLevel == KEZ_LEVEL_DETAIL);
     HOST_CHECK(listener.m_nLines == nBefore);
 }
 
@@ -307,7 +307,7 @@ const int kMessagesPerThread = 500;
 unsigned long __stdcall LogFromThread(void* pParam) {
     int nThread = *(const int*)pParam;
     for (int i = 0; i < kMessagesPerThread; ++i) {
-        LogEnterFunction scope(L"Worker", TRACE_LEVEL_ERROR, L"Loop");  // two lines at level 2
+        LogEnterFunction scope(L"Worker", KEZ_LEVEL_ERROR, L"Loop");  // two lines at level 2
         __LogFunc(0, L"Worker", L"thread %d message %d", nThread, i);
     }
     return 0;

@@ -46,15 +46,15 @@ public:
         m_oFacts.simulatedMs = m_oOptions.seconds * 1000;
         // Scope lines come at the scope's level plus 2: level 0 puts the phases at info.
         {
-            LogEnterFunction scope(kDemo, TRACE_LEVEL_ERROR, L"Connect");
+            LogEnterFunction scope(kDemo, KEZ_LEVEL_ERROR, L"Connect");
             Connect();
         }
         {
-            LogEnterFunction scope(kDemo, TRACE_LEVEL_ERROR, L"Media");
+            LogEnterFunction scope(kDemo, KEZ_LEVEL_ERROR, L"Media");
             Media();
         }
         {
-            LogEnterFunction scope(kDemo, TRACE_LEVEL_ERROR, L"HangUp");
+            LogEnterFunction scope(kDemo, KEZ_LEVEL_ERROR, L"HangUp");
             HangUp();
         }
         return m_oFacts;
@@ -101,13 +101,13 @@ private:
             m_uCameraOffMs = m_oFacts.simulatedMs / 100 * m_oRandom.Between(55, 70);
             m_uCameraOnMs = m_uCameraOffMs + 1000 * m_oRandom.Between(3, 6);
         }
-        __LogFunc(TRACE_LEVEL_INFO, kDemo, L"calling: %u s, seed %u, loss %u%%, jitter %u ms, %u fps",
+        __LogFunc(KEZ_LEVEL_INFO, kDemo, L"calling: %u s, seed %u, loss %u%%, jitter %u ms, %u fps",
                   m_oOptions.seconds, m_oOptions.seed, m_oOptions.lossPercent, m_oOptions.jitterMs,
                   m_oOptions.fps);
 
         AlignCallStart(m_uAudioConnectMs);
         Sample(RST_AudioConnect, 0);
-        __LogFunc(TRACE_LEVEL_INFO, kAudio, L"audio connected after %u ms", m_uAudioConnectMs);
+        __LogFunc(KEZ_LEVEL_INFO, kAudio, L"audio connected after %u ms", m_uAudioConnectMs);
         Sample(RST_OwnVideoOkTime, m_uOwnVideoOkMs);
         m_oFacts.audioPhaseMs = m_oFacts.simulatedMs - m_uAudioConnectMs;
     }
@@ -148,7 +148,7 @@ private:
         Sample(RST_VideoExtra3, 2);  // encoder preset
         Sample(RST_VideoExtra4, 0);  // capture device index
         Sample(RST_VideoExtra5, 1);  // renderer
-        __LogFunc(TRACE_LEVEL_INFO, kDemo, L"hung up after %u ms: %u frames sent, %u shown, %u loss bursts",
+        __LogFunc(KEZ_LEVEL_INFO, kDemo, L"hung up after %u ms: %u frames sent, %u shown, %u loss bursts",
                   m_oFacts.simulatedMs, m_oFacts.framesSent, m_oFacts.framesShown, m_oFacts.lossBursts);
 
         // The call is over: no more samples, and the audio byte rates are taken over the
@@ -164,7 +164,7 @@ private:
             m_uBurstSecondsLeft = m_oRandom.Between(1, 3);
             m_uBurstPerMille = std::min<uint32_t>(600, m_oRandom.Between(loss * 50, loss * 100));
             ++m_oFacts.lossBursts;
-            __LogFunc(TRACE_LEVEL_INFO, kNet, L"loss burst at %u s: %u%% for %u s", m_uSeconds, m_uBurstPerMille / 10,
+            __LogFunc(KEZ_LEVEL_INFO, kNet, L"loss burst at %u s: %u%% for %u s", m_uSeconds, m_uBurstPerMille / 10,
                       m_uBurstSecondsLeft);
         }
         const bool burst = m_uBurstSecondsLeft > 0;
@@ -260,14 +260,14 @@ private:
             if (!m_bCameraOffSeen) {
                 m_bCameraOffSeen = true;
                 Sample(RST_OpCapDisable, 1);
-                __LogFunc(TRACE_LEVEL_INFO, kVideo, L"far end camera off at %u ms", at);
+                __LogFunc(KEZ_LEVEL_INFO, kVideo, L"far end camera off at %u ms", at);
             }
             return;
         }
         if (m_bCameraOffSeen && !m_bCameraOnSeen) {
             m_bCameraOnSeen = true;
             m_bWaitingForIFrame = true;
-            __LogFunc(TRACE_LEVEL_INFO, kVideo, L"far end camera on again at %u ms", at);
+            __LogFunc(KEZ_LEVEL_INFO, kVideo, L"far end camera on again at %u ms", at);
         }
         const bool first = m_uRecvFrames == 1;
         const bool iFrame = first || m_bWaitingForIFrame || (at - m_uFirstPacketMs) % kIFrameIntervalMs < 1000 / m_oOptions.fps;
@@ -300,7 +300,7 @@ private:
                 if (!m_bWaitingForIFrame) {
                     m_bWaitingForIFrame = true;
                     ++m_uIFramesRequested;
-                    __LogFunc(TRACE_LEVEL_DETAIL, kVideo, L"frame lost at %u ms, I-frame requested", at);
+                    __LogFunc(KEZ_LEVEL_DETAIL, kVideo, L"frame lost at %u ms, I-frame requested", at);
                 }
                 return;
             }
@@ -315,7 +315,7 @@ private:
             at = m_uFirstFrameMs;
             AlignCallStart(at);
             Sample(RST_OpVideoOk, 0);
-            __LogFunc(TRACE_LEVEL_INFO, kVideo, L"first remote frame shown at %u ms", at);
+            __LogFunc(KEZ_LEVEL_INFO, kVideo, L"first remote frame shown at %u ms", at);
         }
         if (m_uLastShownMs != 0) {
             m_uMaxGapMs = std::max(m_uMaxGapMs, at - m_uLastShownMs);
@@ -374,9 +374,9 @@ private:
         }
         if (cpu > 85) {
             Sample(RST_VideoErr, kVideoErrSlow);
-            __LogFunc(TRACE_LEVEL_WARNING, kVideo, L"CPU at %u%%: capture slowed to %u fps", cpu, sendFps);
+            __LogFunc(KEZ_LEVEL_WARNING, kVideo, L"CPU at %u%%: capture slowed to %u fps", cpu, sendFps);
         }
-        __LogFunc(TRACE_LEVEL_DETAIL, kNet,
+        __LogFunc(KEZ_LEVEL_DETAIL, kNet,
                   L"second %u: loss %u%% sent, %u%% received; jitter %u ms; delay %u ms; video %u/%u kbps; "
                   L"%u frames shown; CPU %u%%",
                   second, sendLoss, recvLoss, m_oSend.jitterMs, m_oSend.delayMs, actualSendKbps, actualRecvKbps,
@@ -403,10 +403,10 @@ private:
         // Audio: error correction while loss is noticeable, a leaner codec under heavy loss.
         if (!m_bFec && audioLoss > 3) {
             m_bFec = true;
-            __LogFunc(TRACE_LEVEL_INFO, kAudio, L"loss %u%%: error correction on", audioLoss);
+            __LogFunc(KEZ_LEVEL_INFO, kAudio, L"loss %u%%: error correction on", audioLoss);
         } else if (m_bFec && audioLoss == 0 && ++m_uCleanAudioSeconds >= 5) {
             m_bFec = false;
-            __LogFunc(TRACE_LEVEL_INFO, kAudio, L"error correction off");
+            __LogFunc(KEZ_LEVEL_INFO, kAudio, L"error correction off");
         }
         if (audioLoss > 0) {
             m_uCleanAudioSeconds = 0;
@@ -418,7 +418,7 @@ private:
             m_uSendKbps = std::max(kMinVideoKbps, m_uSendKbps * 4 / 5);
             ++m_oFacts.bitRateCuts;
             m_bIFrameRequested = true;
-            __LogFunc(TRACE_LEVEL_INFO, kNet, L"send loss %u%%: video bit rate lowered to %u kbps", videoSendLoss,
+            __LogFunc(KEZ_LEVEL_INFO, kNet, L"send loss %u%%: video bit rate lowered to %u kbps", videoSendLoss,
                       m_uSendKbps);
         } else if (videoSendLoss == 0 && m_uSendKbps < m_uMaxKbps && m_uSeconds % 3 == 0) {
             m_uSendKbps = std::min(m_uMaxKbps, m_uSendKbps + 30);

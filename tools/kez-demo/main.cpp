@@ -71,12 +71,12 @@ int main(int argc, char** argv) {
     const CallFacts facts = SimulateCall(options, *report);
     _NewGrossReportStruct record;
     {
-        LogEnterFunction scope(L"Demo", TRACE_LEVEL_ERROR, L"GetGrossReport");
+        LogEnterFunction scope(L"Demo", KEZ_LEVEL_ERROR, L"GetGrossReport");
         report->GetGrossReport(&record);
     }
     const double realMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-    __LogFunc(TRACE_LEVEL_INFO, L"Demo", L"%u s of call simulated in %u ms", options.seconds,
+    __LogFunc(KEZ_LEVEL_INFO, L"Demo", L"%u s of call simulated in %u ms", options.seconds,
               static_cast<unsigned>(realMs + 0.5));
     Log_DelListener(&listener);
 
