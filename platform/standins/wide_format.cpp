@@ -5,7 +5,6 @@
 
 #include <stdint.h>
 
-
 namespace kez {
 namespace {
 
@@ -326,7 +325,6 @@ void ParseDirective(const wchar_t*& p, Spec& spec, bool& b64, bool& bWide, wchar
             break;
         }
     }
-
 }
 
 // The arguments go by pointer to a va_list object of the caller's: va_list may be an array
