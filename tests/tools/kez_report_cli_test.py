@@ -165,6 +165,17 @@ class Errors(unittest.TestCase):
         self.assertIn("unknown option --frobnicate", r.stderr.decode())
 
 
+def chromium(*args):
+    """Headless Chromium on a page with a fresh profile (no sandbox only when run as root)."""
+    with tempfile.TemporaryDirectory(dir=ARGS.workdir) as profile:
+        cmd = [ARGS.chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+               "--disable-component-update", "--disable-sync", "--hide-scrollbars",
+               "--user-data-dir=" + profile] + list(args[:-1]) + ["file://" + os.path.abspath(args[-1])]
+        if os.geteuid() == 0:
+            cmd.insert(1, "--no-sandbox")
+        return subprocess.run(cmd, capture_output=True, timeout=120)
+
+
 class Html(unittest.TestCase):
     SHARE_WORDS = 20  # per record: 3 audio, 17 video
     HISTOGRAMS = 11
@@ -203,14 +214,7 @@ class Html(unittest.TestCase):
         png = work("report.png")
         if os.path.exists(png):
             os.remove(png)
-        with tempfile.TemporaryDirectory(dir=ARGS.workdir) as profile:
-            cmd = [ARGS.chromium, "--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
-                   "--disable-component-update", "--disable-sync", "--hide-scrollbars",
-                   "--user-data-dir=" + profile, "--window-size=1400,3000", "--screenshot=" + png,
-                   "file://" + os.path.abspath(page)]
-            if os.geteuid() == 0:
-                cmd.insert(1, "--no-sandbox")
-            b = subprocess.run(cmd, capture_output=True, timeout=120)
+        b = chromium("--window-size=1400,3000", "--screenshot=" + png, page)
         self.assertEqual(b.returncode, 0, b.stderr.decode(errors="replace")[-2000:])
         with open(png, "rb") as f:
             head = f.read(24)
@@ -220,6 +224,14 @@ class Html(unittest.TestCase):
         self.assertEqual((width, height), (1400, 3000))
         # A blank page compresses to a few kilobytes; text and bars take far more.
         self.assertGreater(size, 100_000)
+        # The page as the browser parsed it: every chart is there as an SVG element, with its
+        # values.
+        d = chromium("--dump-dom", page)
+        self.assertEqual(d.returncode, 0, d.stderr.decode(errors="replace")[-2000:])
+        dom = d.stdout.decode("utf-8")
+        self.assertEqual(dom.count('<svg class="chart share-chart"'), 2 * self.SHARE_WORDS)
+        self.assertEqual(dom.count('<svg class="chart histogram-chart"'), 2 * self.HISTOGRAMS)
+        self.assertIn(">66.7%<", dom)
 
 
 def main():
