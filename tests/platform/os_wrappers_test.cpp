@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/os_wrappers.h"
 
@@ -113,6 +114,62 @@ TEST(OsWrappers, AutoResetEventWakesOneWaitThenTimesOut) {
     EXPECT_EQ(OsWaitForSingleObject(h, 10), 0x102u);
     EXPECT_TRUE(OsSetEvent(h));
     EXPECT_EQ(OsWaitForSingleObject(h, 10), 0u);
+    EXPECT_TRUE(OsCloseHandle(h));
+}
+
+// An auto-reset event used as a lock by several threads: its single token keeps them out of
+// each other's way, every hand-over wakes a sleeper (none is lost, or the test hangs), and
+// no token is made or lost on the way.
+TEST(OsWrappers, AutoResetEventTokenPassesBetweenThreadsOneAtATime) {
+    OsHandle h = OsCreateEvent(nullptr, false, true, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    long counter = 0;  // guarded by the token only
+    const int kThreads = 4, kRounds = 20000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                ASSERT_EQ(OsWaitForSingleObject(h, kOsInfinite), 0u);
+                if (inside.fetch_add(1) != 0) overlaps.fetch_add(1);
+                ++counter;
+                inside.fetch_sub(1);
+                OsSetEvent(h);
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(counter, (long)kThreads * kRounds);
+    EXPECT_EQ(OsWaitForSingleObject(h, 0), 0u);     // the one token is back
+    EXPECT_EQ(OsWaitForSingleObject(h, 0), 0x102u);  // and only one
+    EXPECT_TRUE(OsCloseHandle(h));
+}
+
+// Tokens released by one thread reach sleeping waiters exactly once each.
+TEST(OsWrappers, SemaphoreTokensReachSleepingWaitersOnce) {
+    OsHandle h = OsCreateSemaphore(nullptr, 0, 1000, nullptr);
+    ASSERT_NE(h, nullptr);
+    std::atomic<int> taken{0};
+    std::vector<std::thread> waiters;
+    for (int t = 0; t < 4; ++t) {
+        waiters.emplace_back([&] {
+            for (int i = 0; i < 250; ++i) {
+                ASSERT_EQ(OsWaitForSingleObject(h, kOsInfinite), 0u);
+                taken.fetch_add(1);
+            }
+        });
+    }
+    for (int i = 0; i < 500; ++i) {
+        int32_t previous = -1;
+        ASSERT_TRUE(OsReleaseSemaphore(h, 2, &previous));
+        EXPECT_GE(previous, 0);
+    }
+    for (auto& t : waiters) t.join();
+    EXPECT_EQ(taken.load(), 1000);
+    EXPECT_EQ(OsWaitForSingleObject(h, 0), 0x102u);
+    EXPECT_FALSE(OsReleaseSemaphore(h, 1001, nullptr));  // above the maximum: refused
     EXPECT_TRUE(OsCloseHandle(h));
 }
 
