@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "new_counter.h"
+#include "allocation_counter.h"
 #include "report/report.h"
 #include "report_floor.h"
 #include "trace/trace_log.h"
@@ -119,11 +119,11 @@ std::vector<Sample> HistogramKindsWide() {
 
 void RunIntake(benchmark::State& state, const std::vector<Sample>& samples) {
     CKezReport* report = new CKezReport();
-    uint64_t newsBefore = NewCount();
+    uint64_t newsBefore = AllocationCount();
     for (auto _ : state) {
         for (const Sample& s : samples) benchmark::DoNotOptimize(report->WriteGrossReport(s.kind, s.value));
     }
-    double news = (double)(NewCount() - newsBefore);
+    double news = (double)(AllocationCount() - newsBefore);
     state.SetItemsProcessed(state.iterations() * samples.size());
     state.counters["ns_per_sample"] = benchmark::Counter((double)state.iterations() * samples.size(),
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -171,12 +171,12 @@ void RunRetrieval(benchmark::State& state, int traceLevel) {
     Configure(traceLevel);
     CKezReport* report = FedReport();
     _NewGrossReportStruct record;
-    uint64_t newsBefore = NewCount();
+    uint64_t newsBefore = AllocationCount();
     for (auto _ : state) {
         benchmark::DoNotOptimize(report->GetGrossReport(&record));
         benchmark::ClobberMemory();
     }
-    double news = (double)(NewCount() - newsBefore);
+    double news = (double)(AllocationCount() - newsBefore);
     state.counters["news"] = news;
     state.counters["ns_per_line"] =
         benchmark::Counter((double)state.iterations() * 203, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
