@@ -4,6 +4,7 @@
 // Microsoft-ABI build and the mingw-w64 build must reproduce byte for byte. It also checks a
 // few results of its own and exits non-zero when one fails.
 #include "hooks/hooks.h"
+#include "host_check.h"
 #include "host_crt.h"
 #include "host_win32.h"
 #include "report/report.h"
@@ -11,19 +12,8 @@
 
 namespace {
 
-int g_nFailures;
-
-void Check(bool bOk, const char* pszWhat, int nLine) {
-    if (bOk) return;
-    ++g_nFailures;
-    printf("FAIL line %d: %s\n", nLine, pszWhat);
-}
-#define HOST_CHECK(cond) Check((cond), #cond, __LINE__)
-
-bool SameText(const wchar_t* a, const wchar_t* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
+using host_check::Check;
+using host_check::SameText;
 
 // Characters outside printable ASCII show as \uXXXX, so that the comparison sees every one.
 void PrintWide(const wchar_t* psz) {
@@ -353,6 +343,6 @@ int main() {
 
     TestThreads();
 
-    printf("== %d failures\n", g_nFailures);
-    return g_nFailures ? 1 : 0;
+    printf("== %d failures\n", host_check::Failures());
+    return host_check::Failures() ? 1 : 0;
 }

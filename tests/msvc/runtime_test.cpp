@@ -3,6 +3,7 @@
 // library itself; 64-bit division; the stack probe on a frame of many pages.
 #include <stdint.h>
 
+#include "host_check.h"
 #include "host_crt.h"
 
 extern "C" {
@@ -15,19 +16,8 @@ __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(const char
 
 namespace {
 
-int g_nFailures;
-
-void Check(bool bOk, const char* pszWhat, int nLine) {
-    if (bOk) return;
-    ++g_nFailures;
-    printf("FAIL line %d: %s\n", nLine, pszWhat);
-}
-#define RUNTIME_CHECK(cond) Check((cond), #cond, __LINE__)
-
-bool SameText(const char* a, const char* b) {
-    while (*a && *a == *b) ++a, ++b;
-    return *a == *b;
-}
+using host_check::Check;
+using host_check::SameText;
 
 void CheckNotes(const char* pszExpected, int nLine) {
     char szNotes[512] = {0};
@@ -38,12 +28,12 @@ void CheckNotes(const char* pszExpected, int nLine) {
 
 void TestStartup() {
     void* hProbe = LoadLibraryA("startup_probe.dll");
-    RUNTIME_CHECK(hProbe != nullptr);
+    HOST_CHECK(hProbe != nullptr);
     if (!hProbe) return;
     // Ordered initializers first, then each unit's objects in link and declaration order,
     // then DllMain; at unload DllMain first, then the destructors in reverse.
     CheckNotes("early a1 a2 b1 attach", __LINE__);
-    RUNTIME_CHECK(FreeLibrary(hProbe) != 0);
+    HOST_CHECK(FreeLibrary(hProbe) != 0);
     CheckNotes("early a1 a2 b1 attach detach ~b1 ~a2 ~a1 ~early", __LINE__);
 }
 
@@ -54,16 +44,16 @@ void TestLibraryLoadCycle() {
     typedef void(__cdecl * AddListenerFunc)(void*);
     for (int i = 0; i < 2; ++i) {
         void* hLibrary = LoadLibraryA("KezTrace2.dll");
-        RUNTIME_CHECK(hLibrary != nullptr);
+        HOST_CHECK(hLibrary != nullptr);
         if (!hLibrary) return;
         LogFunc pLog = (LogFunc)GetProcAddress(hLibrary, "?__LogFunc@@YAXIPB_W0ZZ");
         AddListenerFunc pAdd = (AddListenerFunc)GetProcAddress(hLibrary, "?Log_AddListener@@YAXPAUIKezLogCallback@@@Z");
-        RUNTIME_CHECK(pLog && pAdd);
+        HOST_CHECK(pLog && pAdd);
         if (pLog && pAdd) {
             pAdd(nullptr);  // reads the configuration under the gate
             pLog(0, L"Runtime", L"load %d", i);
         }
-        RUNTIME_CHECK(FreeLibrary(hLibrary) != 0);
+        HOST_CHECK(FreeLibrary(hLibrary) != 0);
     }
 }
 
@@ -103,12 +93,12 @@ void TestDivision() {
         uint64_t q = n / d, r = n % d;
         if (q != c.q || r != c.r)
             printf("%08x%08x / %08x%08x\n", (unsigned)(c.n >> 32), (unsigned)c.n, (unsigned)(c.d >> 32), (unsigned)c.d);
-        RUNTIME_CHECK(q == c.q && r == c.r);
+        HOST_CHECK(q == c.q && r == c.r);
     }
     for (const SignedCase& c : kSigned) {
         volatile int64_t n = c.n, d = c.d;
         int64_t q = n / d, r = n % d;
-        RUNTIME_CHECK(q == c.q && r == c.r);
+        HOST_CHECK(q == c.q && r == c.r);
     }
 }
 
@@ -125,7 +115,7 @@ __attribute__((noinline)) unsigned LargeFrame(unsigned uSeed) {
 void TestStackProbe() {
     unsigned uExpected = 0;
     for (unsigned i = 0; i < 65536; i += 4096) uExpected += (unsigned char)(i + 3);
-    RUNTIME_CHECK(LargeFrame(3) == uExpected);
+    HOST_CHECK(LargeFrame(3) == uExpected);
 }
 
 }  // namespace
@@ -135,6 +125,6 @@ int main() {
     TestLibraryLoadCycle();
     TestDivision();
     TestStackProbe();
-    printf("runtime: %d failures\n", g_nFailures);
-    return g_nFailures ? 1 : 0;
+    printf("runtime: %d failures\n", host_check::Failures());
+    return host_check::Failures() ? 1 : 0;
 }
