@@ -49,6 +49,12 @@ CASES = [
      ["aZ"]),
     ("longest value kept", "[Log]\ntracelevel=1\nfilter0=+" + "b" * 127 + "\n", [], 0,
      ['filter0 include "' + "b" * 127 + '"', "no warnings"], []),
+    ("comment after a value", "[Log]\ntracelevel=2 ; info\n; a comment line\nfilter0=+Audio   ; audio only\n", [], 1,
+     ['filter0 include "Audio   ; audio only"',
+      'filter0="+Audio   ; audio only": a ";" after the value does not start a comment (only a line that '
+      'starts with ";" is one), so the entry\'s text is "Audio   ; audio only"',
+      'tracelevel="2 ; info" is not a plain decimal number; the library reads it as 2'],
+     ["a comment line"]),
     ("no section Log", "[Other]\ntracelevel=5\nfilter0=+Audio\n", [], 1,
      ['threshold: 0 (no tracelevel): only messages of level 0 pass',
       'no key "tracelevel" in section "Log" (or no such section): the threshold is 0',

@@ -63,6 +63,10 @@ void ExplainList(ListView& view, const std::wstring& path, std::vector<std::stri
             warnings.push_back(Utf8(key) + "=" + Quoted(value) + ": its first character " +
                                Quoted(value.substr(0, 1)) + " is not \"+\" or \"-\" but is taken as the marker" +
                                " anyway: exclude entry " + Quoted(entry.szText));
+        if (value.find(L';') != std::wstring::npos)
+            warnings.push_back(Utf8(key) + "=" + Quoted(value) + ": a \";\" after the value does not start a " +
+                               "comment (only a line that starts with \";\" is one), so the entry's text is " +
+                               Quoted(entry.szText));
         if (value.size() > kValueChars)
             warnings.push_back(Utf8(key) + ": the value has " + std::to_string(value.size()) +
                                (value.size() + 1 >= kWholeValue ? " or more" : "") + " characters; only " +
