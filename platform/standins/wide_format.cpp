@@ -86,7 +86,8 @@ enum Flags : unsigned {
     kZero = 16,
 };
 
-struct Spec {
+// What a directive asks for between its "%" and its conversion character.
+struct Directive {
     unsigned uFlags;
     int nWidth;
     int nPrecision;  // -1: none
@@ -105,40 +106,44 @@ size_t BoundedLength(const Char* p, int nPrecision) {
     return n;
 }
 
-// n characters of p in a field of the spec's width; strings and characters pad with zeros
-// too when asked.
+// n characters of p in a field of the directive's width; strings and characters pad with
+// zeros too when asked.
 template <typename Char>
-void PutField(Sink& sink, const Char* p, size_t n, const Spec& spec, bool bZeroPadding) {
-    int64_t nPad = (size_t)spec.nWidth > n ? (int64_t)spec.nWidth - (int64_t)n : 0;
-    if (!(spec.uFlags & kLeft)) sink.Repeat(bZeroPadding && (spec.uFlags & kZero) ? L'0' : L' ', nPad);
+void PutField(Sink& sink, const Char* p, size_t n, const Directive& directive, bool bZeroPadding) {
+    int64_t nPad = (size_t)directive.nWidth > n ? (int64_t)directive.nWidth - (int64_t)n : 0;
+    if (!(directive.uFlags & kLeft))
+        sink.Repeat(bZeroPadding && (directive.uFlags & kZero) ? L'0' : L' ', nPad);
     sink.Copy(p, n);
-    if (spec.uFlags & kLeft) sink.Repeat(L' ', nPad);
+    if (directive.uFlags & kLeft) sink.Repeat(L' ', nPad);
 }
 
 template <typename Char>
-void PutString(Sink& sink, const Char* p, const Spec& spec) {
+void PutString(Sink& sink, const Char* p, const Directive& directive) {
     static const Char kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
     if (!p) p = kNull;
-    if (spec.nWidth == 0) sink.CopyString(p, spec.nPrecision);  // no padding: no length needed first
-    else PutField(sink, p, BoundedLength(p, spec.nPrecision), spec, true);
+    // No padding: no length needed first.
+    if (directive.nWidth == 0) sink.CopyString(p, directive.nPrecision);
+    else PutField(sink, p, BoundedLength(p, directive.nPrecision), directive, true);
 }
 
 // A character is a one-character string: precision 0 leaves it out.
-void PutChar(Sink& sink, wchar_t c, const Spec& spec) { PutField(sink, &c, spec.nPrecision == 0 ? 0 : 1, spec, true); }
+void PutChar(Sink& sink, wchar_t c, const Directive& directive) {
+    PutField(sink, &c, directive.nPrecision == 0 ? 0 : 1, directive, true);
+}
 
 // All the pointer's hex digits, "0X" first with '#'; then treated as a string.
-void PutPointer(Sink& sink, const void* pValue, const Spec& spec) {
+void PutPointer(Sink& sink, const void* pValue, const Directive& directive) {
     wchar_t text[2 + 2 * sizeof(void*)];
     size_t n = 0;
-    if (spec.uFlags & kAlt) {
+    if (directive.uFlags & kAlt) {
         text[n++] = L'0';
         text[n++] = L'X';
     }
     uintptr_t u = (uintptr_t)pValue;
     for (int nShift = (int)(8 * sizeof(void*)) - 4; nShift >= 0; nShift -= 4)
         text[n++] = (wchar_t)"0123456789ABCDEF"[(u >> nShift) & 15];
-    if (spec.nPrecision >= 0 && (size_t)spec.nPrecision < n) n = (size_t)spec.nPrecision;
-    PutField(sink, text, n, spec, false);
+    if (directive.nPrecision >= 0 && (size_t)directive.nPrecision < n) n = (size_t)directive.nPrecision;
+    PutField(sink, text, n, directive, false);
 }
 
 const char kDigitPairs[] =
@@ -194,8 +199,8 @@ inline void PutPlainInteger(Sink& sink, uint64_t uValue, bool bNegative, unsigne
 // uValue in base uBase, with its sign for signed conversions. The '0' flag pads to the width
 // with zeros even when a precision is given, as the Windows runtime does.
 void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsigned uBase, bool bUpper,
-                const Spec& spec) {
-    if (spec.uFlags == 0 && spec.nWidth == 0 && spec.nPrecision < 0) {
+                const Directive& directive) {
+    if (directive.uFlags == 0 && directive.nWidth == 0 && directive.nPrecision < 0) {
         PutPlainInteger(sink, uValue, bNegative, uBase, bUpper);
         return;
     }
@@ -206,16 +211,16 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsig
     bool bZeroValue = nDigits == 0;
 
     // Widths and precisions go up to INT_MAX, so their sums are taken in 64 bits.
-    int64_t nPrecision = spec.nPrecision < 0 ? 1 : spec.nPrecision;
+    int64_t nPrecision = directive.nPrecision < 0 ? 1 : directive.nPrecision;
     int64_t nZeros = nPrecision > nDigits ? nPrecision - nDigits : 0;
 
     wchar_t prefix[2];
     int nPrefix = 0;
     if (bSigned) {
         if (bNegative) prefix[nPrefix++] = L'-';
-        else if (spec.uFlags & kPlus) prefix[nPrefix++] = L'+';
-        else if (spec.uFlags & kSpace) prefix[nPrefix++] = L' ';
-    } else if ((spec.uFlags & kAlt) && !bZeroValue) {
+        else if (directive.uFlags & kPlus) prefix[nPrefix++] = L'+';
+        else if (directive.uFlags & kSpace) prefix[nPrefix++] = L' ';
+    } else if ((directive.uFlags & kAlt) && !bZeroValue) {
         if (uBase == 16) {
             prefix[nPrefix++] = L'0';
             prefix[nPrefix++] = bUpper ? L'X' : L'x';
@@ -225,16 +230,16 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsig
     }
 
     int64_t nBody = nPrefix + nZeros + nDigits;
-    int64_t nPad = spec.nWidth > nBody ? spec.nWidth - nBody : 0;
-    if ((spec.uFlags & kZero) && !(spec.uFlags & kLeft)) {
+    int64_t nPad = directive.nWidth > nBody ? directive.nWidth - nBody : 0;
+    if ((directive.uFlags & kZero) && !(directive.uFlags & kLeft)) {
         nZeros += nPad;
         nPad = 0;
     }
-    if (!(spec.uFlags & kLeft)) sink.Repeat(L' ', nPad);
+    if (!(directive.uFlags & kLeft)) sink.Repeat(L' ', nPad);
     sink.Copy(prefix, (size_t)nPrefix);
     sink.Repeat(L'0', nZeros);
     sink.Copy(pDigits, (size_t)nDigits);
-    if (spec.uFlags & kLeft) sink.Repeat(L' ', nPad);
+    if (directive.uFlags & kLeft) sink.Repeat(L' ', nPad);
 }
 
 bool IsIntegerConversion(wchar_t c) {
@@ -262,34 +267,35 @@ bool IsPlainConversion(wchar_t c) {
 }
 
 // Flags, width, precision and size modifiers of a directive; leaves p at its conversion.
-void ParseDirective(const wchar_t*& p, Spec& spec, bool& b64, bool& bWide, wchar_t& cLength, va_list* pArgs) {
+void ParseDirective(const wchar_t*& p, Directive& directive, bool& b64, bool& bWide, wchar_t& cLength,
+                    va_list* pArgs) {
     for (;; ++p) {
-        if (*p == L'-') spec.uFlags |= kLeft;
-        else if (*p == L'+') spec.uFlags |= kPlus;
-        else if (*p == L' ') spec.uFlags |= kSpace;
-        else if (*p == L'#') spec.uFlags |= kAlt;
-        else if (*p == L'0') spec.uFlags |= kZero;
+        if (*p == L'-') directive.uFlags |= kLeft;
+        else if (*p == L'+') directive.uFlags |= kPlus;
+        else if (*p == L' ') directive.uFlags |= kSpace;
+        else if (*p == L'#') directive.uFlags |= kAlt;
+        else if (*p == L'0') directive.uFlags |= kZero;
         else break;
     }
     if (*p == L'*') {
         int n = va_arg(*pArgs, int);
         if (n < 0) {
-            spec.uFlags |= kLeft;
+            directive.uFlags |= kLeft;
             n = n == INT32_MIN ? 0 : -n;
         }
-        spec.nWidth = n;
+        directive.nWidth = n;
         ++p;
     } else {
-        spec.nWidth = ReadNumber(p);
+        directive.nWidth = ReadNumber(p);
     }
     if (*p == L'.') {
         ++p;
         if (*p == L'*') {
-            spec.nPrecision = va_arg(*pArgs, int);
-            if (spec.nPrecision < 0) spec.nPrecision = -1;
+            directive.nPrecision = va_arg(*pArgs, int);
+            if (directive.nPrecision < 0) directive.nPrecision = -1;
             ++p;
         } else {
-            spec.nPrecision = ReadNumber(p);
+            directive.nPrecision = ReadNumber(p);
         }
     }
 
@@ -341,11 +347,11 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list* pArgs) {
             continue;
         }
 
-        Spec spec = {0, 0, -1};
+        Directive directive = {0, 0, -1};
         bool b64 = false;
         bool bWide = false;
         wchar_t cLength = 0;
-        if (!IsPlainConversion(*p)) ParseDirective(p, spec, b64, bWide, cLength, pArgs);
+        if (!IsPlainConversion(*p)) ParseDirective(p, directive, b64, bWide, cLength, pArgs);
         wchar_t c = *p;
         switch (c) {
             case L'd':
@@ -355,7 +361,7 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list* pArgs) {
                 else if (cLength == L'h') v = (short)va_arg(*pArgs, int);
                 else v = va_arg(*pArgs, int32_t);
                 uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
-                PutInteger(sink, u, true, v < 0, 10, false, spec);
+                PutInteger(sink, u, true, v < 0, 10, false, directive);
                 break;
             }
             case L'u':
@@ -367,24 +373,24 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list* pArgs) {
                 else if (cLength == L'h') u = (unsigned short)va_arg(*pArgs, unsigned);
                 else u = va_arg(*pArgs, uint32_t);
                 unsigned uBase = c == L'u' ? 10 : c == L'o' ? 8 : 16;
-                PutInteger(sink, u, false, false, uBase, c == L'X', spec);
+                PutInteger(sink, u, false, false, uBase, c == L'X', directive);
                 break;
             }
             case L'p':
-                PutPointer(sink, va_arg(*pArgs, void*), spec);
+                PutPointer(sink, va_arg(*pArgs, void*), directive);
                 break;
             case L's':
             case L'S': {
                 bool bWideString = bWide || cLength == L'l' || (cLength == 0 && c == L's');
-                if (bWideString) PutString(sink, va_arg(*pArgs, const wchar_t*), spec);
-                else PutString(sink, va_arg(*pArgs, const char*), spec);
+                if (bWideString) PutString(sink, va_arg(*pArgs, const wchar_t*), directive);
+                else PutString(sink, va_arg(*pArgs, const char*), directive);
                 break;
             }
             case L'c':
             case L'C': {
                 bool bWideChar = bWide || cLength == L'l' || (cLength == 0 && c == L'c');
                 int n = va_arg(*pArgs, int);
-                PutChar(sink, bWideChar ? (wchar_t)n : (wchar_t)(unsigned char)n, spec);
+                PutChar(sink, bWideChar ? (wchar_t)n : (wchar_t)(unsigned char)n, directive);
                 break;
             }
             case L'n':
