@@ -12,10 +12,18 @@ jobs=$(nproc)
 failures=()
 passes=0
 
+# Runs one step and records it; returns its result, so that "step build && step test" skips
+# the tests of a build that failed.
 step() {
     local name=$1; shift
     echo "=== ${name}"
-    if "$@"; then passes=$((passes + 1)); else failures+=("${name}"); echo "=== FAILED: ${name}"; fi
+    if "$@"; then
+        passes=$((passes + 1))
+    else
+        failures+=("${name}")
+        echo "=== FAILED: ${name}"
+        return 1
+    fi
 }
 
 build_preset() {
