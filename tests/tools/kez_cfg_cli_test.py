@@ -128,6 +128,18 @@ class Cases(unittest.TestCase):
                 for a in absent:
                     self.assertNotIn(a, out)
 
+    def test_file_name_outside_ascii(self):
+        d = os.path.join(ARGS.workdir, "caf\u00e9")
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, "K\u00e9zTraceCfg.ini"), "w") as f:
+            f.write(CLEAN)
+        r = run(["K\u00e9zTraceCfg.ini"], d)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        out = r.stdout.decode("utf-8")
+        self.assertIn("caf\u00e9", out.splitlines()[0])
+        self.assertIn("K\u00e9zTraceCfg.ini", out.splitlines()[0])
+        self.assertIn("2 entries", out)
+
     def test_default_file_is_in_the_current_directory(self):
         d = os.path.join(ARGS.workdir, "default")
         os.makedirs(d, exist_ok=True)

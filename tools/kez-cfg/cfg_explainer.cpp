@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include <host/utf8.h>
 #include <trace/trace_config.h>
 
 namespace kezcfg {
@@ -119,32 +120,7 @@ std::string DecisionText(const ListView& view, const ListDecision& d) {
 
 std::string Utf8(const std::wstring& s) {
     std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        uint32_t c = uint32_t(s[i]);
-        // Wide text is UTF-16 where wchar_t has 16 bits.
-        if (sizeof(wchar_t) == 2 && c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {
-            uint32_t lo = uint32_t(s[i + 1]);
-            if (lo >= 0xDC00 && lo < 0xE000) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
-                ++i;
-            }
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    kez::host::AppendUtf8(out, s.data(), s.size());
     return out;
 }
 

@@ -68,8 +68,22 @@ bool LibraryPath(const fs::path& file, std::wstring& out) {
 #endif
 }
 
-int Run(const std::vector<std::wstring>& args) {
-    std::wstring fileArg;
+// The arguments as the system gives them: wide on Windows; bytes elsewhere, where a file
+// name is passed on as it is (it need not be UTF-8) and the other arguments are read as UTF-8.
+using NativeArg = fs::path::string_type;
+
+std::wstring Wide(const NativeArg& arg) {
+#if defined(_WIN32)
+    return arg;
+#else
+    return kezcfg::WideFromUtf8(arg);
+#endif
+}
+
+int Run(const std::vector<NativeArg>& nativeArgs) {
+    std::vector<std::wstring> args;
+    for (const NativeArg& a : nativeArgs) args.push_back(Wide(a));
+    NativeArg fileArg;
     bool haveFile = false, haveLevel = false;
     bool test = false;
     kezcfg::MessageTest message;
@@ -96,20 +110,20 @@ int Run(const std::vector<std::wstring>& args) {
         } else if (haveFile) {
             return Fail(std::string("only one file, please\n") + kUsage);
         } else {
-            fileArg = a;
+            fileArg = nativeArgs[i];
             haveFile = true;
         }
     }
     if (haveLevel && !test) return Fail(std::string("--level goes with --test\n") + kUsage);
 
-#if defined(_WIN32)
-    fs::path file = haveFile ? fs::path(fileArg) : fs::path(L"KezTraceCfg.ini");
-#else
-    fs::path file = haveFile ? fs::path(kezcfg::Utf8(fileArg)) : fs::path("KezTraceCfg.ini");
-#endif
+    fs::path file = haveFile ? fs::path(fileArg) : fs::path("KezTraceCfg.ini");
     std::error_code ec;
     file = fs::absolute(file, ec);
+#if defined(_WIN32)
     std::string shown = kezcfg::Utf8(file.wstring());
+#else
+    std::string shown = file.string();
+#endif
     if (ec) return Fail("cannot make an absolute path of " + shown + ": " + ec.message());
     if (fs::is_directory(file, ec)) return Fail(shown + " is a directory");
     if (!std::ifstream(file))
@@ -135,13 +149,10 @@ int Run(const std::vector<std::wstring>& args) {
 #if defined(_WIN32)
 int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
-    std::vector<std::wstring> args(argv + 1, argv + argc);
-    return Run(args);
+    return Run(std::vector<NativeArg>(argv + 1, argv + argc));
 }
 #else
 int main(int argc, char** argv) {
-    std::vector<std::wstring> args;
-    for (int i = 1; i < argc; ++i) args.push_back(kezcfg::WideFromUtf8(argv[i]));
-    return Run(args);
+    return Run(std::vector<NativeArg>(argv + 1, argv + argc));
 }
 #endif
