@@ -1,6 +1,8 @@
 #include "config_watcher.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <fstream>
 #include <iterator>
@@ -160,28 +162,41 @@ void ConfigWatcher::State::Reload() {
 // A save is often several writes (truncate, write, close; or write elsewhere and rename),
 // and a file read between them is half-written. So a change is acted on only once the file
 // has been quiet for the settle time and reads the same twice in a row across it.
+//
+// The loop keeps its own time: a wait may end early (notifications for other entries of the
+// directory, a log file written beside the configuration, say) without moving the next read.
+// Each change puts the read off by the settle time, but never past one poll interval after
+// the last read, so a directory that is never quiet still has the file read that often.
 void ConfigWatcher::State::Run(FileState current) {
+    using Clock = std::chrono::steady_clock;
     DirectoryWatch* watch = native ? native.get() : &fallback;
     std::optional<FileState> candidate;  // new content, waiting to prove settled
-    bool settling = false;
+    Clock::time_point next = Clock::now() + options.pollInterval;  // the next read
+    Clock::time_point latest = next;                                 // no change puts it off further
+    const auto putOff = [&](Clock::time_point now) { next = std::min(now + options.settle, latest); };
     for (;;) {
-        switch (watch->Wait(settling ? options.settle : options.pollInterval)) {
+        const Clock::time_point before = Clock::now();
+        const auto left = next > before ? std::chrono::ceil<std::chrono::milliseconds>(next - before)
+                                        : std::chrono::milliseconds(0);
+        switch (watch->Wait(left)) {
         case DirectoryWatch::Event::Woken:
             return;
         case DirectoryWatch::Event::Failed:
             watch = &fallback;
             notification = false;
-            settling = true;
+            putOff(Clock::now());
             continue;
         case DirectoryWatch::Event::Changed:
-            settling = true;  // wait for quiet
+            putOff(Clock::now());  // wait for quiet
             continue;
         case DirectoryWatch::Event::Timeout:
+            if (Clock::now() < next) continue;  // woken early
             break;
         }
         const FileState now = ReadState(options.file);
+        bool settling = true;
         if (!now.readable) {
-            settling = true;  // try again shortly
+            // try again shortly
         } else if (now == current) {
             candidate.reset();  // changed back, or nothing changed
             settling = false;
@@ -192,8 +207,10 @@ void ConfigWatcher::State::Run(FileState current) {
             Reload();
         } else {
             candidate = now;
-            settling = true;
         }
+        const Clock::time_point read = Clock::now();
+        latest = read + options.pollInterval;
+        next = settling ? read + options.settle : latest;
     }
 }
 

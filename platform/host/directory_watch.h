@@ -13,7 +13,8 @@ class DirectoryWatch {
 public:
     enum class Event {
         Changed,  // the file may have changed (some systems report any entry of the directory)
-        Timeout,
+        Timeout,  // the time is up, or the wait ended early with nothing for the file
+                  // (the caller keeps its own time)
         Woken,    // Wake() was called; every later Wait returns this too
         Failed,   // the notification is gone (the directory removed, say); poll instead
     };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <thread>
 
@@ -134,6 +135,32 @@ TEST_P(ConfigWatcherTest, NoReloadWithoutAChangeOrAfterStop) {
     EXPECT_EQ(reloads, 1);
     EXPECT_EQ(PassingLevels(), (std::vector<unsigned int>{0, 1})) << "the library was reloaded";
     std::remove("unrelated.txt");
+}
+
+// A log file written beside the configuration all the time: the watcher neither reloads
+// before the save has had its settle time nor waits for the directory to fall quiet.
+TEST_P(ConfigWatcherTest, BusyNeighbourNeitherHurriesNorStarvesTheReload) {
+    ConfigWatcherOptions options = Options();
+    options.settle = 400ms;
+    ConfigWatcher watcher(options);
+    std::atomic<bool> stop{false};
+    std::thread neighbour([&stop] {
+        std::ofstream log("neighbour.log", std::ios::binary | std::ios::trunc);
+        while (!stop) {
+            log << "a line of a busy log\n" << std::flush;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::this_thread::sleep_for(100ms);
+    WriteTraceConfig("[Log]\ntracelevel=3\n");
+    const bool early = watcher.WaitForReloads(1, 300ms);
+    const bool reloaded = watcher.WaitForReloads(1, kPatience);
+    stop = true;
+    neighbour.join();
+    std::remove("neighbour.log");
+    EXPECT_FALSE(early) << "reloaded before the settle time had passed";
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(PassingLevels(), (std::vector<unsigned int>{0, 1, 2, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Watch, ConfigWatcherTest,
