@@ -7,7 +7,11 @@ namespace kez::host {
 AsyncFileSink::OpenResult AsyncFileSink::Open(const std::filesystem::path& path,
                                               const AsyncFileSinkOptions& options) {
     OpenResult result;
-    if (std::unique_ptr<RotatingFile> file = RotatingFile::Open(path, options.file, result.error)) {
+    // The writer flushes once per batch when every line is to be flushed; the file itself
+    // need not flush each line as well.
+    FileListenerOptions fileOptions = options.file;
+    fileOptions.flushEveryLine = false;
+    if (std::unique_ptr<RotatingFile> file = RotatingFile::Open(path, fileOptions, result.error)) {
         result.sink.reset(new AsyncFileSink(std::move(file), options));
     }
     return result;
