@@ -46,7 +46,8 @@ std::filesystem::path RotatingFile::RotatedPath(const std::filesystem::path& pat
 }
 
 void RotatingFile::Write(const std::string& line) {
-    if (m_oOptions.maxBytes != 0 && m_uSize != 0 && m_uSize + line.size() > m_oOptions.maxBytes) {
+    if (m_oOptions.maxBytes != 0 && m_uSize != m_uSizeAfterRotation &&
+        m_uSize + line.size() > m_uSizeAfterRotation + m_oOptions.maxBytes) {
         Rotate();
     }
     if (m_pFile == nullptr) {
@@ -68,20 +69,30 @@ void RotatingFile::Rotate() {
         std::fclose(m_pFile);
         m_pFile = nullptr;
     }
-    std::error_code ignored;
+    std::error_code error;
     if (m_oOptions.keptFiles == 0) {
-        std::filesystem::remove(m_oPath, ignored);
+        std::filesystem::remove(m_oPath, error);
     } else {
-        // Oldest first, so that no rename meets an existing target (Windows refuses those).
-        std::filesystem::remove(RotatedPath(m_oPath, m_oOptions.keptFiles), ignored);
-        for (unsigned int i = m_oOptions.keptFiles - 1; i >= 1; --i) {
-            std::filesystem::rename(RotatedPath(m_oPath, i), RotatedPath(m_oPath, i + 1), ignored);
+        // The live file is moved aside first: when it cannot be moved (another program holds
+        // it open on Windows, say), the numbered files stay as they are.
+        std::filesystem::path aside = m_oPath;
+        aside += ".rotating";
+        std::filesystem::rename(m_oPath, aside, error);
+        if (!error) {
+            // Oldest first, so that no rename meets an existing target (Windows refuses those).
+            std::error_code ignored;
+            std::filesystem::remove(RotatedPath(m_oPath, m_oOptions.keptFiles), ignored);
+            for (unsigned int i = m_oOptions.keptFiles - 1; i >= 1; --i) {
+                std::filesystem::rename(RotatedPath(m_oPath, i), RotatedPath(m_oPath, i + 1), ignored);
+            }
+            std::filesystem::rename(aside, RotatedPath(m_oPath, 1), ignored);
         }
-        std::filesystem::rename(m_oPath, RotatedPath(m_oPath, 1), ignored);
     }
     m_pFile = OpenForAppend(m_oPath);
-    // A file the rename could not move away still holds its lines.
+    // A file that could not be moved away still holds its lines; the next attempt waits for
+    // another maxBytes of them instead of coming with the next line.
     m_uSize = m_pFile != nullptr ? SizeAtEnd(m_pFile) : 0;
+    m_uSizeAfterRotation = m_uSize;
 }
 
 void RotatingFile::Flush() {

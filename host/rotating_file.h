@@ -56,6 +56,7 @@ private:
     const FileListenerOptions m_oOptions;
     std::FILE* m_pFile;
     uint64_t m_uSize;
+    uint64_t m_uSizeAfterRotation = 0;  // non-zero when the last rotation could not move the file
     uint64_t m_uDropped = 0;
 };
 

@@ -161,6 +161,44 @@ TEST(FileListenerRotation, CountsWhatTheFileHeldAndGivesAnOversizedLineAFileOfIt
     EXPECT_NE(small[0].find("[Small] s"), std::string::npos);
 }
 
+// A live file that cannot be moved away (here: the name it would move to is taken by a
+// directory) keeps its lines and leaves the numbered files alone; once the way is free, the
+// rotation works again.
+TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    WriteFile(FileListener::RotatedPath(path, 1), "old one\n");
+    WriteFile(FileListener::RotatedPath(path, 2), "old two\n");
+    fs::path blocker = path;
+    blocker += ".rotating";
+    fs::create_directories(blocker);
+    WriteFile(blocker / "in the way", "x");
+    FileListenerOptions options;
+    options.maxBytes = 1000;
+    options.keptFiles = 2;
+    auto opened = OpenOrFail(path, options);
+    const int kLines = 40;
+    for (int i = 0; i < kLines; ++i) opened.listener->OnLog(2, L"[Rot] a line of some forty characters");
+    EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 1)), "old one\n");
+    EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 2)), "old two\n");
+    ASSERT_GT(fs::file_size(path), 2 * options.maxBytes) << "too few lines to have tried rotating twice";
+    EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), static_cast<size_t>(kLines));
+
+    fs::remove_all(blocker);
+    int more = 0;
+    while (more < 100 && ReadFileBytes(FileListener::RotatedPath(path, 1)) == "old one\n") {
+        opened.listener->OnLog(2, L"[Rot] a line of some forty characters");
+        ++more;
+    }
+    opened.listener.reset();
+    EXPECT_LT(more, 100) << "no rotation once the way was free";
+    EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 2)), "old one\n");
+    // The file held back moved whole, with the lines that came before the rotation.
+    EXPECT_EQ(SplitLines(ReadFileBytes(FileListener::RotatedPath(path, 1))).size() +
+                  SplitLines(ReadFileBytes(path)).size(),
+              static_cast<size_t>(kLines + more));
+    EXPECT_LE(fs::file_size(path), options.maxBytes);
+}
+
 TEST(FileListenerFlush, BufferedLinesReachTheFileOnFlushAndOnDestruction) {
     const fs::path path = FreshPath(TestName() + ".log");
     FileListenerOptions options;

@@ -91,7 +91,7 @@ std::filesystem::path FreshPath(const std::filesystem::path& name) {
         }
     }
     for (const auto& file : stale) {
-        std::filesystem::remove(file);
+        std::filesystem::remove_all(file);  // a directory left by a test too
     }
     return path;
 }
