@@ -66,7 +66,7 @@ int CKezReport::OutputMember() {
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulIFramePktsTotalDetail      = 0x%08x%s[0-3][3-4][5-6][>=7] ", g.ulIFramePktsTotalDetail, FormatDetailBytes(g.ulIFramePktsTotalDetail, szSuffix));
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulOpPktOkTime                = %d ", g.ulOpPktOkTime);
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulVideoSendLevelDetail       = 0x%08x%s[0-2][3][4-5][>=6]", g.ulVideoSendLevelDetail, FormatDetailBytes(g.ulVideoSendLevelDetail, szSuffix));
-    KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulVideoSendLevelSamples      = %d(%d,%d,%d,%d)", g.ulVideoSendLevelSamples, g.ulVideoSendLevelSamples >> 24, (g.ulVideoSendLevelSamples >> 16) & 0xFF, (g.ulVideoSendLevelSamples >> 8) & 0xFF, g.ulVideoSendLevelSamples & 0xFF);
+    KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulVideoSendLevelSamples      = %d%s", g.ulVideoSendLevelSamples, FormatDetailBytes(g.ulVideoSendLevelSamples, szSuffix));
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulVideoSendFrameRateDetail   = 0x%08x%s[0-5][6-10][11-15][>15]", g.ulVideoSendFrameRateDetail, FormatDetailBytes(g.ulVideoSendFrameRateDetail, szSuffix));
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulVideoSendFrameRateSamples  = %d (%d,%d,0x%x)", g.ulVideoSendFrameRateSamples, g.ulVideoSendFrameRateSamples >> 30, (g.ulVideoSendFrameRateSamples >> 28) & 0x3, g.ulVideoSendFrameRateSamples & 0x0FFFFFFF);
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulInsideVideoSendBRDetail    = 0x%08x%s[0-100][100-200][200-300][>300]", g.ulInsideVideoSendBRDetail, FormatDetailBytes(g.ulInsideVideoSendBRDetail, szSuffix));
@@ -74,7 +74,7 @@ int CKezReport::OutputMember() {
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulActualVideoSendBRDetail   = 0x%08x%s[0-100][100-200][200-300][>300]", g.ulActualVideoSendBRDetail, FormatDetailBytes(g.ulActualVideoSendBRDetail, szSuffix));
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulActualVideoSendBRSamples    = 0x%x (%d,%d,%%%d) ", g.ulActualVideoSendBRSamples, g.ulActualVideoSendBRSamples >> 16, (g.ulActualVideoSendBRSamples >> 8) & 0xFF, g.ulActualVideoSendBRSamples & 0xFF);
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulVideoRecvFrameRateDetail   = 0x%08x%s[0-5][6-10][11-15][>15] ", g.ulVideoRecvFrameRateDetail, FormatDetailBytes(g.ulVideoRecvFrameRateDetail, szSuffix));
-    KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulVideoRecvFrameRateSamples  = %d (%d,%d,%d,%d) ", g.ulVideoRecvFrameRateSamples, g.ulVideoRecvFrameRateSamples >> 24, (g.ulVideoRecvFrameRateSamples >> 16) & 0xFF, (g.ulVideoRecvFrameRateSamples >> 8) & 0xFF, g.ulVideoRecvFrameRateSamples & 0xFF);
+    KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulVideoRecvFrameRateSamples  = %d %s ", g.ulVideoRecvFrameRateSamples, FormatDetailBytes(g.ulVideoRecvFrameRateSamples, szSuffix));
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulInsideVideoRecvBRDetail     = 0x%08x%s[0-100][100-200][200-300][>300]", g.ulInsideVideoRecvBRDetail, FormatDetailBytes(g.ulInsideVideoRecvBRDetail, szSuffix));
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulInsideVideoRecvBRSamples    = %d ", g.ulInsideVideoRecvBRSamples);
     KEZ_DUMP_LINE(L"m_oGrossReportStruct.ulActualVideoRecvBRDetail     = 0x%08x%s[0-100][100-200][200-300][>300]", g.ulActualVideoRecvBRDetail, FormatDetailBytes(g.ulActualVideoRecvBRDetail, szSuffix));

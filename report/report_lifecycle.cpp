@@ -17,33 +17,10 @@ CKezReport::CKezReport()
     InitNeedTempData();
 }
 
-CKezReport::CKezReport(const CKezReport& other)
-    : m_bWriteCalled(other.m_bWriteCalled),
-      m_oAudioQuality(other.m_oAudioQuality),
-      m_oVideoQuality(other.m_oVideoQuality),
-      m_bUseReport(other.m_bUseReport),
-      m_bReportTimeOver(other.m_bReportTimeOver),
-      m_oGrossReportStruct(other.m_oGrossReportStruct),
-      m_oNeedTempData(other.m_oNeedTempData),
-      m_ulAudioErrBits(other.m_ulAudioErrBits),
-      m_ulVideoErrBits(other.m_ulVideoErrBits),
-      m_bMediaErrorSet(other.m_bMediaErrorSet),
-      m_ulLastGapStamp(other.m_ulLastGapStamp) {}
+// Member by member, as the compiler copies: out of line, since both are exported.
+CKezReport::CKezReport(const CKezReport& other) = default;
 
-CKezReport& CKezReport::operator=(const CKezReport& other) {
-    m_bWriteCalled = other.m_bWriteCalled;
-    m_oAudioQuality = other.m_oAudioQuality;
-    m_oVideoQuality = other.m_oVideoQuality;
-    m_bUseReport = other.m_bUseReport;
-    m_bReportTimeOver = other.m_bReportTimeOver;
-    m_oGrossReportStruct = other.m_oGrossReportStruct;
-    m_oNeedTempData = other.m_oNeedTempData;
-    m_ulAudioErrBits = other.m_ulAudioErrBits;
-    m_ulVideoErrBits = other.m_ulVideoErrBits;
-    m_bMediaErrorSet = other.m_bMediaErrorSet;
-    m_ulLastGapStamp = other.m_ulLastGapStamp;
-    return *this;
-}
+CKezReport& CKezReport::operator=(const CKezReport& other) = default;
 
 CKezReport::~CKezReport() {}
 

@@ -1,20 +1,8 @@
 // The bucket histogram.
 #include "sample_histogram.h"
 
-#include <stdint.h>
-
 #include "histogram_add.h"
-
-namespace {
-
-// counter * scale / count; the product is widened only when it would not fit 32 bits, since
-// a 64-bit division costs several times a 32-bit one.
-inline KEZULONG ScaledShare(KEZULONG counter, unsigned char scale, KEZULONG count) {
-    if (scale == 0 || counter <= 0xFFFFFFFFu / scale) return counter * scale / count;
-    return (KEZULONG)((uint64_t)counter * scale / count);
-}
-
-}  // namespace
+#include "percentage_word.h"
 
 SampleHistogram::SampleHistogram(KEZULONG ulCount, const KEZULONG* pBounds) : ulSum(0), ulBucketCount(0) {
     for (KEZULONG i = 0; i < kMaxBuckets; ++i) {
@@ -25,10 +13,6 @@ SampleHistogram::SampleHistogram(KEZULONG ulCount, const KEZULONG* pBounds) : ul
 }
 
 void SampleHistogram::SetBounds(KEZULONG ulCount, const KEZULONG* pBounds) {
-    if (ulCount == 0) {
-        ulBucketCount = 0;
-        return;
-    }
     if (ulCount > kMaxBuckets) ulCount = kMaxBuckets;
     for (KEZULONG i = 0; i < ulCount; ++i) ulBounds[i] = pBounds[i];
     ulBucketCount = ulCount;
@@ -61,7 +45,7 @@ void SampleHistogram::PackShares(KEZULONG* pWords, KEZULONG ulWordCount, unsigne
         KEZULONG word = 0;
         for (KEZULONG j = 0; j < 4; ++j) {
             KEZULONG b = start + 4 * k + j;
-            KEZULONG share = b < ulBucketCount ? ScaledShare(ulCounters[b], ucScale, c) : 0;
+            KEZULONG share = b < ulBucketCount ? ScaledQuotient(ulCounters[b], ucScale, c) : 0;
             word |= (share & 0xFF) << (24 - 8 * j);
         }
         pWords[k] = word;

@@ -20,19 +20,15 @@ inline void CountClass(KEZULONG v, KEZULONG b1, KEZULONG b2, KEZULONG b3, KEZULO
 // ones (8 and more, capped at 500) are also summed.
 inline void CountGap(_NeedTempDataStruct& t, KEZULONG previous, KEZULONG v) {
     int32_t d = (int32_t)(v - previous) / 100;
-    if (d < 0) {
+    if (d < 3) {  // a step backwards too
         ++t.ulV_GapNum1;
         return;
     }
-    if (d > 500) {
-        d = 500;
-    } else if (d < 3) {
-        ++t.ulV_GapNum1;
-        return;
-    } else if (d < 8) {
+    if (d < 8) {
         ++t.ulV_GapNum2;
         return;
     }
+    if (d > 500) d = 500;
     ++t.ulV_LongGapSamples;
     t.ulV_LongGapTotal += (KEZULONG)d;
     if (d < 15)
