@@ -1,7 +1,7 @@
 // The report dump: the object's flags, the gross report up to the video byte counters and
 // the named accumulators, one trace line each, at level 2 under "KEZ_REPORT_MODULE".
 #include "../platform/crt.h"
-#include "../trace/trace_globals.h"
+#include "../trace/trace_level.h"
 #include "../trace/trace_log.h"
 #include "dump_suffix.h"
 #include "report.h"
@@ -19,7 +19,7 @@ const size_t kSuffixChars = 256;
 int CKezReport::OutputMember() {
     // Below the dump's level every line stops at the level test; skipping them all saves the
     // suffix formatting, which would be the whole cost of a dump nobody sees.
-    if (kDumpLevel > __atomic_load_n(&g_uTraceLevel, __ATOMIC_RELAXED)) return 2;
+    if (!TraceLevelPasses(kDumpLevel)) return 2;
 
     wchar_t szSuffix[kSuffixChars];
     KezMemset(szSuffix, 0, sizeof(szSuffix));

@@ -83,7 +83,7 @@ __attribute__((noinline)) void DispatchLine(unsigned int uLevel, const wchar_t* 
 
 void __LogFunc(unsigned int uLevel, const wchar_t* pszModule, const wchar_t* pszFormat, ...) {
     // The road of an unwanted message: one comparison, no lock, no formatting.
-    if (uLevel > __atomic_load_n(&g_uTraceLevel, __ATOMIC_RELAXED) || !pszFormat) return;
+    if (!TraceLevelPasses(uLevel) || !pszFormat) return;
     va_list args;
     va_start(args, pszFormat);
     DispatchLine(uLevel, pszModule, pszFormat, args);

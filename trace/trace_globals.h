@@ -7,10 +7,7 @@
 #include "filter_list.h"
 #include "listener_registry.h"
 #include "read_write_gate.h"
-
-// The threshold: a message passes when its level is at most this. 1 at load. One 32-bit
-// value, read and written with relaxed atomic access and no gate.
-extern uint32_t g_uTraceLevel;
+#include "trace_level.h"
 
 // Which filter lists may hold entries (kModuleFilterInUse, kContentFilterInUse). A reload
 // sets both bits before it touches the lists and the true state when it is done, all as
