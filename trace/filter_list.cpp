@@ -33,14 +33,19 @@ bool Occurs(const wchar_t* pszText, const wchar_t* pszSubject, size_t nSubject) 
 
 }  // namespace
 
+int FirstOccurringEntry(const LogFilterList& list, const wchar_t* pszSubject) {
+    if (!pszSubject) pszSubject = L"";
+    size_t nSubject = KezWcslen(pszSubject);
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        if (Occurs(list.At(i).szText, pszSubject, nSubject)) return (int)i;
+    }
+    return -1;
+}
+
 bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject) {
     uint32_t nEntries = list.Count();
     if (nEntries == 0) return true;
-    if (!pszSubject) pszSubject = L"";
-    size_t nSubject = KezWcslen(pszSubject);
-    for (uint32_t i = 0; i < nEntries; ++i) {
-        const LogFilterEntry& entry = list.At(i);
-        if (Occurs(entry.szText, pszSubject, nSubject)) return entry.bInclude;
-    }
+    int nDeciding = FirstOccurringEntry(list, pszSubject);
+    if (nDeciding >= 0) return list.At((uint32_t)nDeciding).bInclude;
     return !list.At(nEntries - 1).bInclude;
 }

@@ -34,4 +34,8 @@ private:
 // passes exactly when the last entry is an exclude entry.
 bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject);
 
+// The index of the first entry whose text occurs in the subject (the one that decides), or
+// -1 when none does. A null subject is the empty one.
+int FirstOccurringEntry(const LogFilterList& list, const wchar_t* pszSubject);
+
 #endif

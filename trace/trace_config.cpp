@@ -5,15 +5,18 @@
 #include "../platform/profile.h"
 #include "trace_globals.h"
 
-wchar_t g_szTraceCfgPath[kTraceCfgPathChars];
-
 namespace {
 
 const wchar_t kSection[] = L"Log";
 const wchar_t kFileName[] = L"\\KezTraceCfg.ini";
-const uint32_t kFileNameChars = 16;  // without the terminator
+const uint32_t kFileNameChars = sizeof(kFileName) / sizeof(kFileName[0]) - 1;  // without the terminator
 const uint32_t kKeyChars = 128;
-const uint32_t kValueChars = 129;    // marker + 127 text characters + terminator
+const uint32_t kValueChars = kFilterValueChars + 1;  // with the terminator
+static_assert(kFilterValueChars <= sizeof(LogFilterEntry::szText) / sizeof(wchar_t),
+              "an entry holds the longest text after the marker, and its terminator");
+
+// The configuration file's path, built once.
+wchar_t g_szTraceCfgPath[kTraceCfgPathChars];
 
 // 0: not built, 1: one thread is building, 2: built. Other threads never read the path
 // while it is being built.
@@ -61,7 +64,6 @@ int ReadCfgIntFromFile(const wchar_t* pszKey, int nDefault, const wchar_t* pszPa
 }
 
 int ReadCfgInt(const wchar_t* pszKey, int nDefault) {
-    if (!pszKey || !pszKey[0]) return nDefault;
     return ReadCfgIntFromFile(pszKey, nDefault, GetTraceCfgPath());
 }
 
@@ -81,8 +83,6 @@ bool ReadCfgStringFromFile(const wchar_t* pszKey, const wchar_t* pszDefault, wch
 }
 
 bool ReadCfgString(const wchar_t* pszKey, const wchar_t* pszDefault, wchar_t* pszOut, size_t nSize) {
-    if (!pszOut || nSize == 0) return false;
-    if (!pszKey || !pszKey[0]) return ReadCfgStringFromFile(pszKey, pszDefault, pszOut, nSize, 0);
     return ReadCfgStringFromFile(pszKey, pszDefault, pszOut, nSize, GetTraceCfgPath());
 }
 
@@ -96,9 +96,8 @@ void LoadFilterListFromFile(LogFilterList& list, const wchar_t* pszPrefix, const
         LogFilterEntry entry;
         KezMemset(&entry, 0, sizeof(entry));
         entry.bInclude = szValue[0] == L'+';
-        // The marker is never part of the text; the value buffer keeps the text within 127.
+        // The marker is never part of the text; the value buffer keeps the text within an entry.
         size_t nText = KezWcslen(szValue + 1);
-        if (nText > 127) nText = 127;
         KezMemcpy(entry.szText, szValue + 1, nText * sizeof(wchar_t));
         list.Append(entry);
     }

@@ -15,6 +15,8 @@
 #include "filter_list.h"
 
 const uint32_t kTraceCfgPathChars = 1024;
+// What is read of a list value: the marker and at most 127 characters of entry text.
+const uint32_t kFilterValueChars = 128;
 
 // The configuration file's full path, built on first use and kept for the process's life:
 // the executable's directory followed by "\KezTraceCfg.ini", or "\KezTraceCfg.ini" alone

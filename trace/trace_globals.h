@@ -23,7 +23,4 @@ extern LogFilterList g_lstModuleFilter;
 extern LogFilterList g_lstContentFilter;
 extern CReadWriteGate g_oConfigGate;
 
-// The configuration file path of trace_config.h, built once.
-extern wchar_t g_szTraceCfgPath[];
-
 #endif

@@ -9,9 +9,9 @@ namespace kezcfg {
 
 namespace {
 
-const uint32_t kListKeys = 100;      // the library reads the numbers 0 to 99
-const uint32_t kProbeKeys = 1000;    // how far beyond 99 we look for keys it ignores
-const size_t kValueChars = 128;      // what the library reads of a value: marker and 127
+const uint32_t kListKeys = kMaxFilterEntries;  // the library reads the numbers 0 to 99
+const uint32_t kProbeKeys = 1000;              // how far beyond 99 we look for keys it ignores
+const size_t kValueChars = kFilterValueChars;  // what the library reads of a value
 const size_t kWholeValue = 8192;     // enough to see a value whole
 // A default no file holds, to tell a missing key from an empty or one-character value.
 const wchar_t kAbsent[] = L"\x01kez-cfg: no such key\x01";
@@ -176,19 +176,8 @@ ListDecision Decide(const LogFilterList& list, const std::wstring& subject) {
     d.passes = TestFilterList(list, subject.c_str());
     d.listEmpty = list.Count() == 0;
     if (d.listEmpty) return d;
-    // The library's test alone on each entry in turn: the first entry whose text occurs
-    // decides, as in the whole list.
-    for (uint32_t k = 0; k < list.Count(); ++k) {
-        LogFilterList one;
-        one.Append(list.At(k));
-        bool onePasses = TestFilterList(one, subject.c_str());
-        bool occurs = list.At(k).bInclude ? onePasses : !onePasses;
-        if (occurs) {
-            d.entry = int(k);
-            return d;
-        }
-    }
-    d.lastEntry = int(list.Count() - 1);
+    d.entry = FirstOccurringEntry(list, subject.c_str());
+    if (d.entry < 0) d.lastEntry = int(list.Count() - 1);
     return d;
 }
 
