@@ -12,8 +12,6 @@
 // is terminated only if room remained). Never writes past nCount.
 int KezVsnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_list args);
 int KezSnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, ...);
-// The number of characters the format would produce, without the terminator (-1 on error).
-int KezVscwprintf(const wchar_t* pszFormat, va_list args);
 
 // Case-insensitive comparison of at most n wide characters.
 int KezWcsnicmp(const wchar_t* a, const wchar_t* b, size_t n);

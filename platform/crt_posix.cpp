@@ -12,8 +12,6 @@ int KezVsnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_l
     return kez::WideFormatV(pszOut, nCount, pszFormat, args);
 }
 
-int KezVscwprintf(const wchar_t* pszFormat, va_list args) { return kez::WideFormatCountV(pszFormat, args); }
-
 int KezWcsnicmp(const wchar_t* a, const wchar_t* b, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         wint_t ca = towlower((wint_t)a[i]);

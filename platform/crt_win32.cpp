@@ -6,8 +6,6 @@ int KezVsnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_l
     return _vsnwprintf(pszOut, nCount, pszFormat, args);
 }
 
-int KezVscwprintf(const wchar_t* pszFormat, va_list args) { return _vscwprintf(pszFormat, args); }
-
 int KezWcsnicmp(const wchar_t* a, const wchar_t* b, size_t n) { return _wcsnicmp(a, b, n); }
 
 size_t KezWcslen(const wchar_t* psz) { return wcslen(psz); }

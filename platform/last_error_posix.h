@@ -7,4 +7,7 @@
 
 void PosixSetLastError(OsDword dwError);
 
+// The error the stand-ins give for a module or library that is not there.
+const OsDword kErrorModNotFound = 126;
+
 #endif

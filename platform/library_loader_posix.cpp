@@ -7,8 +7,6 @@
 
 namespace {
 
-const OsDword kErrorModNotFound = 126;
-
 OsModule Open(const wchar_t* pszPath, int flags) {
     char szPath[PATH_MAX];
     void* h = pszPath && PosixPathFromWide(pszPath, szPath, sizeof(szPath)) ? dlopen(szPath, flags) : 0;

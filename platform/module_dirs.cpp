@@ -84,20 +84,22 @@ bool ModuleDirectories::BuildLoadPath(unsigned int nIndex, const wchar_t* pszNam
     return Join(Directory(nIndex, szScratch), pszName, szPath, kModuleDirChars) < kModuleDirChars;
 }
 
-OsModule ModuleDirectories::LoadLibraryFromDirs(const wchar_t* pszName, bool bOwnDir) {
+template <typename Load>
+OsModule ModuleDirectories::LoadFromDirs(const wchar_t* pszName, bool bOwnDir, const Load& load) {
     wchar_t szPath[kModuleDirChars];
-    if (bOwnDir) return BuildLoadPath(kDirOwn, pszName, szPath) ? OsLoadLibrary(szPath) : 0;
-    OsModule hModule = BuildLoadPath(kDirSystem, pszName, szPath) ? OsLoadLibrary(szPath) : 0;
+    if (bOwnDir) return BuildLoadPath(kDirOwn, pszName, szPath) ? load(szPath) : 0;
+    OsModule hModule = BuildLoadPath(kDirSystem, pszName, szPath) ? load(szPath) : 0;
     if (hModule) return hModule;
-    return BuildLoadPath(kDirWindows, pszName, szPath) ? OsLoadLibrary(szPath) : 0;
+    return BuildLoadPath(kDirWindows, pszName, szPath) ? load(szPath) : 0;
+}
+
+OsModule ModuleDirectories::LoadLibraryFromDirs(const wchar_t* pszName, bool bOwnDir) {
+    return LoadFromDirs(pszName, bOwnDir, [](const wchar_t* pszPath) { return OsLoadLibrary(pszPath); });
 }
 
 OsModule ModuleDirectories::CoLoadLibraryFromDirs(const wchar_t* pszName, OsBool bAutoFree, bool bOwnDir) {
-    wchar_t szPath[kModuleDirChars];
-    if (bOwnDir) return BuildLoadPath(kDirOwn, pszName, szPath) ? OsCoLoadLibrary(szPath, bAutoFree) : 0;
-    OsModule hModule = BuildLoadPath(kDirSystem, pszName, szPath) ? OsCoLoadLibrary(szPath, bAutoFree) : 0;
-    if (hModule) return hModule;
-    return BuildLoadPath(kDirWindows, pszName, szPath) ? OsCoLoadLibrary(szPath, bAutoFree) : 0;
+    return LoadFromDirs(pszName, bOwnDir,
+                        [bAutoFree](const wchar_t* pszPath) { return OsCoLoadLibrary(pszPath, bAutoFree); });
 }
 
 OsModule ModuleDirectories::GetModuleHandleInOwnDir(const wchar_t* pszName) {

@@ -59,6 +59,9 @@ private:
     size_t Fill(unsigned int nIndex, wchar_t (&szDir)[kModuleDirChars]);
     // The full path in szPath; false when it would not fit.
     bool BuildLoadPath(unsigned int nIndex, const wchar_t* pszName, wchar_t (&szPath)[kModuleDirChars]);
+    // The search order of the two loaders, with load(path) doing the loading.
+    template <typename Load>
+    OsModule LoadFromDirs(const wchar_t* pszName, bool bOwnDir, const Load& load);
 
     const ModuleDirSources* m_pSources;
     // Each entry is filled by the one thread that moves its state from empty to filling;

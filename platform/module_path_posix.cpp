@@ -21,7 +21,6 @@
 
 namespace {
 
-const OsDword kErrorModNotFound = 126;
 const char kWindowsDirectory[] = "/usr/lib";
 
 // Copies a POSIX path into the caller's buffer the way GetModuleFileNameW does: cut to

@@ -15,7 +15,6 @@
 namespace {
 
 const OsDword kErrorInvalidParameter = 87;
-const OsDword kErrorModNotFound = 126;
 const OsDword kErrorProcNotFound = 127;
 const OsDword kErrorPrivilegeNotHeld = 1314;
 

@@ -103,7 +103,6 @@ KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall DestroyWindow(struct HWND__* hWnd);
 // msvcrt (cdecl)
 extern "C" __declspec(dllimport) int __cdecl _vsnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat,
                                                          va_list args);
-extern "C" __declspec(dllimport) int __cdecl _vscwprintf(const wchar_t* pszFormat, va_list args);
 extern "C" __declspec(dllimport) int __cdecl _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n);
 extern "C" __declspec(dllimport) size_t __cdecl wcslen(const wchar_t* psz);
 extern "C" __declspec(dllimport) int __cdecl vprintf(const char* pszFormat, va_list args);
