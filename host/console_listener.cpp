@@ -1,6 +1,5 @@
 #include "console_listener.h"
 
-#include <chrono>
 #include <cstdlib>
 
 #include "../platform/host/host_platform.h"
@@ -44,10 +43,7 @@ void ConsoleListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
         return;
     }
-    std::string& line = ThreadLineBuffer();
-    line.clear();
-    AppendLogLine(line, std::chrono::system_clock::now(), uLevel, ThisThreadId(), pszLine,
-                  m_bColour ? ColourOf(uLevel) : nullptr);
+    const std::string& line = FormatLineNow(uLevel, pszLine, m_bColour ? ColourOf(uLevel) : nullptr);
     std::lock_guard<std::mutex> lock(m_oMutex);
     std::fwrite(line.data(), 1, line.size(), m_pStream);
     std::fflush(m_pStream);

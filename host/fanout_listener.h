@@ -22,8 +22,9 @@ namespace kez::host {
 //
 // Sinks may be added, re-levelled and removed while other threads log. When RemoveSink
 // returns, no call into that sink is in progress and none will start, so the host may
-// destroy it at once. Sinks are called in the order they were added. OnLog takes no lock and
-// allocates nothing; a sink may log through __LogFunc from inside its OnLog (the nested line
+// destroy it at once. Sinks are called in the order they were added. OnLog allocates nothing
+// and holds no lock while it calls the sinks (taking the sink list is an atomic shared_ptr
+// load, which the standard library may implement with a short internal lock); a sink may log through __LogFunc from inside its OnLog (the nested line
 // comes back through here), but must not add or remove sinks from inside it.
 //
 // The library still sees only the fan-out, and its threshold comes first: a sink's level

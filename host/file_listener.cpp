@@ -1,7 +1,5 @@
 #include "file_listener.h"
 
-#include <chrono>
-
 #include "line_format.h"
 
 namespace kez::host {
@@ -21,9 +19,7 @@ void FileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
         return;
     }
-    std::string& line = ThreadLineBuffer();
-    line.clear();
-    AppendLogLine(line, std::chrono::system_clock::now(), uLevel, ThisThreadId(), pszLine);
+    const std::string& line = FormatLineNow(uLevel, pszLine);
     std::lock_guard<std::mutex> lock(m_oMutex);
     m_pFile->Write(line);
 }

@@ -1,5 +1,7 @@
 #include "line_format.h"
 
+#include <cwchar>
+
 #include "../platform/host/host_platform.h"
 #include "utf8.h"
 
@@ -97,10 +99,7 @@ void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when,
     out.push_back(' ');
     AppendDigits(out, threadId, 1);
     out.push_back(' ');
-    size_t length = 0;
-    while (text[length] != L'\0') {
-        ++length;
-    }
+    size_t length = std::wcslen(text);
     while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
                           text[length - 1] == L'\t')) {
         --length;
@@ -109,8 +108,10 @@ void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when,
     out.push_back('\n');
 }
 
-std::string& ThreadLineBuffer() {
+const std::string& FormatLineNow(unsigned int level, const wchar_t* text, const char* levelColour) {
     thread_local std::string buffer;
+    buffer.clear();
+    AppendLogLine(buffer, std::chrono::system_clock::now(), level, ThisThreadId(), text, levelColour);
     return buffer;
 }
 

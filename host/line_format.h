@@ -24,9 +24,11 @@ void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point 
 void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
                    uint64_t threadId, const wchar_t* text, const char* levelColour = nullptr);
 
-// A per-thread scratch string for building lines: its storage is kept between lines, so a
-// thread allocates only when a line is longer than any it wrote before.
-std::string& ThreadLineBuffer();
+// The whole line for a message logged now by the calling thread (time stamp and thread id
+// taken here), built in a per-thread scratch string: its storage is kept between lines, so
+// a thread allocates only when a line is longer than any it wrote before. Valid until the
+// thread's next call.
+const std::string& FormatLineNow(unsigned int level, const wchar_t* text, const char* levelColour = nullptr);
 
 // The calling thread's operating-system id, looked up once per thread.
 uint64_t ThisThreadId();

@@ -1,5 +1,7 @@
 #include "utf8.h"
 
+#include <cwchar>
+
 namespace kez::host {
 namespace {
 
@@ -52,12 +54,6 @@ void AppendUtf8(std::string& out, const wchar_t* text, size_t count) {
     }
 }
 
-void AppendUtf8(std::string& out, const wchar_t* text) {
-    size_t count = 0;
-    while (text[count] != L'\0') {
-        ++count;
-    }
-    AppendUtf8(out, text, count);
-}
+void AppendUtf8(std::string& out, const wchar_t* text) { AppendUtf8(out, text, std::wcslen(text)); }
 
 }  // namespace kez::host
