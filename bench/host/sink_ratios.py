@@ -4,26 +4,18 @@
 Prints, per thread count and flush mode, the OnLog time of each queued variant over the
 blocking file listener's (below 1: the queued sink costs the logging thread less): sustained
 logging (the Wait policy then runs at the writer's pace) and bursts the writer keeps up with."""
-import json
-import re
+import os
 import sys
 from collections import defaultdict
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from bench_results import matching_runs  # noqa: E402
+
 
 def main(path):
-    with open(path) as f:
-        runs = json.load(f)["benchmarks"]
-    have_medians = any(r.get("aggregate_name") == "median" for r in runs)
     times = defaultdict(dict)  # (threads, flush) -> variant -> ns per call
     dropped = {}
-    for r in runs:
-        if have_medians and r.get("aggregate_name") != "median":
-            continue
-        if not have_medians and r.get("run_type", "iteration") != "iteration":
-            continue
-        m = re.match(r"BM_(\w+?)_(Flush|NoFlush)/.*threads:(\d+)", r.get("run_name", r["name"]))
-        if not m:
-            continue
+    for m, r in matching_runs(path, r"BM_(\w+?)_(Flush|NoFlush)/.*threads:(\d+)"):
         variant, flush, threads = m.group(1), m.group(2), int(m.group(3))
         times[(threads, flush)][variant] = r["real_time"]
         if "dropped_share" in r:

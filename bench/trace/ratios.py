@@ -3,27 +3,18 @@
 
 Prints, per thread count, ours/spdlog for each case both sides have, ours/floor for the
 message above the threshold, and rejected/delivered for the module filter."""
-import json
-import re
+import os
 import sys
 from collections import defaultdict
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+from bench_results import matching_runs  # noqa: E402
+
 
 def main(path):
-    with open(path) as f:
-        runs = json.load(f)["benchmarks"]
     times = defaultdict(dict)   # threads -> name -> ns per message
     allocs = defaultdict(dict)
-    # With --benchmark_repetitions, the medians stand for their runs.
-    have_medians = any(r.get("aggregate_name") == "median" for r in runs)
-    for r in runs:
-        if have_medians and r.get("aggregate_name") != "median":
-            continue
-        if not have_medians and r.get("run_type", "iteration") != "iteration":
-            continue
-        m = re.match(r"BM_(\w+?)/.*threads:(\d+)", r.get("run_name", r["name"]))
-        if not m:
-            continue
+    for m, r in matching_runs(path, r"BM_(\w+?)/.*threads:(\d+)"):
         name, threads = m.group(1), int(m.group(2))
         times[threads][name] = r["real_time"]
         if "allocs_per_msg" in r:
