@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "../kez-report/error_bit_names.h"
+
 namespace {
 
 // KEZULONG is unsigned long on Windows, unsigned int elsewhere; printf wants one type.
@@ -39,14 +41,20 @@ void PrintHistogram(std::FILE* out, const char* label, const KEZULONG* words, co
     std::fprintf(out, "%s\n", any ? "" : "(no samples)");
 }
 
-std::string ErrorNames(KEZULONG bits, const char* const (&names)[8]) {
+template <size_t N>
+std::string ErrorNames(KEZULONG bits, const kezreport::ErrorBitName (&names)[N]) {
     std::string text;
     for (int bit = 7; bit >= 0; --bit) {
-        if ((bits & (1u << bit)) != 0) {
+        const KEZULONG mask = 1u << bit;
+        if ((bits & mask) != 0) {
             if (!text.empty()) {
                 text += ", ";
             }
-            text += names[7 - bit] != nullptr ? names[7 - bit] : "bit 0x" + std::to_string(1u << bit);
+            const char* name = nullptr;
+            for (const kezreport::ErrorBitName& b : names) {
+                if (b.mask == mask) name = b.name;
+            }
+            text += name != nullptr ? name : "bit 0x" + std::to_string(mask);
         }
     }
     if ((bits & ~0xFFu) != 0) {
@@ -80,8 +88,6 @@ const char* const kLossBuckets[8] = {"0%", "1-3%", "4-5%", "6-7%", "8-10%", "11-
 const char* const kJitterBuckets[8] = {"0 ms",      "1-10 ms",    "11-20 ms",   "21-50 ms",
                                        "51-100 ms", "101-150 ms", "151-250 ms", "over 250 ms"};
 
-const char* const kAudioErrNames[8] = {nullptr, nullptr, "NoNew", "Play", "REC", "CreateChannel", "SelDevice", "Engine"};
-const char* const kVideoErrNames[8] = {"NoNew", "No1st", "Rmt", "Local", "Slow", "Device", "Init", "Start"};
 
 }  // namespace
 
@@ -158,6 +164,6 @@ void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const Call
     PrintHistogram(out, "recv jitter", r.ulVideoJitterRecvHist, kJitterBuckets);
 
     std::fprintf(out, "Errors\n");
-    std::fprintf(out, "  %-28s%s\n", "audio", ErrorNames(r.AudioErr, kAudioErrNames).c_str());
-    std::fprintf(out, "  %-28s%s\n", "video", ErrorNames(r.VideoErr, kVideoErrNames).c_str());
+    std::fprintf(out, "  %-28s%s\n", "audio", ErrorNames(r.AudioErr, kezreport::kAudioErrorBits).c_str());
+    std::fprintf(out, "  %-28s%s\n", "video", ErrorNames(r.VideoErr, kezreport::kVideoErrorBits).c_str());
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "error_bit_names.h"
+
 namespace kezreport {
 
 namespace {
@@ -15,19 +17,10 @@ uint32_t ReadLittleEndian(const unsigned char* p, std::size_t size) {
 
 unsigned ByteOf(uint32_t word, unsigned k) { return (word >> (24 - 8 * k)) & 0xFFu; }  // k = 0: bits 31-24
 
-const ErrorBit kAudioBits[] = {
-    {"NoNew", 0x20, false}, {"Play", 0x10, false}, {"REC", 0x08, false},
-    {"CreateChannel", 0x04, false}, {"SelDevice", 0x02, false}, {"Engine", 0x01, false},
-};
-const ErrorBit kVideoBits[] = {
-    {"NoNew", 0x80, false}, {"No1st", 0x40, false}, {"Rmt", 0x20, false}, {"Local", 0x10, false},
-    {"Slow", 0x08, false}, {"Device", 0x04, false}, {"Init", 0x02, false}, {"Start", 0x01, false},
-};
-
 template <std::size_t N>
-void DecodeBits(DecodedField& f, const ErrorBit (&names)[N]) {
+void DecodeBits(DecodedField& f, const ErrorBitName (&names)[N]) {
     uint32_t v = f.raw[0], named = 0;
-    for (const ErrorBit& b : names) {
+    for (const ErrorBitName& b : names) {
         f.bits.push_back({b.name, b.mask, (v & b.mask) != 0});
         named |= b.mask;
     }
@@ -118,17 +111,17 @@ DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::s
         case Kind::Hex: break;
         case Kind::ShareWord: DecodeShares(f, rec.notes); break;
         case Kind::HistogramWords: DecodeHistogram(f, rec.notes); break;
-        case Kind::AudioErrorBits: DecodeBits(f, kAudioBits); break;
-        case Kind::VideoErrorBits: DecodeBits(f, kVideoBits); break;
+        case Kind::AudioErrorBits: DecodeBits(f, kAudioErrorBits); break;
+        case Kind::VideoErrorBits: DecodeBits(f, kVideoErrorBits); break;
         case Kind::FrameRateLanes:
-            f.parts = {{"bits31_30", f.raw[0] >> 30, false},
-                       {"bits29_28", (f.raw[0] >> 28) & 3u, false},
-                       {"bits27_0", f.raw[0] & 0x0FFFFFFFu, true}};
+            f.parts = {{"bits31_30", f.raw[0] >> 30},
+                       {"bits29_28", (f.raw[0] >> 28) & 3u},
+                       {"bits27_0", f.raw[0] & 0x0FFFFFFFu}};
             break;
         case Kind::BitRateLanes:
-            f.parts = {{"high", f.raw[0] >> 16, false},
-                       {"mid", (f.raw[0] >> 8) & 0xFFu, false},
-                       {"cpu_percent", f.raw[0] & 0xFFu, false}};
+            f.parts = {{"high", f.raw[0] >> 16},
+                       {"mid", (f.raw[0] >> 8) & 0xFFu},
+                       {"cpu_percent", f.raw[0] & 0xFFu}};
             break;
         }
         rec.fields.push_back(std::move(f));

@@ -34,7 +34,6 @@ struct ErrorBit {
 struct Part {
     const char* name;  // "bits31_30", "high", ...
     uint32_t value;
-    bool hex;          // shown in hexadecimal by the dump
 };
 
 struct DecodedField {
