@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "host/console_listener.h"
 #include "host/file_listener.h"
 #include "host/utf8.h"
+#include "log_files.h"
 
 namespace {
 
@@ -38,112 +38,84 @@ std::shared_ptr<spdlog::logger> PeerLogger(const std::string& name, spdlog::sink
     return logger;
 }
 
-std::filesystem::path Fresh(const char* name) {
-    std::error_code ignored;
-    for (int i = 0; i <= 4; ++i) {
-        std::filesystem::remove(std::string(name) + (i == 0 ? "" : "." + std::to_string(i)), ignored);
-        std::filesystem::remove(std::string(name) + "." + std::to_string(i) + ".log", ignored);
-    }
-    return name;
-}
+// The listener or logger of the benchmark that runs, shared by its threads: made before
+// its threads start and dropped after they end.
+std::shared_ptr<IKezLogCallback> g_pKit;  // shared_ptr: it deletes through the listener's own type
+std::shared_ptr<spdlog::logger> g_pPeer;
 
-// One listener or logger per benchmark, shared by its threads: made by thread 0 before the
-// loop, dropped by it after.
-template <typename T>
-struct Shared {
-    static std::unique_ptr<T>& Get() {
-        static std::unique_ptr<T> object;
-        return object;
-    }
-};
+void TearDown(const benchmark::State&) {
+    g_pKit.reset();
+    g_pPeer.reset();
+}
 
 std::FILE* DevNull() {
     static std::FILE* file = std::fopen("/dev/null", "w");
     return file;
 }
 
-void Console_Kit(benchmark::State& state) {
-    auto& console = Shared<kez::host::ConsoleListener>::Get();
-    if (state.thread_index() == 0) {
-        console.reset(new kez::host::ConsoleListener(DevNull(), kez::host::ColourMode::Never));
-    }
-    for (auto _ : state) {
-        console->OnLog(2, kLine);
-    }
+void SetUpConsoleKit(const benchmark::State&) {
+    g_pKit = std::make_shared<kez::host::ConsoleListener>(DevNull(), kez::host::ColourMode::Never);
 }
-
-void Console_Spdlog(benchmark::State& state) {
-    static std::shared_ptr<spdlog::logger> logger;
-    if (state.thread_index() == 0) {
-        logger = PeerLogger("console", std::make_shared<spdlog::sinks::basic_file_sink_mt>("/dev/null"), true);
-    }
-    const std::string line = Utf8Line();
-    for (auto _ : state) {
-        logger->info(line);
-    }
+void SetUpConsolePeer(const benchmark::State&) {
+    g_pPeer = PeerLogger("console", std::make_shared<spdlog::sinks::basic_file_sink_mt>("/dev/null"), true);
 }
 
 template <bool kFlushEveryLine>
-void File_Kit(benchmark::State& state) {
-    auto& file = Shared<kez::host::FileListener>::Get();
-    if (state.thread_index() == 0) {
-        kez::host::FileListenerOptions options;
-        options.maxBytes = 0;
-        options.flushEveryLine = kFlushEveryLine;
-        file = std::move(kez::host::FileListener::Open(Fresh("kit.log"), options).listener);
-    }
-    for (auto _ : state) {
-        file->OnLog(2, kLine);
-    }
+void SetUpFileKit(const benchmark::State&) {
+    kez::host::FileListenerOptions options;
+    options.maxBytes = 0;
+    options.flushEveryLine = kFlushEveryLine;
+    g_pKit = std::shared_ptr<kez::host::FileListener>(
+        kez::host::FileListener::Open(FreshLogFile("kit.log"), options).listener);
 }
-
 template <bool kFlushEveryLine>
-void File_Spdlog(benchmark::State& state) {
-    static std::shared_ptr<spdlog::logger> logger;
-    if (state.thread_index() == 0) {
-        logger = PeerLogger("file", std::make_shared<spdlog::sinks::basic_file_sink_mt>(Fresh("peer.log").string(), true),
-                            kFlushEveryLine);
+void SetUpFilePeer(const benchmark::State&) {
+    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(FreshLogFile("peer.log").string(), true);
+    g_pPeer = PeerLogger("file", sink, kFlushEveryLine);
+}
+
+void SetUpRotatingKit(const benchmark::State&) {
+    kez::host::FileListenerOptions options;
+    options.maxBytes = 1 << 20;
+    options.keptFiles = 3;
+    options.flushEveryLine = false;
+    g_pKit = std::shared_ptr<kez::host::FileListener>(
+        kez::host::FileListener::Open(FreshLogFile("kit-rot.log"), options).listener);
+}
+void SetUpRotatingPeer(const benchmark::State&) {
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(FreshLogFile("peer-rot.log").string(), 1 << 20, 3);
+    g_pPeer = PeerLogger("rot", sink, false);
+}
+
+void Kit(benchmark::State& state) {
+    if (!g_pKit) {
+        state.SkipWithError("cannot open the listener's file");
+        return;
     }
+    for (auto _ : state) {
+        g_pKit->OnLog(2, kLine);
+    }
+}
+
+void Peer(benchmark::State& state) {
     const std::string line = Utf8Line();
     for (auto _ : state) {
-        logger->info(line);
+        g_pPeer->info(line);
     }
 }
 
-void Rotating_Kit(benchmark::State& state) {
-    auto& file = Shared<kez::host::FileListener>::Get();
-    if (state.thread_index() == 0) {
-        kez::host::FileListenerOptions options;
-        options.maxBytes = 1 << 20;
-        options.keptFiles = 3;
-        options.flushEveryLine = false;
-        file = std::move(kez::host::FileListener::Open(Fresh("kit-rot.log"), options).listener);
-    }
-    for (auto _ : state) {
-        file->OnLog(2, kLine);
-    }
+void Threads(benchmark::internal::Benchmark* b) {
+    b->Threads(1)->Threads(4)->UseRealTime()->Teardown(TearDown);
 }
 
-void Rotating_Spdlog(benchmark::State& state) {
-    static std::shared_ptr<spdlog::logger> logger;
-    if (state.thread_index() == 0) {
-        logger = PeerLogger("rot", std::make_shared<spdlog::sinks::rotating_file_sink_mt>(Fresh("peer-rot.log").string(), 1 << 20, 3),
-                            false);
-    }
-    const std::string line = Utf8Line();
-    for (auto _ : state) {
-        logger->info(line);
-    }
-}
-
-BENCHMARK(Console_Kit)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(Console_Spdlog)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(File_Kit, true)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(File_Spdlog, true)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(File_Kit, false)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK_TEMPLATE(File_Spdlog, false)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(Rotating_Kit)->Threads(1)->Threads(4)->UseRealTime();
-BENCHMARK(Rotating_Spdlog)->Threads(1)->Threads(4)->UseRealTime();
+BENCHMARK(Kit)->Name("Console_Kit")->Setup(SetUpConsoleKit)->Apply(Threads);
+BENCHMARK(Peer)->Name("Console_Spdlog")->Setup(SetUpConsolePeer)->Apply(Threads);
+BENCHMARK(Kit)->Name("File_Kit<true>")->Setup(SetUpFileKit<true>)->Apply(Threads);
+BENCHMARK(Peer)->Name("File_Spdlog<true>")->Setup(SetUpFilePeer<true>)->Apply(Threads);
+BENCHMARK(Kit)->Name("File_Kit<false>")->Setup(SetUpFileKit<false>)->Apply(Threads);
+BENCHMARK(Peer)->Name("File_Spdlog<false>")->Setup(SetUpFilePeer<false>)->Apply(Threads);
+BENCHMARK(Kit)->Name("Rotating_Kit")->Setup(SetUpRotatingKit)->Apply(Threads);
+BENCHMARK(Peer)->Name("Rotating_Spdlog")->Setup(SetUpRotatingPeer)->Apply(Threads);
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 
 #include "host/async_file_sink.h"
 #include "host/file_listener.h"
+#include "log_files.h"
 
 namespace {
 
@@ -34,15 +35,10 @@ FileListenerOptions FileOptions(bool flush) {
     return options;
 }
 
-std::filesystem::path FreshFile(const char* name) {
-    std::filesystem::remove(name);
-    std::filesystem::remove(std::string(name) + ".1");
-    return name;
-}
 
 template <bool kFlush>
 void SetUpBlocking(const benchmark::State&) {
-    g_pBlocking = std::move(FileListener::Open(FreshFile("blocking.log"), FileOptions(kFlush)).listener);
+    g_pBlocking = std::move(FileListener::Open(FreshLogFile("blocking.log"), FileOptions(kFlush)).listener);
 }
 void TearDownBlocking(const benchmark::State&) {
     g_pBlocking.reset();
@@ -56,7 +52,7 @@ void SetUpQueued(const benchmark::State&) {
     options.file = FileOptions(kFlush);
     options.whenFull = kPolicy;
     options.queueLines = kQueue;
-    g_pQueued = std::move(AsyncFileSink::Open(FreshFile("queued.log"), options).sink);
+    g_pQueued = std::move(AsyncFileSink::Open(FreshLogFile("queued.log"), options).sink);
 }
 void TearDownQueued(const benchmark::State&) {
     g_pQueued.reset();  // drains the queue, outside the timed part
