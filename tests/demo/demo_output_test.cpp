@@ -13,7 +13,7 @@
 namespace {
 
 bool ReadRecord(_NewGrossReportStruct& record) {
-    const std::string bytes = ReadWholeFile("call-report.bin");
+    const std::string bytes = ReadFileBytes("call-report.bin");
     if (bytes.size() != sizeof(record)) {
         return false;
     }
@@ -210,7 +210,7 @@ TEST(DemoTrace, ShowsThePhasesAndTheReportDumpOnTheConsoleAndInTheLogFile) {
     const DemoRun run = RunDemo("--seconds 10 --log demo-trace.log");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::vector<std::string> console = LinesOf(run.err);
-    const std::vector<std::string> file = LinesOf(ReadWholeFile("demo-trace.log"));
+    const std::vector<std::string> file = LinesOf(ReadFileBytes("demo-trace.log"));
     std::vector<std::string> texts;
     size_t dumpLines = 0;
     for (const std::string& line : console) {

@@ -1,8 +1,9 @@
 #include "demo_run.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "listener_test_support.h"
 
 #if !defined(_WIN32)
 #include <sys/wait.h>
@@ -22,16 +23,9 @@ DemoRun RunDemo(const std::string& arguments) {
 #else
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 #endif
-    run.out = ReadWholeFile("demo-stdout.txt");
-    run.err = ReadWholeFile("demo-stderr.txt");
+    run.out = ReadFileBytes("demo-stdout.txt");
+    run.err = ReadFileBytes("demo-stderr.txt");
     return run;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
 }
 
 std::vector<std::string> LinesOf(const std::string& text) {

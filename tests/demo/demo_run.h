@@ -16,7 +16,7 @@ struct DemoRun {
 // quoted where needed).
 DemoRun RunDemo(const std::string& arguments);
 
-std::string ReadWholeFile(const std::string& path);
+// Lines without their line break, a "\r" before it dropped too (Windows text output).
 std::vector<std::string> LinesOf(const std::string& text);
 
 // The summary's lines "  label   value" by "Section/label", e.g. "Audio/send loss".

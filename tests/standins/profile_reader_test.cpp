@@ -20,9 +20,9 @@
 #include <unistd.h>
 #endif
 
-namespace {
+#include "sentinel_text.h"
 
-const wchar_t kSentinel = 0x7777;
+namespace {
 
 std::string Printable(const std::string& s) {
     std::string out;
@@ -40,17 +40,6 @@ std::string Printable(const std::string& s) {
     return out;
 }
 
-std::string Printable(const std::wstring& s) {
-    std::string out;
-    for (wchar_t c : s) {
-        if (c == kSentinel) out += "~";
-        else if (c == 0) out += "\\0";
-        else if (c >= 32 && c < 127) out += (char)c;
-        else out += "<" + std::to_string((unsigned)c) + ">";
-    }
-    return out;
-}
-
 // What a string read left: its result and the buffer up to the terminator's place.
 struct StringResult {
     uint32_t nReturn;
@@ -63,7 +52,7 @@ struct StringResult {
 };
 
 void PrintTo(const StringResult& r, std::ostream* os) {
-    *os << r.nReturn << " [" << Printable(r.text) << "]" << (r.bTailIntact ? "" : " wrote past nSize");
+    *os << r.nReturn << " [" << PrintableWide(r.text) << "]" << (r.bTailIntact ? "" : " wrote past nSize");
 }
 
 template <typename Read>
@@ -280,9 +269,9 @@ const std::vector<Case>& Cases() {
 
 std::string Describe(const Case& c) {
     std::string s = Printable(c.file.size() > 60 ? c.file.substr(0, 60) + "..." : c.file);
-    s += " [" + Printable(std::wstring(c.pszSection ? c.pszSection : L"(null)")) + "] [" +
-         Printable(std::wstring(c.pszKey ? c.pszKey : L"(null)")) + "] default [" +
-         Printable(std::wstring(c.pszDefault ? c.pszDefault : L"(null)")) + "] size " + std::to_string(c.nSize);
+    s += " [" + PrintableWide(std::wstring(c.pszSection ? c.pszSection : L"(null)")) + "] [" +
+         PrintableWide(std::wstring(c.pszKey ? c.pszKey : L"(null)")) + "] default [" +
+         PrintableWide(std::wstring(c.pszDefault ? c.pszDefault : L"(null)")) + "] size " + std::to_string(c.nSize);
     return s;
 }
 
@@ -312,8 +301,8 @@ bool UnderWine() {
 #endif
     (void)nSize;
     ::testing::AssertionResult r = ::testing::AssertionFailure();
-    r << "platform " << platform.nReturn << " [" << Printable(platform.text) << "], ours " << ours.nReturn << " ["
-      << Printable(ours.text) << "]";
+    r << "platform " << platform.nReturn << " [" << PrintableWide(platform.text) << "], ours " << ours.nReturn << " ["
+      << PrintableWide(ours.text) << "]";
     return r;
 }
 
@@ -365,7 +354,7 @@ TEST(ProfileReader, ParsesIntegersAsTheIntegerFunction) {
         unsigned int u;
     } cases[] = {{L"", 0}, {L"  +12", 12}, {L"0x7fffffff", 0x7fffffff}, {L"0xFFFFFFFF", 0xFFFFFFFF},
                  {L"0x100000001", 1}, {L"-0", 0}, {L"0o777", 511}, {L"0b", 0}, {L"Z", 0}, {L"9z", 9}};
-    for (const auto& c : cases) EXPECT_EQ(kez::ProfileParseInt(c.psz), c.u) << Printable(std::wstring(c.psz));
+    for (const auto& c : cases) EXPECT_EQ(kez::ProfileParseInt(c.psz), c.u) << PrintableWide(std::wstring(c.psz));
 }
 
 // Random files from a grammar of the lines that matter (headers with odd spacing, keys with

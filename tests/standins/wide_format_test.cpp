@@ -20,6 +20,8 @@ extern "C" __declspec(dllimport) int __cdecl _vsnwprintf(wchar_t* pszOut, size_t
 extern "C" __declspec(dllimport) int __cdecl _vscwprintf(const wchar_t* pszFormat, va_list args);
 #endif
 
+#include "sentinel_text.h"
+
 namespace {
 
 typedef int (*BoundedFormat)(wchar_t*, size_t, const wchar_t*, va_list);
@@ -62,8 +64,6 @@ struct Case {
 #define KEZ_CASE(expected, ...) Case{expected, KEZ_FIRST(__VA_ARGS__, 0), KEZ_FORMATTING(__VA_ARGS__)}
 #define KEZ_FIRST(a, ...) a
 
-const wchar_t kSentinel = 0x7777;
-
 // What a bounded call left in a buffer of nCount characters, with the return value first and
 // one sentinel past the end (which must survive).
 struct BoundedResult {
@@ -73,18 +73,7 @@ struct BoundedResult {
     bool operator==(const BoundedResult& o) const { return nReturn == o.nReturn && text == o.text; }
 };
 
-std::string Narrow(const std::wstring& s) {
-    std::string out;
-    for (wchar_t c : s) {
-        if (c == kSentinel) out += "~";
-        else if (c == 0) out += "\\0";
-        else if (c >= 32 && c < 127) out += (char)c;
-        else out += "<" + std::to_string((unsigned)c) + ">";
-    }
-    return out;
-}
-
-void PrintTo(const BoundedResult& r, std::ostream* os) { *os << r.nReturn << " [" << Narrow(r.text) << "]"; }
+void PrintTo(const BoundedResult& r, std::ostream* os) { *os << r.nReturn << " [" << PrintableWide(r.text) << "]"; }
 
 BoundedResult RunBounded(const Formatting& run, BoundedFormat f, size_t nCount) {
     std::vector<wchar_t> buffer(nCount + 1, kSentinel);
@@ -123,8 +112,8 @@ bool UnderWine() {
         (size_t)runtime.nReturn <= runtime.text.size() - 1)
         return ::testing::AssertionSuccess();
     ::testing::AssertionResult r = ::testing::AssertionFailure();
-    r << "runtime " << runtime.nReturn << " [" << Narrow(runtime.text) << "], expected " << expected.nReturn << " ["
-      << Narrow(expected.text) << "]";
+    r << "runtime " << runtime.nReturn << " [" << PrintableWide(runtime.text) << "], expected " << expected.nReturn << " ["
+      << PrintableWide(expected.text) << "]";
     return r;
 }
 #endif
@@ -204,7 +193,7 @@ const std::vector<Case>& Cases() {
 
 TEST(WideFormat, GivesTheRuntimesText) {
     for (const Case& c : Cases()) {
-        SCOPED_TRACE(Narrow(c.pszFormat));
+        SCOPED_TRACE(PrintableWide(c.pszFormat));
         std::wstring expected = c.pszExpected;
         if (c.pszFormat == std::wstring(L"a%cb")) expected.assign(L"a\0b", 3);
         BoundedResult ours = RunBounded(c.run, kez::WideFormatV, 200);
@@ -221,7 +210,7 @@ TEST(WideFormat, GivesTheRuntimesText) {
 // terminator, and nothing written past nCount.
 TEST(WideFormat, CutsAtEveryBufferSize) {
     for (const Case& c : Cases()) {
-        SCOPED_TRACE(Narrow(c.pszFormat));
+        SCOPED_TRACE(PrintableWide(c.pszFormat));
         BoundedResult full = RunBounded(c.run, kez::WideFormatV, 200);
         ASSERT_GE(full.nReturn, 0);
         std::wstring text = full.text.substr(0, (size_t)full.nReturn);
@@ -304,7 +293,7 @@ TEST(WideFormat, GeneratedFormatsAgreeWithTheRuntime) {
     for (int i = 0; i < 10000; ++i) {
         std::wstring format = RandomFormat(rng);
         const wchar_t* pszFormat = format.c_str();
-        SCOPED_TRACE(Narrow(format));
+        SCOPED_TRACE(PrintableWide(format));
         Formatting run = KEZ_FORMATTING(pszFormat, KEZ_PACK_ARGS);
         BoundedResult ours = RunBounded(run, kez::WideFormatV, 2000);
         ASSERT_GE(ours.nReturn, 0);
