@@ -12,7 +12,8 @@
 #include <system_error>
 #include <thread>
 
-#include "../platform/host/directory_watch.h"
+#include "platform/directory_watch.h"
+#include "platform/executable_directory.h"
 #include "../trace/trace_log.h"
 
 namespace kez::host {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "../platform/host/host_platform.h"
+#include "platform/host_platform.h"
 #include "line_format.h"
 
 namespace kez::host {

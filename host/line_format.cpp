@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "../platform/host/host_platform.h"
+#include "platform/host_platform.h"
 #include "utf8.h"
 
 namespace kez::host {

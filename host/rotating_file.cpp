@@ -4,7 +4,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "../platform/host/host_platform.h"
+#include "platform/host_platform.h"
 
 namespace kez::host {
 namespace {

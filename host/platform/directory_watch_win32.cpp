@@ -3,7 +3,6 @@
 #include "directory_watch.h"
 
 #include <cstdint>
-#include <vector>
 
 // The few kernel functions used here, declared by hand: the kit keeps the system headers out
 // of its sources.
@@ -18,7 +17,6 @@ __declspec(dllimport) int __stdcall SetEvent(void* hEvent);
 __declspec(dllimport) int __stdcall CloseHandle(void* hObject);
 __declspec(dllimport) unsigned long __stdcall WaitForMultipleObjects(unsigned long nCount, void* const* pHandles,
                                                                      int bWaitAll, unsigned long dwMilliseconds);
-__declspec(dllimport) unsigned long __stdcall GetModuleFileNameW(void* hModule, wchar_t* pszPath, unsigned long nSize);
 }
 
 namespace kez::host {
@@ -77,23 +75,6 @@ std::unique_ptr<DirectoryWatch> DirectoryWatch::Create(const std::filesystem::pa
         return nullptr;
     }
     return std::make_unique<ChangeNotificationWatch>(change, stop);
-}
-
-std::filesystem::path ExecutableDirectory() {
-    std::vector<wchar_t> buffer(1024);
-    for (;;) {
-        const unsigned long n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<unsigned long>(buffer.size()));
-        if (n == 0) {
-            return {};
-        }
-        if (n < buffer.size() - 1) {
-            return std::filesystem::path(std::wstring(buffer.data(), n)).parent_path();
-        }
-        if (buffer.size() >= 32768) {
-            return {};
-        }
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 }  // namespace kez::host

@@ -1,6 +1,6 @@
 // The few operating-system services the listeners need, one file per system.
-#ifndef KEZTRACE2_PLATFORM_HOST_HOST_PLATFORM_H
-#define KEZTRACE2_PLATFORM_HOST_HOST_PLATFORM_H
+#ifndef KEZTRACE2_HOST_PLATFORM_HOST_PLATFORM_H
+#define KEZTRACE2_HOST_PLATFORM_HOST_PLATFORM_H
 
 #include <cstdint>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Helpers for the host kit tests: a listener that keeps what it gets, and the configuration
 // file beside the test program.
-#ifndef KEZTRACE2_TESTS_HOST_KIT_HOST_KIT_TEST_SUPPORT_H
-#define KEZTRACE2_TESTS_HOST_KIT_HOST_KIT_TEST_SUPPORT_H
+#ifndef KEZTRACE2_TESTS_HOST_HOST_KIT_TEST_SUPPORT_H
+#define KEZTRACE2_TESTS_HOST_HOST_KIT_TEST_SUPPORT_H
 
 #include <mutex>
 #include <string>

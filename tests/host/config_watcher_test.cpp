@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "host_kit_test_support.h"
-#include "platform/host/directory_watch.h"
+#include "host/platform/directory_watch.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Change notification for one directory, one implementation per system. Used by the
 // configuration watcher of the host kit; not part of the library.
-#ifndef KEZTRACE2_PLATFORM_HOST_DIRECTORY_WATCH_H
-#define KEZTRACE2_PLATFORM_HOST_DIRECTORY_WATCH_H
+#ifndef KEZTRACE2_HOST_PLATFORM_DIRECTORY_WATCH_H
+#define KEZTRACE2_HOST_PLATFORM_DIRECTORY_WATCH_H
 
 #include <chrono>
 #include <filesystem>
@@ -31,9 +31,6 @@ public:
     // From any thread.
     virtual void Wake() = 0;
 };
-
-// The directory of the running executable; empty when it cannot be found.
-std::filesystem::path ExecutableDirectory();
 
 }  // namespace kez::host
 

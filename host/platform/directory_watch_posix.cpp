@@ -101,10 +101,4 @@ std::unique_ptr<DirectoryWatch> DirectoryWatch::Create(const std::filesystem::pa
     return std::make_unique<InotifyWatch>(inotifyFd, wakeFd, fileName.native());
 }
 
-std::filesystem::path ExecutableDirectory() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::filesystem::path() : exe.parent_path();
-}
-
 }  // namespace kez::host
