@@ -1,27 +1,53 @@
+# Install rules, in four components: runtime (the shared library), dev (headers, import
+# library, host kit, CMake package and pkg-config files), tools, debug (separate debug files).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+include(${CMAKE_CURRENT_LIST_DIR}/debug_symbols.cmake)
 
 set(KEZ_INCLUDE_DEST ${CMAKE_INSTALL_INCLUDEDIR}/KezTrace2)
 set(KEZ_CMAKE_DEST ${CMAKE_INSTALL_LIBDIR}/cmake/KezTrace2)
+set(KEZ_PKGCONFIG_DEST ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(TARGETS KezTrace2 EXPORT KezTrace2Targets
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT dev
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+if(WIN32)
+    kez_install_debug_symbols(KezTrace2 FILE_NAME KezTrace2.dll DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+else()
+    kez_install_debug_symbols(KezTrace2 FILE_NAME libKezTrace2.so.${PROJECT_VERSION}
+        DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime)
+endif()
 
-install(FILES kez_api.h DESTINATION ${KEZ_INCLUDE_DEST})
-install(FILES trace/trace_log.h DESTINATION ${KEZ_INCLUDE_DEST}/trace)
+install(FILES kez_api.h ${KEZ_VERSION_INCLUDE_DIR}/kez_version.h DESTINATION ${KEZ_INCLUDE_DEST} COMPONENT dev)
+install(FILES trace/trace_log.h DESTINATION ${KEZ_INCLUDE_DEST}/trace COMPONENT dev)
 install(FILES report/report.h report/report_records.h report/report_solo_type.h report/need_temp_data.h
-    report/sample_histogram.h DESTINATION ${KEZ_INCLUDE_DEST}/report)
-install(FILES hooks/hooks.h DESTINATION ${KEZ_INCLUDE_DEST}/hooks)
+    report/sample_histogram.h DESTINATION ${KEZ_INCLUDE_DEST}/report COMPONENT dev)
+install(FILES hooks/hooks.h DESTINATION ${KEZ_INCLUDE_DEST}/hooks COMPONENT dev)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 
-install(EXPORT KezTrace2Targets NAMESPACE KezTrace2:: DESTINATION ${KEZ_CMAKE_DEST})
+install(EXPORT KezTrace2Targets NAMESPACE KezTrace2:: DESTINATION ${KEZ_CMAKE_DEST} COMPONENT dev)
 configure_package_config_file(cmake/KezTrace2Config.cmake.in
     ${PROJECT_BINARY_DIR}/KezTrace2Config.cmake INSTALL_DESTINATION ${KEZ_CMAKE_DEST})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/KezTrace2ConfigVersion.cmake
     COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/KezTrace2Config.cmake ${PROJECT_BINARY_DIR}/KezTrace2ConfigVersion.cmake
-    DESTINATION ${KEZ_CMAKE_DEST})
+    DESTINATION ${KEZ_CMAKE_DEST} COMPONENT dev)
 
+# pkg-config: the files find the prefix from where they lie, so the tree can be moved. With
+# mingw-w64 the library is named by its import library's file, which "-lKezTrace2" misses
+# under -static.
+file(RELATIVE_PATH KEZ_PC_PREFIX_FROM_PCDIR /${KEZ_PKGCONFIG_DEST} /)
+string(REGEX REPLACE "/$" "" KEZ_PC_PREFIX_FROM_PCDIR "${KEZ_PC_PREFIX_FROM_PCDIR}")
+if(WIN32 AND NOT KEZ_MSVC_ABI)
+    set(KEZ_PC_LIB "-l:KezTrace2.dll.a")
+elseif(KEZ_MSVC_ABI)
+    set(KEZ_PC_LIB "-lKezTrace2")
+else()
+    set(KEZ_PC_LIB "-lKezTrace2")
+endif()
 configure_file(cmake/KezTrace2.pc.in ${PROJECT_BINARY_DIR}/KezTrace2.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/KezTrace2.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${PROJECT_BINARY_DIR}/KezTrace2.pc DESTINATION ${KEZ_PKGCONFIG_DEST} COMPONENT dev)
+
+# Archives and packages of whatever was installed (scripts/package.sh).
+include(${CMAKE_CURRENT_LIST_DIR}/packaging.cmake)

@@ -15,6 +15,7 @@
 #endif
 
 #include "cfg_explainer.h"
+#include "tools/tool_version.h"
 
 namespace {
 
@@ -148,11 +149,13 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
 
 #if defined(_WIN32)
 int wmain(int argc, wchar_t** argv) {
+    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-cfg")) return 0;
     _setmode(_fileno(stdout), _O_BINARY);
     return Run(std::vector<NativeArg>(argv + 1, argv + argc));
 }
 #else
 int main(int argc, char** argv) {
+    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-cfg")) return 0;
     return Run(std::vector<NativeArg>(argv + 1, argv + argc));
 }
 #endif

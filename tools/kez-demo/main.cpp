@@ -12,6 +12,7 @@
 #include "host/file_listener.h"
 #include "host/tee_listener.h"
 #include "report/report.h"
+#include "tools/tool_version.h"
 #include "trace/trace_log.h"
 
 namespace {
@@ -36,6 +37,7 @@ bool WriteRecord(const _NewGrossReportStruct& record, std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-demo")) return 0;
     DemoOptions options;
     std::string error;
     if (!ParseDemoOptions(argc, argv, options, error)) {

@@ -17,6 +17,7 @@
 #include "json_writer.h"
 #include "record_decoder.h"
 #include "table_writer.h"
+#include "tools/tool_version.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ bool ReadAll(std::FILE* f, std::vector<unsigned char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-report")) return 0;
 #if defined(_WIN32)
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
