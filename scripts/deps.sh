@@ -1,24 +1,71 @@
 #!/usr/bin/env bash
-# Installs the packages the build and the tests need, only those that are missing.
-# Idempotent; safe to run on every build. Needs root (or sudo) when something is missing.
+# Installs the apt packages of the named groups, only those that are missing. Idempotent;
+# safe to run on every build. Needs root (or sudo) when something is missing.
+# Usage: deps.sh [build|test|package]...   (no group: all of them)
+#   build    a Linux build of the library and the demo (scripts/demo.sh)
+#   test     everything scripts/test.sh builds and runs: both Windows builds under Wine,
+#            sanitizers, fuzzers, benchmarks, the packages and their checks
+#   package  what scripts/package.sh needs for the zip, the tarball and the .deb packages
+# One package a line, so that additions merge cleanly.
 set -euo pipefail
 
-# chromium: the report tool's test renders its HTML page headless.
-packages=(git cmake ninja-build g++ clang lld llvm googletest libgtest-dev libbenchmark-dev
-          libspdlog-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686 pkg-config
-          wine wine32:i386 python3 chromium libclang-rt-14-dev)
+build=(
+    cmake
+    g++
+    ninja-build
+)
+
+package=(
+    "${build[@]}"
+    binutils-mingw-w64-i686
+    clang
+    dpkg-dev
+    file
+    g++-mingw-w64-i686-posix
+    lld
+    llvm
+)
+
+test=(
+    "${package[@]}"
+    chromium            # the report tool's test renders its HTML page headless
+    gdb                 # reads the separate debug files back
+    git
+    googletest
+    libbenchmark-dev
+    libclang-rt-14-dev
+    libgtest-dev
+    libspdlog-dev
+    pkg-config
+    python3
+    unzip
+    wine
+    wine32:i386
+)
+
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(test)
+packages=()
+for g in "${groups[@]}"; do
+    case "${g}" in
+    build) packages+=("${build[@]}") ;;
+    package) packages+=("${package[@]}") ;;
+    test) packages+=("${test[@]}") ;;
+    *) echo "deps.sh: unknown group ${g} (build, test or package)" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  $SUDO dpkg --add-architecture i386
+if printf '%s\n' "${missing[@]}" | grep -q ':i386$' && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
 fi
 echo "deps.sh: installing ${missing[*]}" >&2
 $SUDO apt-get update -qq

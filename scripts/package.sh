@@ -5,7 +5,7 @@
 #   KezTrace2-<version>-Linux.tar.gz  the Linux install tree, tools and debug files included
 #   *.deb                             libkeztrace2-<major>, libkeztrace2-dev, keztrace2-tools
 #                                     and libkeztrace2-<major>-dbg
-# Usage: package.sh [--from-presets]
+# Usage: [JOBS=n] package.sh [--from-presets]
 #   By default it configures and builds trees of its own (build/package-*, no tests);
 #   --from-presets packages the trees that the presets linux, win32 and win32-msvc built.
 set -euo pipefail
@@ -24,7 +24,7 @@ else
     cmake -S . -B "${msvc}" "${common[@]}" -DCMAKE_TOOLCHAIN_FILE="${root}/cmake/clang-msvc-i686.cmake" \
         -DKEZ_BUILD_TOOLS=OFF >/dev/null
     for b in "${linux}" "${mingw}" "${msvc}"; do
-        cmake --build "${b}" -j "$(nproc)" >/dev/null
+        cmake --build "${b}" -j "${JOBS:-$(nproc)}" >/dev/null
     done
 fi
 
@@ -32,10 +32,16 @@ rm -rf "${out}"
 mkdir -p "${out}/zip-top"
 cp README.md "${out}/zip-top/"
 
-(cd "${linux}" && cpack -G "TGZ;DEB" -B "${out}" >/dev/null)
+# cpack's own notes (the shlibs scan meets the debug files too) go to a log, shown on failure.
+log=${out}/cpack.log
+cpack_in() {
+    local dir=$1; shift
+    (cd "${dir}" && cpack -B "${out}" "$@") >> "${log}" 2>&1 || { cat "${log}" >&2; exit 1; }
+}
+cpack_in "${linux}" -G "TGZ;DEB"
 # One zip of both Windows builds, each installed into a folder of its own.
-(cd "${mingw}" && cpack -G ZIP -B "${out}" \
+cpack_in "${mingw}" -G ZIP \
     -D "CPACK_INSTALL_CMAKE_PROJECTS=${root}/${mingw};KezTrace2;ALL;/mingw;${root}/${msvc};KezTrace2;ALL;/msvc" \
-    -D "CPACK_INSTALLED_DIRECTORIES=${out}/zip-top;." >/dev/null)
-rm -rf "${out}/_CPack_Packages" "${out}/zip-top"
+    -D "CPACK_INSTALLED_DIRECTORIES=${out}/zip-top;."
+rm -rf "${out}/_CPack_Packages" "${out}/zip-top" "${log}"
 ls -1 "${out}"/*.zip "${out}"/*.tar.gz "${out}"/*.deb

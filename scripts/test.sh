@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs every test: Linux (plain, ASan+UBSan, TSan, the fuzz harnesses), the 32-bit
-# Windows builds (mingw-w64 and the Microsoft ABI) under Wine, the export-list checks and the
-# consumer check.
+# Windows builds (mingw-w64 and the Microsoft ABI) under Wine, the export-list checks, the
+# version and debug-symbol checks, the consumer checks and the packages.
 # Exits non-zero on any failure.
 set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh || exit 1
+bash scripts/deps.sh test || exit 1
 
 export WINEDEBUG=-all
 jobs=$(nproc)
@@ -46,8 +46,13 @@ done
 for preset in linux win32; do
     step "exports ${preset}" bash tests/exports/check_exports.sh "${preset}"
     step "consumer ${preset}" bash tests/consumer/run.sh "${preset}"
+done
+for preset in linux win32 win32-msvc; do
+    step "version ${preset}" bash tests/exports/check_version.sh "${preset}"
+    step "debug symbols ${preset}" bash tests/exports/check_debug_symbols.sh "${preset}"
     step "host kit consumer ${preset}" bash tests/host/consumer/run.sh "${preset}"
 done
+step "packages" bash tests/consumer/check_packages.sh
 
 command -v wineserver >/dev/null && wineserver -w
 
