@@ -75,6 +75,8 @@ dpkg-deb -c "${packages}/libkeztrace2-${major}_${version}_"*.deb | grep -q inclu
 so=${work}/root/usr/lib/libKezTrace2.so.${version}
 [ "$(readelf -d "${so}" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')" = "libKezTrace2.so.${major}" ] ||
     fail "the packaged library has no versioned soname"
+! objdump -h "${so}" | grep -qF .debug_info || fail "the packaged library is not stripped"
+objdump -h "${so}" | grep -qF .gnu_debuglink || fail "the packaged library has no debug link"
 strings "${so}" | grep -qxF /var/tmp/LogOutPut/EncParam.txt ||
     fail "the packaged library does not read /var/tmp/LogOutPut/EncParam.txt"
 ! strings "${so}" | grep -qF "${root}" || fail "the packaged library names the build tree"
