@@ -9,9 +9,13 @@ trap 'rm -rf "${gen}"' EXIT
 mkdir -p "${gen}/hooks"
 echo '#define KEZ_TEST_PARAM_DIR "c:\\LogOutPut\\"' > "${gen}/hooks/test_param_dir.h"
 
+# The arguments: every source of the Windows library, as the build lists them.
+sources=("$@")
+if [ ${#sources[@]} -eq 0 ]; then
+    echo "usage: $0 SOURCE..." >&2
+    exit 2
+fi
 cd "${root}"
-mapfile -t sources < <(ls entry_point.cpp trace/*.cpp report/*.cpp hooks/*.cpp platform/*.cpp platform/standins/*.cpp 2>/dev/null |
-                       grep -v -E '_posix\.cpp$')
 failed=0
 for f in "${sources[@]}"; do
     if ! clang++ --target=i686-pc-windows-msvc -fms-extensions -fno-exceptions -fno-rtti -nostdinc++ \
