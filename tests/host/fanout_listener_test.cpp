@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -107,6 +108,14 @@ TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter)
                 std::this_thread::yield();
                 if (round % 3 == 0) {
                     fanout.AddSink(sink.get(), KEZ_LEVEL_VERBOSE);  // re-levelled while in use
+                }
+                if (round % 30 == 0) {
+                    // Now and then keep the sink until a line has reached it, so that removal
+                    // meets calls in progress also where threads start slowly (Wine).
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+                    while (sink->Lines() == 0 && std::chrono::steady_clock::now() < until) {
+                        std::this_thread::yield();
+                    }
                 }
                 ASSERT_TRUE(fanout.RemoveSink(sink.get()));
                 sink->MarkRemoved();
