@@ -21,7 +21,7 @@ void FileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     }
     const std::string& line = FormatLineNow(uLevel, pszLine);
     std::lock_guard<std::mutex> lock(m_oMutex);
-    m_pFile->Write(line);
+    m_pFile->Write(line, uLevel);
 }
 
 void FileListener::Flush() {

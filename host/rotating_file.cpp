@@ -64,6 +64,17 @@ void RotatingFile::Write(const std::string& line) {
     }
 }
 
+void RotatingFile::Write(const std::string& line, unsigned int level) {
+    Write(line);
+    if (m_oOptions.flushEveryLine) {
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (level <= m_oOptions.flushAtOrBelowLevel || now - m_oLastFlush >= m_oOptions.flushInterval) {
+        Flush();
+    }
+}
+
 void RotatingFile::Rotate() {
     if (m_pFile != nullptr) {
         std::fclose(m_pFile);
@@ -99,6 +110,7 @@ void RotatingFile::Flush() {
     if (m_pFile != nullptr) {
         std::fflush(m_pFile);
     }
+    m_oLastFlush = std::chrono::steady_clock::now();
 }
 
 }  // namespace kez::host

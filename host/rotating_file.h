@@ -3,9 +3,11 @@
 #ifndef KEZTRACE2_HOST_ROTATING_FILE_H
 #define KEZTRACE2_HOST_ROTATING_FILE_H
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,10 +20,21 @@ struct FileListenerOptions {
     // Rotation renames "x.log" to "x.log.1", "x.log.1" to "x.log.2" and so on up to this
     // many numbered files; the oldest beyond it is deleted. 0 keeps no old lines at all.
     unsigned int keptFiles = 5;
-    // Flush after every line, so that a crash loses nothing already accepted. Without it,
-    // lines are flushed at rotation, by Flush() and when the listener is destroyed (and by the
-    // runtime when the process exits normally).
-    bool flushEveryLine = true;
+    // Lines at or below this level (0 errors, 1 warnings: the trace levels of trace_log.h)
+    // are flushed at once, with whatever was buffered before them.
+    unsigned int flushAtOrBelowLevel = 1;
+    // Other lines are flushed at most this long after they were written: by the first line
+    // that comes once the interval has passed, by Flush(), at rotation and at close. No
+    // thread watches the clock, so the tail of a file that has gone quiet is flushed by the
+    // next line or at close; a crash loses at most what was buffered since the last flush.
+    std::chrono::milliseconds flushInterval{1000};
+    // Optional: told once per fault (a failed write, a failed rotation, the file deleted or
+    // replaced), with the file and the system's reason. Called with the owner's lock held,
+    // from the thread that wrote: it must not log through the same listener.
+    std::function<void(const std::string&)> onError;
+    // Flush after every line, whatever its level: a crash then loses nothing already
+    // accepted. Overrides the two settings above.
+    bool flushEveryLine = false;
 };
 
 class RotatingFile {
@@ -38,6 +51,8 @@ public:
     // Writes one whole line (its '\n' included), rotating first when it would not fit.
     // Flushes when the options ask for every line.
     void Write(const std::string& line);
+    // As above, flushing as the options ask for a line of this level.
+    void Write(const std::string& line, unsigned int level);
     void Flush();
 
     const std::filesystem::path& Path() const { return m_oPath; }
@@ -58,6 +73,7 @@ private:
     uint64_t m_uSize;
     uint64_t m_uSizeAfterRotation = 0;  // non-zero when the last rotation could not move the file
     uint64_t m_uDropped = 0;
+    std::chrono::steady_clock::time_point m_oLastFlush = std::chrono::steady_clock::now();
 };
 
 }  // namespace kez::host

@@ -178,6 +178,7 @@ TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
     auto opened = OpenOrFail(path, options);
     const int kLines = 40;
     for (int i = 0; i < kLines; ++i) opened.listener->OnLog(2, L"[Rot] a line of some forty characters");
+    opened.listener->Flush();
     EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 1)), "old one\n");
     EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 2)), "old two\n");
     ASSERT_GT(fs::file_size(path), 2 * options.maxBytes) << "too few lines to have tried rotating twice";
