@@ -20,7 +20,9 @@ void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point 
 
 // Appends one whole line. `levelColour`, when not null, is a terminal escape sequence put
 // around the level field. White space at the end of `text`, line breaks included, is
-// dropped: the form ends every line with exactly one line break.
+// dropped: the form ends every line with exactly one line break. A text with line breaks
+// inside ("\n", "\r\n" or "\r") becomes one line per part, each with the same time stamp,
+// level and thread id, so that every line of a file still parses.
 void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
                    uint64_t threadId, const wchar_t* text, const char* levelColour = nullptr);
 
@@ -29,6 +31,9 @@ void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when,
 // a thread allocates only when a line is longer than any it wrote before. Valid until the
 // thread's next call.
 const std::string& FormatLineNow(unsigned int level, const wchar_t* text, const char* levelColour = nullptr);
+// As above, with the time stamp given.
+const std::string& FormatLineAt(std::chrono::system_clock::time_point when, unsigned int level, const wchar_t* text,
+                                const char* levelColour = nullptr);
 
 // The calling thread's operating-system id, looked up once per thread.
 uint64_t ThisThreadId();

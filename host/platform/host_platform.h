@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
 namespace kez::host {
 
@@ -16,9 +15,7 @@ uint64_t CurrentThreadId();
 // this switches the console to escape-sequence processing, and is false where it cannot.
 bool TerminalTakesColour(std::FILE* stream);
 
-// Opens the file in binary append mode (created when missing); null with errno set on
-// failure. Paths are taken whole, not through the narrow code page.
-std::FILE* OpenForAppend(const std::filesystem::path& path);
+uint64_t CurrentProcessId();
 
 }  // namespace kez::host
 

@@ -3,10 +3,11 @@
 #include <io.h>
 #include <stdio.h>
 
-// The three console functions, declared here rather than through the system headers, which
+// The few kernel functions, declared here rather than through the system headers, which
 // the kit keeps out of its sources.
 extern "C" {
 __declspec(dllimport) unsigned long __stdcall GetCurrentThreadId(void);
+__declspec(dllimport) unsigned long __stdcall GetCurrentProcessId(void);
 __declspec(dllimport) int __stdcall GetConsoleMode(void* hConsole, unsigned long* pMode);
 __declspec(dllimport) int __stdcall SetConsoleMode(void* hConsole, unsigned long mode);
 }
@@ -36,8 +37,8 @@ bool TerminalTakesColour(std::FILE* stream) {
     return SetConsoleMode(console, mode | kEnableVirtualTerminalProcessing) != 0;
 }
 
-std::FILE* OpenForAppend(const std::filesystem::path& path) {
-    return _wfopen(path.c_str(), L"ab");
+uint64_t CurrentProcessId() {
+    return GetCurrentProcessId();
 }
 
 }  // namespace kez::host

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "listener_test_support.h"
@@ -175,6 +176,8 @@ TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
     FileListenerOptions options;
     options.maxBytes = 1000;
     options.keptFiles = 2;
+    std::vector<std::string> errors;
+    options.onError = [&errors](const std::string& error) { errors.push_back(error); };
     auto opened = OpenOrFail(path, options);
     const int kLines = 40;
     for (int i = 0; i < kLines; ++i) opened.listener->OnLog(2, L"[Rot] a line of some forty characters");
@@ -182,7 +185,16 @@ TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
     EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 1)), "old one\n");
     EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 2)), "old two\n");
     ASSERT_GT(fs::file_size(path), 2 * options.maxBytes) << "too few lines to have tried rotating twice";
-    EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), static_cast<size_t>(kLines));
+    // The failure is told once, to the callback and in the file, though it was met twice.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot rotate"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(path.filename().u8string()), std::string::npos) << errors[0];
+    const auto held = SplitLines(ReadFileBytes(path));
+    EXPECT_EQ(held.size(), static_cast<size_t>(kLines + 1));
+    EXPECT_EQ(std::count_if(held.begin(), held.end(),
+                            [](const std::string& line) { return line.find("] cannot rotate the file: ") != std::string::npos; }),
+              1);
+    EXPECT_EQ(opened.listener->DroppedLines(), 0u);
 
     fs::remove_all(blocker);
     int more = 0;
@@ -196,7 +208,7 @@ TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
     // The file held back moved whole, with the lines that came before the rotation.
     EXPECT_EQ(SplitLines(ReadFileBytes(FileListener::RotatedPath(path, 1))).size() +
                   SplitLines(ReadFileBytes(path)).size(),
-              static_cast<size_t>(kLines + more));
+              static_cast<size_t>(kLines + 1 + more));
     EXPECT_LE(fs::file_size(path), options.maxBytes);
 }
 
