@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "host/file_listener.h"
@@ -18,8 +20,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #endif
 
 namespace {
@@ -47,11 +47,6 @@ struct Errors {
     }
 };
 
-size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
-}
-
 // The number the listener's own "N lines dropped: ..." line gives, or -1.
 long DroppedNoticeCount(const std::string& line) {
     const size_t at = line.find("[KezTrace2Host] ");
@@ -74,6 +69,11 @@ void ExpectWholeLines(const fs::path& path) {
 }
 
 #ifdef __linux__
+
+size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+}
 
 // A tmpfs of the test's own, so that a full disk hits nobody else; skips where the test may
 // not mount.
@@ -288,6 +288,34 @@ __declspec(dllimport) void* __stdcall CreateFileW(const wchar_t*, unsigned long,
 __declspec(dllimport) int __stdcall LockFile(void*, unsigned long, unsigned long, unsigned long, unsigned long);
 __declspec(dllimport) int __stdcall UnlockFile(void*, unsigned long, unsigned long, unsigned long, unsigned long);
 __declspec(dllimport) int __stdcall CloseHandle(void*);
+__declspec(dllimport) void* __stdcall GetModuleHandleW(const wchar_t*);
+__declspec(dllimport) void* __stdcall GetProcAddress(void*, const char*);
+}
+
+bool UnderWine() {
+    void* ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Under Wine the Unix /dev/full is a file the system refuses every byte of: the Windows
+// build's full-disk path, met through the same calls as on a full Windows volume.
+TEST(FileFaults, AFullFileCountsEveryLineUnderWine) {
+    if (!UnderWine()) {
+        GTEST_SKIP() << "needs Wine's view of /dev/full";
+    }
+    Errors errors;
+    FileListenerOptions options;
+    options.maxBytes = 0;  // never rotate a device
+    options.onError = errors.Sink();
+    auto opened = FileListener::Open("Z:\\dev\\full", options);
+    ASSERT_TRUE(opened) << opened.error;
+    for (int i = 0; i < 10; ++i) {
+        opened.listener->OnLog(i % 3, L"[Full] line");
+    }
+    opened.listener->Flush();
+    EXPECT_EQ(opened.listener->DroppedLines(), 10u);
+    ASSERT_EQ(errors.told.size(), 1u);
+    EXPECT_NE(errors.told[0].find(std::strerror(ENOSPC)), std::string::npos) << errors.told[0];
 }
 
 // A region locked by another handle refuses the listener's writes: the same path as a full
@@ -306,6 +334,17 @@ TEST(FileFaults, ALockedFileLosesNoLineUncountedAndTearsNone) {
     void* other = CreateFileW(path.c_str(), kGenericRead, kShareAll, nullptr, kOpenExisting, 0, nullptr);
     ASSERT_NE(other, reinterpret_cast<void*>(-1));
     ASSERT_NE(LockFile(other, 0, 0, 0x10000000, 0), 0);
+    {
+        std::FILE* probe = _wfopen(path.c_str(), L"ab");
+        ASSERT_NE(probe, nullptr);
+        const bool refused = std::fputs("probe\n", probe) < 0 || std::fflush(probe) != 0;
+        std::fclose(probe);
+        if (!refused) {
+            UnlockFile(other, 0, 0, 0x10000000, 0);
+            CloseHandle(other);
+            GTEST_SKIP() << "this system does not hold writers to a locked region (Wine does not)";
+        }
+    }
     for (int i = 0; i < 5; ++i) {
         opened.listener->OnLog(2, L"[Lock] refused");
     }
