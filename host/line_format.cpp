@@ -101,27 +101,18 @@ void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when,
     AppendDigits(out, threadId, 1);
     out.push_back(' ');
     const size_t headerLength = out.size() - headerStart;
-    size_t length = std::wcslen(text);
-    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
-                          text[length - 1] == L'\t')) {
-        --length;
-    }
-    for (size_t start = 0;;) {
-        size_t end = start;
-        while (end < length && text[end] != L'\n' && text[end] != L'\r') {
-            ++end;
+    bool first = true;
+    ForEachTextLine(text, std::wcslen(text), [&](size_t start, size_t length) {
+        if (!first) {
+            // Room first, so that the header copied from the string itself cannot move under
+            // the copy.
+            out.reserve(out.size() + headerLength);
+            out.append(out, headerStart, headerLength);
         }
-        AppendUtf8(out, text + start, end - start);
+        first = false;
+        AppendUtf8(out, text + start, length);
         out.push_back('\n');
-        if (end == length) {
-            break;
-        }
-        start = end + (text[end] == L'\r' && end + 1 < length && text[end + 1] == L'\n' ? 2 : 1);
-        // Room first, so that the header copied from the string itself cannot move under
-        // the copy.
-        out.reserve(out.size() + headerLength);
-        out.append(out, headerStart, headerLength);
-    }
+    });
 }
 
 const std::string& FormatLineNow(unsigned int level, const wchar_t* text, const char* levelColour) {

@@ -35,6 +35,27 @@ const std::string& FormatLineNow(unsigned int level, const wchar_t* text, const 
 const std::string& FormatLineAt(std::chrono::system_clock::time_point when, unsigned int level, const wchar_t* text,
                                 const char* levelColour = nullptr);
 
+// Calls `part(start, length)` for each line a text makes: split at "\n", "\r\n" and "\r",
+// white space at the very end dropped, so at least one (perhaps empty) part.
+template <class Part>
+void ForEachTextLine(const wchar_t* text, size_t length, Part&& part) {
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
+                          text[length - 1] == L'\t')) {
+        --length;
+    }
+    for (size_t start = 0;;) {
+        size_t end = start;
+        while (end < length && text[end] != L'\n' && text[end] != L'\r') {
+            ++end;
+        }
+        part(start, end - start);
+        if (end == length) {
+            return;
+        }
+        start = end + (text[end] == L'\r' && end + 1 < length && text[end + 1] == L'\n' ? 2 : 1);
+    }
+}
+
 // The calling thread's operating-system id, looked up once per thread.
 uint64_t ThisThreadId();
 

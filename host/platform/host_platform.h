@@ -17,6 +17,12 @@ bool TerminalTakesColour(std::FILE* stream);
 
 uint64_t CurrentProcessId();
 
+// True when the stream is a Windows console, which takes wide text through its own call
+// (and garbles UTF-8 bytes outside the console's code page); never elsewhere.
+bool IsWideConsole(std::FILE* stream);
+// Writes to such a console; false when it refuses.
+bool WriteWideConsole(std::FILE* stream, const wchar_t* text, size_t length);
+
 }  // namespace kez::host
 
 #endif

@@ -24,4 +24,12 @@ uint64_t CurrentProcessId() {
     return static_cast<uint64_t>(::getpid());
 }
 
+bool IsWideConsole(std::FILE*) {
+    return false;  // terminals here take UTF-8
+}
+
+bool WriteWideConsole(std::FILE*, const wchar_t*, size_t) {
+    return false;
+}
+
 }  // namespace kez::host
