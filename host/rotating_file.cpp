@@ -208,7 +208,8 @@ bool RotatingFile::FlushBuffer(Clock::time_point now) {
                 m_bTornTail = true;
             }
             Lost(lines, "cannot write the file: " + ErrorText(error));
-            Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
+            m_oLastWriteFailure = now;
+        Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
             m_uSize -= m_sBuffer.size();
             m_sBuffer.clear();
             m_vecLineEnds.clear();
@@ -221,7 +222,11 @@ bool RotatingFile::FlushBuffer(Clock::time_point now) {
     const size_t written = WriteAppendFile(m_hFile, m_sBuffer.data(), m_sBuffer.size(), error);
     bool whole = written == m_sBuffer.size();
     if (whole) {
-        m_bWriteFault = false;
+        // A nearly full disk takes a short line now and then: the fault is over only after
+        // a while without failures, so that it is told once, not at every such line.
+        if (now - m_oLastWriteFailure >= kCheckEvery) {
+            m_bWriteFault = false;
+        }
         m_uLinesSinceCheck += lines;
     } else {
         const size_t complete =
@@ -235,6 +240,7 @@ bool RotatingFile::FlushBuffer(Clock::time_point now) {
         m_uLinesSinceCheck += complete;
         m_uSize -= m_sBuffer.size() - kept;
         Lost(lines - complete, "cannot write the file: " + ErrorText(error));
+        m_oLastWriteFailure = now;
         Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
     }
     m_sBuffer.clear();

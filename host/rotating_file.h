@@ -39,7 +39,8 @@ struct FileListenerOptions {
     // next line or at close; a crash loses at most what was buffered since the last flush.
     std::chrono::milliseconds flushInterval{1000};
     // Optional: told once per fault (a failed write, a failed rotation, the file deleted or
-    // replaced), with the file and the system's reason. Called with the owner's lock held,
+    // replaced), with the file and the system's reason; writes that fail again within a
+    // second of the last failure belong to the same fault. Called with the owner's lock held,
     // from the thread that wrote: it must not log through the same listener.
     std::function<void(const std::string&)> onError;
     // Flush after every line, whatever its level: a crash then loses nothing already
@@ -124,7 +125,7 @@ private:
     bool m_bTornTail = false;             // a cut line could not be taken back out
     bool m_bWriteFault = false, m_bOpenFault = false, m_bRotateFault = false;
     uint64_t m_uLinesSinceCheck = 0;      // written since the file was last seen in place
-    std::chrono::system_clock::time_point m_oLastFlush, m_oLastCheck, m_oLastOpenTry;
+    std::chrono::system_clock::time_point m_oLastFlush, m_oLastCheck, m_oLastOpenTry, m_oLastWriteFailure;
 };
 
 }  // namespace kez::host
