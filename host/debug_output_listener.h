@@ -11,8 +11,10 @@ namespace kez::host {
 
 // Each line in the form of line_format.h, ended by "\n", one system call per line (a
 // message with line breaks inside gives several, each with the header, in one go under
-// the listener's lock so that other threads' lines do not come between them). Costs
-// little when nothing listens; with a debugger attached every call waits for it.
+// the listener's lock so that other threads' lines do not come between them). Each call
+// costs microseconds even when nothing listens (the system raises and handles an exception
+// for it), and with a debugger attached it waits for the debugger: keep it to the levels a
+// developer reads, behind a FanoutListener's level limit.
 //
 //   kez::host::DebugOutputListener debugger;
 //   Log_AddListener(&debugger);
