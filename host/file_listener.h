@@ -16,7 +16,8 @@ namespace kez::host {
 
 // Writes every line in the form of line_format.h, as UTF-8, to a file opened for appending.
 // Safe for concurrent OnLog calls: lines are written whole, in the order the calls took the
-// listener's lock, and rotation happens between lines, never inside one.
+// listener's lock, and rotation happens between lines, never inside one. When and how it
+// flushes, rotates, cleans up and reports faults: FileListenerOptions in rotating_file.h.
 //
 //   auto opened = kez::host::FileListener::Open("trace.log");
 //   if (!opened) { report(opened.error); }
@@ -45,7 +46,7 @@ public:
 
     const std::filesystem::path& Path() const { return m_pFile->Path(); }
 
-    // Lines that could not be written (the file lost after a failed rotation, a short write).
+    // Lines that did not reach the file whole (see RotatingFile::DroppedLines).
     uint64_t DroppedLines() const;
 
     // The path of numbered file `index` (1 is the most recent old one).

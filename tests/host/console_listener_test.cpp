@@ -4,6 +4,10 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include <io.h>
+#endif
+
 #include "listener_test_support.h"
 
 namespace {
@@ -66,10 +70,65 @@ TEST_F(ConsoleToFile, ColourModesDecideTheEscapes) {
     EXPECT_EQ(parsed.text, "[M] plain");
 }
 
+TEST_F(ConsoleToFile, AFileGetsUtf8) {
+    ConsoleListener console(m_stream, ColourMode::Never);
+    EXPECT_FALSE(console.WritesWide());
+    console.OnLog(2, L"[M] caf\u00E9 \u20AC");
+    const auto lines = SplitLines(Written());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("[M] caf\xC3\xA9 \xE2\x82\xAC"), std::string::npos) << lines[0];
+}
+
 TEST_F(ConsoleToFile, IgnoresANullLine) {
     ConsoleListener console(m_stream, ColourMode::Never);
     console.OnLog(2, nullptr);
     EXPECT_EQ(Written(), "");
 }
+
+#ifdef _WIN32
+}  // namespace
+
+// The console functions the test needs, declared as the kit declares its own.
+extern "C" {
+__declspec(dllimport) int __stdcall AllocConsole(void);
+__declspec(dllimport) void* __stdcall CreateFileW(const wchar_t*, unsigned long, unsigned long, void*, unsigned long,
+                                                  unsigned long, void*);
+__declspec(dllimport) int __stdcall FreeConsole(void);
+__declspec(dllimport) int __stdcall GetConsoleMode(void*, unsigned long*);
+// The position is a COORD passed by value: X in the low 16 bits, Y in the high.
+__declspec(dllimport) int __stdcall ReadConsoleOutputCharacterW(void*, wchar_t*, unsigned long, unsigned long,
+                                                                unsigned long*);
+}
+
+namespace {
+
+// Characters outside any one code page reach a console as themselves: read back from the
+// screen buffer, not from bytes.
+TEST(ConsoleToConsole, WideTextReachesTheScreenWhole) {
+    const bool allocated = AllocConsole() != 0;  // fails when the process has one already
+    constexpr unsigned long kReadWrite = 0xC0000000, kShareReadWrite = 3, kOpenExisting = 3;
+    void* handle = CreateFileW(L"CONOUT$", kReadWrite, kShareReadWrite, nullptr, kOpenExisting, 0, nullptr);
+    unsigned long mode = 0;
+    if (handle == reinterpret_cast<void*>(-1) || GetConsoleMode(handle, &mode) == 0) {
+        GTEST_SKIP() << "no console to be had here";
+    }
+    std::FILE* stream = _fdopen(_open_osfhandle(reinterpret_cast<intptr_t>(handle), 0), "w");
+    ASSERT_NE(stream, nullptr);
+    {
+        ConsoleListener console(stream, ColourMode::Never);
+        EXPECT_TRUE(console.WritesWide());
+        console.OnLog(2, L"[Con] caf\u00E9 \u20AC \u4E2D\u6587");
+    }
+    std::wstring screen(80 * 50, L' ');
+    unsigned long read = 0;
+    ASSERT_NE(ReadConsoleOutputCharacterW(handle, &screen[0], static_cast<unsigned long>(screen.size()), 0, &read), 0);
+    screen.resize(read);
+    EXPECT_NE(screen.find(L"[Con] caf\u00E9 \u20AC \u4E2D\u6587"), std::wstring::npos);
+    std::fclose(stream);
+    if (allocated) {
+        FreeConsole();
+    }
+}
+#endif
 
 }  // namespace

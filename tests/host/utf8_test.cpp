@@ -94,4 +94,35 @@ TEST(Utf8Append, AppendsBehindExistingTextAndHonoursCount) {
     EXPECT_EQ(out, "pre:a\xE2\x82\xAC");
 }
 
+// The way back: what AppendUtf8 made comes back unit for unit, and bytes that are no UTF-8
+// become U+FFFD, one per spoiled byte, never a value out of range.
+TEST(WideFromUtf8, RoundTripsAndReplacesWhatIsIllFormed) {
+    const std::wstring all = Units({0x41, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF});
+    const std::string bytes = Utf8(all);
+    std::wstring back = L"x";
+    kez::host::AppendWide(back, bytes.data(), bytes.size());
+    EXPECT_EQ(back, L"x" + all);
+
+    const std::wstring r(1, static_cast<wchar_t>(0xFFFD));
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::wstring wide;
+    } cases[] = {
+        {"lone continuation", "a\x80" "b", L"a" + r + L"b"},
+        {"cut at the end", "a\xE2\x82", L"a" + r + r},
+        {"cut by ASCII", "\xE2\x82" "a", r + r + L"a"},
+        {"overlong two bytes", "\xC0\xAF", r + r},
+        {"overlong three bytes", "\xE0\x80\xAF", r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"invalid lead", "\xFF", r},
+    };
+    for (const auto& c : cases) {
+        std::wstring out;
+        kez::host::AppendWide(out, c.bytes.data(), c.bytes.size());
+        EXPECT_EQ(out, c.wide) << c.name;
+    }
+}
+
 }  // namespace
