@@ -119,5 +119,7 @@ KEZ_WINAPI_IMPORT unsigned int __stdcall GetPrivateProfileIntW(const wchar_t* ps
 KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetPrivateProfileStringW(const wchar_t* pszSection, const wchar_t* pszKey,
                                                                  const wchar_t* pszDefault, wchar_t* pszOut,
                                                                  WIN32_DWORD nSize, const wchar_t* pszPath);
+KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetPrivateProfileSectionW(const wchar_t* pszSection, wchar_t* pszOut,
+                                                                  WIN32_DWORD nSize, const wchar_t* pszPath);
 
 #endif

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <future>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "cfg_file.h"
 #include "trace/trace_globals.h"
@@ -125,6 +135,34 @@ INSTANTIATE_TEST_SUITE_P(Values, FilterValueTest, ::testing::Values(
     ValueCase{"", {}},
     ValueCase{"+" + std::string(199, 'v'), {{true, std::wstring(127, L'v')}}}));
 
+TEST(ReadCfgFromFileTest, EmptyPathIsNoFile) {
+    EXPECT_EQ(ReadTraceLevelFromFile(L""), 0u);
+    EXPECT_EQ(ReadCfgIntFromFile(L"tracelevel", 7, L""), 7);
+    wchar_t szOut[8];
+    EXPECT_FALSE(ReadCfgStringFromFile(L"filter0", L"", szOut, 8, L""));
+    LogFilterList list;
+    LoadFilterListFromFile(list, L"filter", L"");
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+// Many keys from one reading of the file give what each read alone gives.
+TEST_F(TraceConfigFileTest, SectionReadOnceGivesWhatEachFileReadGives) {
+    Write("[Other]\nfilter0=+X\n[Log]\n TRACELEVEL = 0x10 \nfilter0='+Audio'\nFilter1=-Net ; c\nfilter1=+No\n"
+          "content0\ncontent0=+Late\n[Log]\nfilter2=+Hidden\n");
+    kez::ProfileSection cfg;
+    ReadCfgSection(m_path.c_str(), cfg);
+    EXPECT_EQ(ReadTraceLevelFromSection(cfg), 16u);
+    EXPECT_EQ(ReadTraceLevelFromFile(m_path.c_str()), 16u);
+    LogFilterList list;
+    LoadFilterListFromSection(list, L"filter", cfg);
+    EXPECT_EQ(EntriesOf(list), (std::vector<Entry>{{true, L"Audio"}, {false, L"Net ; c"}}));
+    EXPECT_EQ(Load(L"filter"), EntriesOf(list));
+    LogFilterList contents;
+    LoadFilterListFromSection(contents, L"content", cfg);
+    EXPECT_EQ(contents.Count(), 0u);  // the first content0 has no "=": missing
+    EXPECT_TRUE(Load(L"content").empty());
+}
+
 TEST(ReadCfgStringTest, RefusesMissingBufferAndCopiesDefaultForEmptyKey) {
     wchar_t szOut[8] = {L'?'};
     EXPECT_FALSE(ReadCfgString(L"filter0", L"", nullptr, 8));
@@ -166,7 +204,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, PlaceCfgFileNameTest, ::testing::Values(
     PathCase{L"x", L"\\KezTraceCfg.ini"},
     PathCase{Deep(1007), Deep(1007).substr(0, 1007) + L"\\KezTraceCfg.ini"},  // just fits
     PathCase{Deep(1008), L"\\KezTraceCfg.ini"},            // the name would not fit
-    PathCase{L"C:\\a\\" + std::wstring(1100, L'n'), L"C:\\a\\KezTraceCfg.ini"}));  // cut path
+    // A path the buffer cut names no file: its last backslash may be a parent's, or none.
+    PathCase{L"C:\\a\\" + std::wstring(1100, L'n'), L""},
+    PathCase{L"C:\\a\\" + std::wstring(1019, L'n'), L""},                      // 1024: no room for the terminator
+    PathCase{Deep(1016), L""},                                  // 1024, cut within its last name
+    PathCase{L"C:\\a\\" + std::wstring(1018, L'n'), L"C:\\a\\KezTraceCfg.ini"}));  // 1023 fits
 
 // The library's own file, beside the program, through the reload that Log_AddListener runs.
 class ReloadTraceConfigTest : public ::testing::Test {
@@ -204,5 +246,27 @@ TEST_F(ReloadTraceConfigTest, EachReloadReplacesThresholdAndBothLists) {
     EXPECT_EQ(g_uTraceLevel, 0u);
     EXPECT_TRUE(EntriesOf(g_lstModuleFilter).empty());
 }
+
+#if !defined(_WIN32)
+// A FIFO in the file's place is no file: the reload neither waits for a writer nor reads it.
+TEST_F(ReloadTraceConfigTest, FifoIsAMissingFile) {
+    WriteTextFile("KezTraceCfg.ini", "[Log]\ntracelevel=5\nfilter0=+Audio\n");
+    ReloadTraceConfig();
+    ASSERT_EQ(g_uTraceLevel, 5u);
+    RemoveFile("KezTraceCfg.ini");
+    ASSERT_EQ(mkfifo("KezTraceCfg.ini", 0600), 0) << strerror(errno);
+    auto reload = std::async(std::launch::async, [] { ReloadTraceConfig(); });
+    bool bDone = reload.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!bDone) {
+        // Let the blocked reader go, so that the program can end.
+        int fd = open("KezTraceCfg.ini", O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    }
+    reload.wait();
+    EXPECT_TRUE(bDone) << "the reload waited for a writer of the FIFO";
+    EXPECT_EQ(g_uTraceLevel, 0u);
+    EXPECT_TRUE(EntriesOf(g_lstModuleFilter).empty());
+}
+#endif
 
 }  // namespace
