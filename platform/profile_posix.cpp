@@ -77,10 +77,16 @@ void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez
     if (!pszSection || !pszPath || !pszPath[0]) return;
     FileBytes file(pszPath);
     if (!file.Data()) return;
-    size_t nChars = kez::ProfileReadSection(file.Data(), file.Size(), pszSection, nullptr, 0);
-    if (nChars > ((size_t)-1) / sizeof(wchar_t)) return;
-    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nChars * sizeof(wchar_t));
+    // Room for the longest listing the file can give, so that one pass writes it; pages that
+    // the listing does not reach are never touched.
+    size_t nRoom = file.Size() + 2;
+    if (nRoom > ((size_t)-1) / sizeof(wchar_t)) return;
+    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nRoom * sizeof(wchar_t));
     if (!pszListing) return;
-    kez::ProfileReadSection(file.Data(), file.Size(), pszSection, pszListing, nChars);
+    size_t nChars = kez::ProfileReadSection(file.Data(), file.Size(), pszSection, pszListing, nRoom);
+    if (nChars > nRoom) {
+        OsHeapFree(pszListing);
+        return;
+    }
     section.Take(pszListing, nChars);
 }

@@ -68,16 +68,16 @@ Piece Unquote(Piece s) {
 
 }  // namespace
 
-ProfileSection::ProfileSection() : m_pszListing(nullptr), m_nChars(0), m_ppSlots(nullptr), m_nSlotMask(0) {}
+ProfileSection::ProfileSection() : m_pszListing(nullptr), m_nChars(0), m_pSlots(nullptr), m_nSlotMask(0) {}
 
 ProfileSection::~ProfileSection() { Clear(); }
 
 void ProfileSection::Clear() {
     OsHeapFree(m_pszListing);
-    OsHeapFree(m_ppSlots);
+    OsHeapFree(m_pSlots);
     m_pszListing = nullptr;
     m_nChars = 0;
-    m_ppSlots = nullptr;
+    m_pSlots = nullptr;
     m_nSlotMask = 0;
 }
 
@@ -93,21 +93,21 @@ void ProfileSection::Take(wchar_t* pszListing, size_t nChars) {
     // Twice as many slots as lines, a power of two, so that a probe ends soon.
     size_t nSlots = 8;
     while (nSlots < 2 * nLines) {
-        if (nSlots > ((size_t)-1) / (4 * sizeof(void*))) {
+        if (nSlots > ((size_t)-1) / (4 * sizeof(Slot))) {
             OsHeapFree(pszListing);
             return;
         }
         nSlots *= 2;
     }
-    const wchar_t** ppSlots = (const wchar_t**)OsHeapAllocate(nSlots * sizeof(const wchar_t*));
-    if (!ppSlots) {
+    Slot* pSlots = (Slot*)OsHeapAllocate(nSlots * sizeof(Slot));
+    if (!pSlots) {
         OsHeapFree(pszListing);
         return;
     }
-    for (size_t i = 0; i < nSlots; ++i) ppSlots[i] = nullptr;
+    for (size_t i = 0; i < nSlots; ++i) pSlots[i].pszLine = nullptr;
     m_pszListing = pszListing;
     m_nChars = nChars;
-    m_ppSlots = ppSlots;
+    m_pSlots = pSlots;
     m_nSlotMask = nSlots - 1;
     for (size_t at = 0;;) {
         const wchar_t* pszLine = Line(at);
@@ -115,13 +115,16 @@ void ProfileSection::Take(wchar_t* pszListing, size_t nChars) {
         const wchar_t* pEqual;
         Piece name = NameOf(pszLine, pEqual);
         if (name.pBegin < name.pEnd && *name.pBegin == L';') continue;
-        size_t i = Hash(name) & m_nSlotMask;
-        for (;; i = (i + 1) & m_nSlotMask) {
-            if (!m_ppSlots[i]) {
-                m_ppSlots[i] = pszLine;
+        uint32_t uHash = Hash(name);
+        for (size_t i = uHash & m_nSlotMask;; i = (i + 1) & m_nSlotMask) {
+            Slot& slot = m_pSlots[i];
+            if (!slot.pszLine) {
+                slot.pszLine = pszLine;
+                slot.uHash = uHash;
                 break;
             }
-            if (SameName(NameOf(m_ppSlots[i], pEqual), name)) break;  // the first one stays
+            // The first line of a name stays.
+            if (slot.uHash == uHash && SameName(NameOf(slot.pszLine, pEqual), name)) break;
         }
     }
 }
@@ -137,12 +140,15 @@ const wchar_t* ProfileSection::Line(size_t& nAt, const wchar_t* pszListing, size
 }
 
 const wchar_t* ProfileSection::Find(const wchar_t* pszName, const wchar_t* pszNameEnd) const {
-    if (!m_ppSlots) return nullptr;
+    if (!m_pSlots) return nullptr;
     Piece name = Trim(pszName, pszNameEnd);
     if (name.pBegin < name.pEnd && *name.pBegin == L';') return nullptr;
+    uint32_t uHash = Hash(name);
     const wchar_t* pEqual;
-    for (size_t i = Hash(name) & m_nSlotMask; m_ppSlots[i]; i = (i + 1) & m_nSlotMask)
-        if (SameName(NameOf(m_ppSlots[i], pEqual), name)) return m_ppSlots[i];
+    for (size_t i = uHash & m_nSlotMask; m_pSlots[i].pszLine; i = (i + 1) & m_nSlotMask) {
+        const Slot& slot = m_pSlots[i];
+        if (slot.uHash == uHash && SameName(NameOf(slot.pszLine, pEqual), name)) return slot.pszLine;
+    }
     return nullptr;
 }
 

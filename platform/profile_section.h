@@ -48,7 +48,11 @@ private:
 
     wchar_t* m_pszListing;
     size_t m_nChars;
-    const wchar_t** m_ppSlots;  // open addressing over the names; null: empty slot
+    struct Slot {
+        const wchar_t* pszLine;  // null: empty
+        uint32_t uHash;          // of the line's name
+    };
+    Slot* m_pSlots;  // open addressing over the names
     size_t m_nSlotMask;
 };
 

@@ -221,7 +221,9 @@ bool NextLine(const Text& text, const unsigned char*& p, Line& line) {
                 break;
             }
             const unsigned char* pChar = p;
-            uint32_t c = Next(p, text.pEnd, e);
+            // In UTF-8 every byte of a longer sequence is 0x80 or above, so the ASCII
+            // characters the syntax looks for are found byte by byte without decoding.
+            uint32_t c = e == kUtf8 ? *p++ : Next(p, text.pEnd, e);
             if (c == '\n' || c == '\r') {
                 if (!pContentEnd) pContentEnd = pChar;
                 break;
@@ -300,7 +302,10 @@ struct Listing {
         PutUnit(c);
     }
     void PutSpan(Span s, Encoding e) {
-        for (const unsigned char* p = s.pBegin; p < s.pEnd;) Put(Next(p, s.pEnd, e));
+        for (const unsigned char* p = s.pBegin; p < s.pEnd;) {
+            if (e == kUtf8 && *p < 0x80) PutUnit(*p++);
+            else Put(Next(p, s.pEnd, e));
+        }
     }
 };
 

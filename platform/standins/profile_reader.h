@@ -38,6 +38,7 @@ uint32_t ProfileReadString(const void* pData, size_t nBytes, const wchar_t* pszS
 // trimmed and the value's quotes kept, each terminated, then one more terminator. Comment
 // lines (";") are left out. Writes at most nSize characters; returns the characters the
 // whole listing takes, all terminators included (so a first call with no buffer sizes it).
+// The listing never takes more than nBytes + 2 characters.
 size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut,
                           size_t nSize);
 

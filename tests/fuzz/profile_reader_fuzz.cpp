@@ -70,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     size_t nFirst = key.find_first_not_of(L" \t\n\v\f\r\x1a");
     if (nFirst != std::wstring::npos && key[nFirst] == L';') return 0;
     size_t nListing = kez::ProfileReadSection(pFile, nFile, section.c_str(), nullptr, 0);
+    Check(nListing <= nFile + 2);
     wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nListing * sizeof(wchar_t));
     Check(pszListing != nullptr);
     Check(kez::ProfileReadSection(pFile, nFile, section.c_str(), pszListing, nListing) == nListing);
