@@ -166,8 +166,9 @@ class Cases(unittest.TestCase):
         self.assertIn("K\u00e9zTraceCfg.ini", out.splitlines()[0])
         self.assertIn("2 entries", out)
 
-    @unittest.skipIf(sys.platform == "win32", "no FIFOs")
     def test_fifo_is_a_missing_file(self):
+        if ARGS.emulator or sys.platform == "win32":
+            self.skipTest("Windows has no FIFOs; what Wine makes of one is Wine's")
         d = os.path.join(ARGS.workdir, "fifo")
         os.makedirs(d, exist_ok=True)
         path = os.path.join(d, "KezTraceCfg.ini")
