@@ -17,10 +17,21 @@ namespace {
 
 bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x1A; }
 
+// The listing of a section is never longer than the file it comes from (in characters, with
+// its terminators): a buffer of the file's size takes it in one call. The system reports a
+// listing that did not fit as nSize - 2; then the buffer doubles (the file grew meanwhile).
+size_t ListingRoom(const wchar_t* pszPath) {
+    const size_t kSmallest = (size_t)1 << 15;
+    Win32FileAttributeData data;
+    if (!GetFileAttributesExW(pszPath, kWin32GetFileExInfoStandard, &data) || data.nFileSizeHigh ||
+        data.nFileSizeLow >= ((size_t)1 << 28))
+        return kSmallest;
+    size_t n = (size_t)data.nFileSizeLow + 2;
+    return n < kSmallest ? kSmallest : n;
+}
+
 }  // namespace
 
-// One call lists the whole section; the buffer grows until the listing fits. The system
-// reports a listing that did not fit as nSize - 2.
 void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez::ProfileSection& section) {
     section.Clear();
     if (!pszSection || !pszPath || !pszPath[0]) return;
@@ -35,8 +46,8 @@ void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez
         szTrimmed[nName] = 0;
         pszSection = szTrimmed;
     }
-    const size_t kLargest = (size_t)1 << 28;  // characters: beyond what a 32-bit process can hold twice
-    for (size_t nChars = (size_t)1 << 15; nChars <= kLargest; nChars *= 4) {
+    const size_t kLargest = (size_t)1 << 29;  // characters: more than a 32-bit process can hold
+    for (size_t nChars = ListingRoom(pszPath); nChars <= kLargest; nChars *= 2) {
         wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nChars * sizeof(wchar_t));
         if (!pszListing) return;
         WIN32_DWORD n = GetPrivateProfileSectionW(pszSection, pszListing, (WIN32_DWORD)nChars, pszPath);
