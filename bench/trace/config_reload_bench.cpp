@@ -1,8 +1,9 @@
 // What a reload costs for a large configuration file: the section read and indexed once,
 // then the threshold and both lists looked up (the lookups are all that runs under the
 // configuration gate), against the per-key reading that reads the whole file again for
-// every key. Files: the full lists at the top of [Log], then padding of the given size
-// either inside [Log] (many keys to index) or in other sections (lines to pass over).
+// every key. Files: the full lists in [Log], and padding of the given size either inside
+// [Log] after the lists (many keys to index), in other sections after [Log] (lines to pass
+// over), or in other sections before [Log] (every per-key read goes through all of it).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -17,22 +18,27 @@
 
 namespace {
 
-enum class Padding { InLog, InOtherSections };
+enum class Padding { InLog, InOtherSections, BeforeLog };
+
+const char* NameOf(Padding where) {
+    return where == Padding::InLog ? "log" : where == Padding::InOtherSections ? "other" : "before";
+}
 
 std::string MakeText(size_t nBytes, Padding where) {
-    std::string text = "[Log]\ntracelevel=3\n";
-    for (int i = 0; i < 100; ++i) text += "filter" + std::to_string(i) + "=+Module" + std::to_string(i) + "\n";
-    for (int i = 0; i < 100; ++i) text += "content" + std::to_string(i) + "=-text" + std::to_string(i) + "\n";
-    for (int n = 0; text.size() < nBytes; ++n) {
-        if (where == Padding::InOtherSections && n % 100 == 0) text += "[Other" + std::to_string(n) + "]\n";
-        text += "padding" + std::to_string(n) + " = a value of some length for the padding key\n";
+    std::string log = "[Log]\ntracelevel=3\n";
+    for (int i = 0; i < 100; ++i) log += "filter" + std::to_string(i) + "=+Module" + std::to_string(i) + "\n";
+    for (int i = 0; i < 100; ++i) log += "content" + std::to_string(i) + "=-text" + std::to_string(i) + "\n";
+    std::string padding;
+    for (int n = 0; log.size() + padding.size() < nBytes; ++n) {
+        if (where != Padding::InLog && n % 100 == 0) padding += "[Other" + std::to_string(n) + "]\n";
+        padding += "padding" + std::to_string(n) + " = a value of some length for the padding key\n";
     }
-    return text;
+    return where == Padding::BeforeLog ? padding + log : log + padding;
 }
 
 // The file's path in Windows form, written once per size and kind.
 std::wstring FileFor(size_t nBytes, Padding where) {
-    std::string name = "reload_bench_" + std::to_string(nBytes) + (where == Padding::InLog ? "_log" : "_other") + ".ini";
+    std::string name = "reload_bench_" + std::to_string(nBytes) + "_" + NameOf(where) + ".ini";
     std::filesystem::path file = std::filesystem::temp_directory_path() / name;
     if (!std::filesystem::exists(file) || std::filesystem::file_size(file) < nBytes) {
         std::ofstream(file, std::ios::binary) << MakeText(nBytes, where);
@@ -90,9 +96,14 @@ const int64_t kMB = 1 << 20;
 BENCHMARK_CAPTURE(BM_Reload_SectionOnce, in_log, Padding::InLog)->Arg(kMB)->Arg(50 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reload_SectionOnce, in_other, Padding::InOtherSections)
     ->Arg(kMB)->Arg(50 * kMB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reload_SectionOnce, before_log, Padding::BeforeLog)
+    ->Arg(kMB)->Arg(10 * kMB)->Arg(50 * kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reload_LookupsOnly, in_log, Padding::InLog)->Arg(50 * kMB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Reload_PerKey, in_log, Padding::InLog)->Arg(kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reload_PerKey, in_other, Padding::InOtherSections)->Arg(kMB)->Unit(benchmark::kMillisecond);
+// At 50 MB one per-key reload takes seconds; 10 MB shows the ratio.
+BENCHMARK_CAPTURE(BM_Reload_PerKey, before_log, Padding::BeforeLog)
+    ->Arg(kMB)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
