@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
@@ -248,6 +250,47 @@ TEST_F(ReloadTraceConfigTest, EachReloadReplacesThresholdAndBothLists) {
 }
 
 #if !defined(_WIN32)
+// The probe program copied to a path of exactly nChars characters, its output when run there.
+std::string ProbeAt(size_t nChars) {
+    namespace fs = std::filesystem;
+    const std::string name = "cfg_path_probe";
+    fs::path dir = fs::absolute("deep_" + std::to_string(nChars));
+    fs::remove_all(dir);
+    // Directory names of at most 200 characters, the last one making up the length.
+    size_t nLeft = nChars - dir.string().size() - 1 - name.size() - 1;
+    while (nLeft > 0) {
+        size_t n = nLeft > 201 ? 200 : nLeft;
+        if (nLeft - n == 1) --n;  // never leave a one-character remainder for "/"
+        dir /= std::string(n, 'd');
+        nLeft -= n;
+        if (nLeft) --nLeft;  // the separator before the next name
+    }
+    fs::create_directories(dir);
+    fs::path exe = dir / name;
+    EXPECT_EQ(exe.string().size(), nChars);
+    fs::copy_file(KEZ_CFG_PATH_PROBE, exe, fs::copy_options::overwrite_existing);
+    std::string out;
+    if (FILE* p = popen(("'" + exe.string() + "'").c_str(), "r")) {
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof(buf), p)) out.append(buf, n);
+        pclose(p);
+    }
+    fs::remove_all(fs::absolute("deep_" + std::to_string(nChars)));
+    return out;
+}
+
+// An executable whose path the 1024-character buffer cuts reads no configuration file (the
+// cut path's directory would be a parent of its own, or the root); one that fits reads the
+// file beside it.
+TEST(TraceCfgPathTest, ExecutablePathTooLongForTheBufferNamesNoFile) {
+    EXPECT_EQ(ProbeAt(1080), "\n");
+    EXPECT_EQ(ProbeAt(1024), "\n");
+    std::string fits = ProbeAt(1000);
+    ASSERT_GT(fits.size(), 17u);
+    EXPECT_EQ(fits.substr(fits.size() - 17), "\\KezTraceCfg.ini\n");
+    EXPECT_EQ(fits.size(), 1000 - std::string("\\cfg_path_probe").size() + 16 + 1);
+}
+
 // A FIFO in the file's place is no file: the reload neither waits for a writer nor reads it.
 TEST_F(ReloadTraceConfigTest, FifoIsAMissingFile) {
     WriteTextFile("KezTraceCfg.ini", "[Log]\ntracelevel=5\nfilter0=+Audio\n");
