@@ -20,10 +20,10 @@ namespace kez::host {
 namespace {
 
 constexpr const char* kConfigFileName = "KezTraceCfg.ini";
-constexpr std::uintmax_t kLargestConfig = 1 << 20;
 
-// What the library would read: nothing for a missing file, else the bytes. Unreadable
-// (locked by the writer for a moment, say) is none of these and says nothing yet.
+// What the library would read: nothing for a missing file (or anything that is not a
+// regular file, which the library takes for one), else the bytes, whatever their size.
+// Unreadable (locked by the writer for a moment, say) is none of these and says nothing yet.
 struct FileState {
     bool readable = false;
     bool exists = false;
@@ -45,12 +45,17 @@ FileState ReadState(const std::filesystem::path& file) {
     if (error) {
         return state;
     }
+    if (status.type() != std::filesystem::file_type::regular) {
+        // A FIFO would hold the watch until someone wrote to it.
+        state.readable = true;
+        return state;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         return state;
     }
     state.content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad() || state.content.size() > kLargestConfig) {
+    if (in.bad()) {
         return state;
     }
     state.readable = true;

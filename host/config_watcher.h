@@ -19,7 +19,8 @@ struct ConfigWatcherOptions {
     // content) for this long; the writes of one save then give one reload.
     std::chrono::milliseconds settle{150};
     // How often the file is read when the system gives no change notification, and as a
-    // safety net when it does.
+    // safety net when it does. Each read takes the whole file, of whatever size; anything
+    // but a regular file counts as no file, as it does for the library.
     std::chrono::milliseconds pollInterval{1000};
     // Poll even where a change notification is available.
     bool forcePolling = false;

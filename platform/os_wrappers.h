@@ -5,6 +5,8 @@
 #ifndef KEZTRACE2_PLATFORM_OS_WRAPPERS_H
 #define KEZTRACE2_PLATFORM_OS_WRAPPERS_H
 
+#include <stddef.h>
+
 #include "os_types.h"
 
 OsBool OsFreeLibrary(OsModule hModule);
@@ -33,6 +35,9 @@ OsBool OsSystemTimeToFileTime(const OsSystemTime* pSystem, OsFileTime* pFile);
 bool OsSetSystemTime(const OsSystemTime* pTime);
 OsBool OsFileTimeToSystemTime(const OsFileTime* pFile, OsSystemTime* pSystem);
 void OsGetLocalTime(OsSystemTime* pTime);
+// Heap memory that may be refused: null when the system has none to give.
+void* OsHeapAllocate(size_t nBytes);
+void OsHeapFree(void* p);
 // The full 64-bit product of two unsigned 32-bit numbers.
 uint64_t OsMultiply32x32(uint32_t a, uint32_t b);
 

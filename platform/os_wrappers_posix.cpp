@@ -6,6 +6,7 @@
 #define _GNU_SOURCE
 #endif
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -153,3 +154,7 @@ bool OsSetSystemTime(const OsSystemTime* pTime) {
     }
     return true;
 }
+
+void* OsHeapAllocate(size_t nBytes) { return malloc(nBytes ? nBytes : 1); }
+
+void OsHeapFree(void* p) { free(p); }

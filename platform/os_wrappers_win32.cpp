@@ -92,3 +92,9 @@ OsBool OsFileTimeToLocalFileTime(const OsFileTime* pUniversal, OsFileTime* pLoca
 }
 
 void OsGetLocalTime(OsSystemTime* pTime) { GetLocalTime(pTime); }
+
+void* OsHeapAllocate(size_t nBytes) { return HeapAlloc(GetProcessHeap(), 0, nBytes ? nBytes : 1); }
+
+void OsHeapFree(void* p) {
+    if (p) HeapFree(GetProcessHeap(), 0, p);
+}

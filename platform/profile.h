@@ -3,6 +3,7 @@
 #define KEZTRACE2_PLATFORM_PROFILE_H
 
 #include "os_types.h"
+#include "profile_section.h"
 
 // The key's integer value, or nDefault when the file, section or key is missing.
 unsigned int OsGetPrivateProfileInt(const wchar_t* pszSection, const wchar_t* pszKey, int nDefault,
@@ -11,5 +12,10 @@ unsigned int OsGetPrivateProfileInt(const wchar_t* pszSection, const wchar_t* ps
 // characters copied, without the terminator.
 OsDword OsGetPrivateProfileString(const wchar_t* pszSection, const wchar_t* pszKey, const wchar_t* pszDefault,
                                   wchar_t* pszOut, OsDword nSize, const wchar_t* pszPath);
+
+// Section pszSection of the file, read once into `section` (which drops what it held). A
+// missing or unreadable file, one that is not a regular file, a null or empty path, or no
+// memory for the copy: an empty section, so that every lookup gives its default.
+void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez::ProfileSection& section);
 
 #endif

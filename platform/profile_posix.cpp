@@ -1,10 +1,13 @@
 // INI files read whole from disk and looked up by our own reader, which gives the values of
-// the Windows profile functions. The file is read again on every call, as those functions do.
+// the Windows profile functions. The file is read again on every call, as those functions do;
+// OsReadProfileSection reads it once for any number of lookups.
+#include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "os_wrappers.h"
 #include "posix_path.h"
 #include "profile.h"
 #include "standins/profile_reader.h"
@@ -17,7 +20,9 @@ public:
     explicit FileBytes(const wchar_t* pszPath) : m_pData(nullptr), m_nSize(0) {
         char szPath[4096];
         if (!pszPath || !PosixPathFromWide(pszPath, szPath, sizeof(szPath))) return;
-        int fd = open(szPath, O_RDONLY | O_CLOEXEC);
+        // Without blocking: a FIFO or a device would otherwise hold the caller until someone
+        // writes to it. Only a regular file is read; anything else is a missing file.
+        int fd = open(szPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) return;
         struct stat st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) Read(fd, (size_t)st.st_size);
@@ -37,6 +42,7 @@ private:
         if (!m_pData) return;
         while (m_nSize < nExpected) {
             ssize_t n = read(fd, m_pData + m_nSize, nExpected - m_nSize);
+            if (n < 0 && errno == EINTR) continue;
             if (n < 0) {
                 free(m_pData);
                 m_pData = nullptr;
@@ -64,4 +70,23 @@ OsDword OsGetPrivateProfileString(const wchar_t* pszSection, const wchar_t* pszK
                                   wchar_t* pszOut, OsDword nSize, const wchar_t* pszPath) {
     FileBytes file(pszPath);
     return kez::ProfileReadString(file.Data(), file.Size(), pszSection, pszKey, pszDefault, pszOut, nSize);
+}
+
+void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez::ProfileSection& section) {
+    section.Clear();
+    if (!pszSection || !pszPath || !pszPath[0]) return;
+    FileBytes file(pszPath);
+    if (!file.Data()) return;
+    // Room for the longest listing the file can give, so that one pass writes it; pages that
+    // the listing does not reach are never touched.
+    size_t nRoom = file.Size() + 2;
+    if (nRoom > ((size_t)-1) / sizeof(wchar_t)) return;
+    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nRoom * sizeof(wchar_t));
+    if (!pszListing) return;
+    size_t nChars = kez::ProfileReadSection(file.Data(), file.Size(), pszSection, pszListing, nRoom);
+    if (nChars > nRoom) {
+        OsHeapFree(pszListing);
+        return;
+    }
+    section.Take(pszListing, nChars);
 }

@@ -119,5 +119,16 @@ KEZ_WINAPI_IMPORT unsigned int __stdcall GetPrivateProfileIntW(const wchar_t* ps
 KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetPrivateProfileStringW(const wchar_t* pszSection, const wchar_t* pszKey,
                                                                  const wchar_t* pszDefault, wchar_t* pszOut,
                                                                  WIN32_DWORD nSize, const wchar_t* pszPath);
+// WIN32_FILE_ATTRIBUTE_DATA, field for field (the three times as pairs of words).
+struct Win32FileAttributeData {
+    WIN32_DWORD dwFileAttributes;
+    WIN32_DWORD adwTimes[6];
+    WIN32_DWORD nFileSizeHigh;
+    WIN32_DWORD nFileSizeLow;
+};
+const int kWin32GetFileExInfoStandard = 0;
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall GetFileAttributesExW(const wchar_t* pszPath, int nInfoLevel, void* pInfo);
+KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetPrivateProfileSectionW(const wchar_t* pszSection, wchar_t* pszOut,
+                                                                  WIN32_DWORD nSize, const wchar_t* pszPath);
 
 #endif

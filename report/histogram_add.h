@@ -5,11 +5,18 @@
 
 #include "sample_histogram.h"
 
+// The buckets a histogram may use: its count, but never more than its arrays hold. The count
+// is a public field, and a host can write anything into it.
+inline KEZULONG BucketsInUse(const SampleHistogram& h) {
+    return h.ulBucketCount < SampleHistogram::kMaxBuckets ? h.ulBucketCount : (KEZULONG)SampleHistogram::kMaxBuckets;
+}
+
 // Counts v in the first bucket whose bound is not below it. The search takes the same
 // steps for every value (a lower bound search with a conditional step instead of a
 // branch), so that varying samples cost no mispredicted branches.
 inline void HistogramAdd(SampleHistogram& h, KEZULONG v) {
-    KEZULONG n = h.ulBucketCount;
+    const KEZULONG nBuckets = BucketsInUse(h);
+    KEZULONG n = nBuckets;
     if (n == 0) return;
     const KEZULONG* base = h.ulBounds;
     while (n > 1) {
@@ -18,7 +25,7 @@ inline void HistogramAdd(SampleHistogram& h, KEZULONG v) {
         n -= half;
     }
     KEZULONG i = (KEZULONG)(base - h.ulBounds) + (*base < v ? 1 : 0);
-    if (i < h.ulBucketCount) {
+    if (i < nBuckets) {
         h.ulSum += v;
         ++h.ulCounters[i];
     }

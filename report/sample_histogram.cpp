@@ -22,7 +22,7 @@ void SampleHistogram::Add(KEZULONG v) { HistogramAdd(*this, v); }
 
 KEZULONG SampleHistogram::Count() const {
     KEZULONG c = 0;
-    for (KEZULONG i = 0; i < ulBucketCount; ++i) c += ulCounters[i];
+    for (KEZULONG i = 0, n = BucketsInUse(*this); i < n; ++i) c += ulCounters[i];
     return c;
 }
 
@@ -37,15 +37,16 @@ void SampleHistogram::PackShares(KEZULONG* pWords, KEZULONG ulWordCount, unsigne
     for (KEZULONG k = 0; k < ulWordCount; ++k) pWords[k] = 0;
     KEZULONG c = Count();
     if (c == 0) return;
+    const KEZULONG nBuckets = BucketsInUse(*this);
     KEZULONG start = ulFirstGroup * 4;
-    if (ulFirstGroup >= kMaxBuckets || start >= ulBucketCount) return;
-    KEZULONG groups = (ulBucketCount - start + 3) / 4;
+    if (ulFirstGroup >= kMaxBuckets || start >= nBuckets) return;
+    KEZULONG groups = (nBuckets - start + 3) / 4;
     if (groups > ulWordCount) groups = ulWordCount;
     for (KEZULONG k = 0; k < groups; ++k) {
         KEZULONG word = 0;
         for (KEZULONG j = 0; j < 4; ++j) {
             KEZULONG b = start + 4 * k + j;
-            KEZULONG share = b < ulBucketCount ? ScaledQuotient(ulCounters[b], ucScale, c) : 0;
+            KEZULONG share = b < nBuckets ? ScaledQuotient(ulCounters[b], ucScale, c) : 0;
             word |= (share & 0xFF) << (24 - 8 * j);
         }
         pWords[k] = word;

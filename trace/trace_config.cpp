@@ -27,7 +27,12 @@ void CopyFileNameTo(wchar_t* pszAt) { KezMemcpy(pszAt, kFileName, sizeof(kFileNa
 }  // namespace
 
 void PlaceTraceCfgFileName(wchar_t* pszPath, uint32_t nWritten) {
-    uint32_t n = nWritten > kTraceCfgPathChars ? kTraceCfgPathChars : nWritten;
+    if (nWritten >= kTraceCfgPathChars) {
+        // Cut: its directory part may be a parent of the real one, or the root.
+        pszPath[0] = 0;
+        return;
+    }
+    uint32_t n = nWritten;
     if (n >= 2) {
         // The last backslash after the first character; position 0 is not examined.
         for (uint32_t i = n - 1; i >= 1; --i) {
@@ -58,17 +63,25 @@ const wchar_t* GetTraceCfgPath() {
     return g_szTraceCfgPath;
 }
 
-int ReadCfgIntFromFile(const wchar_t* pszKey, int nDefault, const wchar_t* pszPath) {
+void ReadCfgSection(const wchar_t* pszPath, kez::ProfileSection& cfg) { OsReadProfileSection(kSection, pszPath, cfg); }
+
+int ReadCfgIntFromSection(const wchar_t* pszKey, int nDefault, const kez::ProfileSection& cfg) {
     if (!pszKey || !pszKey[0]) return nDefault;
-    return (int)OsGetPrivateProfileInt(kSection, pszKey, nDefault, pszPath);
+    return (int)cfg.GetInt(pszKey, nDefault);
+}
+
+int ReadCfgIntFromFile(const wchar_t* pszKey, int nDefault, const wchar_t* pszPath) {
+    kez::ProfileSection cfg;
+    ReadCfgSection(pszPath, cfg);
+    return ReadCfgIntFromSection(pszKey, nDefault, cfg);
 }
 
 int ReadCfgInt(const wchar_t* pszKey, int nDefault) {
     return ReadCfgIntFromFile(pszKey, nDefault, GetTraceCfgPath());
 }
 
-bool ReadCfgStringFromFile(const wchar_t* pszKey, const wchar_t* pszDefault, wchar_t* pszOut, size_t nSize,
-                           const wchar_t* pszPath) {
+bool ReadCfgStringFromSection(const wchar_t* pszKey, const wchar_t* pszDefault, wchar_t* pszOut, size_t nSize,
+                              const kez::ProfileSection& cfg) {
     if (!pszOut || nSize == 0) return false;
     if (!pszDefault) pszDefault = L"";
     if (!pszKey || !pszKey[0]) {
@@ -78,21 +91,28 @@ bool ReadCfgStringFromFile(const wchar_t* pszKey, const wchar_t* pszDefault, wch
         pszOut[n] = 0;
         return true;
     }
-    OsDword nCopied = OsGetPrivateProfileString(kSection, pszKey, pszDefault, pszOut, (OsDword)nSize, pszPath);
-    return nCopied > 1;
+    uint32_t nBuffer = nSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)nSize;
+    return cfg.GetString(pszKey, pszDefault, pszOut, nBuffer) > 1;
+}
+
+bool ReadCfgStringFromFile(const wchar_t* pszKey, const wchar_t* pszDefault, wchar_t* pszOut, size_t nSize,
+                           const wchar_t* pszPath) {
+    kez::ProfileSection cfg;
+    if (pszOut && nSize && pszKey && pszKey[0]) ReadCfgSection(pszPath, cfg);
+    return ReadCfgStringFromSection(pszKey, pszDefault, pszOut, nSize, cfg);
 }
 
 bool ReadCfgString(const wchar_t* pszKey, const wchar_t* pszDefault, wchar_t* pszOut, size_t nSize) {
     return ReadCfgStringFromFile(pszKey, pszDefault, pszOut, nSize, GetTraceCfgPath());
 }
 
-void LoadFilterListFromFile(LogFilterList& list, const wchar_t* pszPrefix, const wchar_t* pszPath) {
+void LoadFilterListFromSection(LogFilterList& list, const wchar_t* pszPrefix, const kez::ProfileSection& cfg) {
     wchar_t szKey[kKeyChars];
     wchar_t szValue[kValueChars];
     for (uint32_t n = 0; n < kMaxFilterEntries; ++n) {
         KezSnwprintf(szKey, kKeyChars, L"%s%u", pszPrefix, n);
         szKey[kKeyChars - 1] = 0;
-        if (!ReadCfgStringFromFile(szKey, L"", szValue, kValueChars, pszPath)) return;
+        if (!ReadCfgStringFromSection(szKey, L"", szValue, kValueChars, cfg)) return;
         LogFilterEntry entry;
         KezMemset(&entry, 0, sizeof(entry));
         entry.bInclude = szValue[0] == L'+';
@@ -103,25 +123,41 @@ void LoadFilterListFromFile(LogFilterList& list, const wchar_t* pszPrefix, const
     }
 }
 
+void LoadFilterListFromFile(LogFilterList& list, const wchar_t* pszPrefix, const wchar_t* pszPath) {
+    kez::ProfileSection cfg;
+    ReadCfgSection(pszPath, cfg);
+    LoadFilterListFromSection(list, pszPrefix, cfg);
+}
+
 void LoadFilterList(LogFilterList& list, const wchar_t* pszPrefix) {
     LoadFilterListFromFile(list, pszPrefix, GetTraceCfgPath());
 }
 
+uint32_t ReadTraceLevelFromSection(const kez::ProfileSection& cfg) {
+    return (uint32_t)ReadCfgIntFromSection(L"tracelevel", 0, cfg);
+}
+
 uint32_t ReadTraceLevelFromFile(const wchar_t* pszPath) {
-    return (uint32_t)ReadCfgIntFromFile(L"tracelevel", 0, pszPath);
+    kez::ProfileSection cfg;
+    ReadCfgSection(pszPath, cfg);
+    return ReadTraceLevelFromSection(cfg);
 }
 
 void ReloadTraceConfig() {
+    // The file is read and parsed here, once, before the gate is taken: under it, each key
+    // costs a lookup in memory.
+    kez::ProfileSection cfg;
+    ReadCfgSection(GetTraceCfgPath(), cfg);
     // The threshold is one 32-bit value, stored outside the gate.
-    __atomic_store_n(&g_uTraceLevel, ReadTraceLevelFromFile(GetTraceCfgPath()), __ATOMIC_RELAXED);
+    __atomic_store_n(&g_uTraceLevel, ReadTraceLevelFromSection(cfg), __ATOMIC_RELAXED);
 
     g_oConfigGate.BeginWrite();
     // From here until the lists are rebuilt, every filter test goes through the gate.
     __atomic_store_n(&g_uFiltersInUse, kModuleFilterInUse | kContentFilterInUse, __ATOMIC_SEQ_CST);
     g_lstContentFilter.Clear();
     g_lstModuleFilter.Clear();
-    LoadFilterList(g_lstModuleFilter, L"filter");
-    LoadFilterList(g_lstContentFilter, L"content");
+    LoadFilterListFromSection(g_lstModuleFilter, L"filter", cfg);
+    LoadFilterListFromSection(g_lstContentFilter, L"content", cfg);
     uint32_t uInUse = (g_lstModuleFilter.Count() ? kModuleFilterInUse : 0u) |
                       (g_lstContentFilter.Count() ? kContentFilterInUse : 0u);
     __atomic_store_n(&g_uFiltersInUse, uInUse, __ATOMIC_RELEASE);

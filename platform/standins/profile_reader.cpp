@@ -199,108 +199,160 @@ Text OpenText(const void* pData, size_t nBytes) {
     return text;
 }
 
-// The first key of the name in the first section of the name: found, and its value (absent
-// for a key line without "=").
-struct Lookup {
-    bool bFound;
-    bool bHasValue;
-    Span value;
+// One non-empty line of the text, trimmed, with its first "=" and its last "]" (or null).
+struct Line {
+    Span text;
+    const unsigned char* pEqual;
+    const unsigned char* pLastBracket;
 };
 
-Lookup Find(const Text& text, WideName section, WideName key) {
-    Lookup result = {false, false, {nullptr, nullptr}};
+// Reads the next non-empty line from p on; false at the end of the text.
+bool NextLine(const Text& text, const unsigned char*& p, Line& line) {
     Encoding e = text.eEncoding;
-    bool bInSection = section.pBegin == section.pEnd;  // lines before any header
-    const unsigned char* p = text.pBegin;
     while (p < text.pEnd) {
         // One line: up to "\n", "\r" or the end; a NUL cuts its content short.
         const unsigned char* pLine = p;
         const unsigned char* pContentEnd = nullptr;
-        const unsigned char* pEqual = nullptr;
-        const unsigned char* pLastBracket = nullptr;
+        line.pEqual = nullptr;
+        line.pLastBracket = nullptr;
         for (;;) {
             if (p >= text.pEnd) {
                 if (!pContentEnd) pContentEnd = p;
                 break;
             }
             const unsigned char* pChar = p;
-            uint32_t c = Next(p, text.pEnd, e);
+            // In UTF-8 every byte of a longer sequence is 0x80 or above, so the ASCII
+            // characters the syntax looks for are found byte by byte without decoding.
+            uint32_t c = e == kUtf8 ? *p++ : Next(p, text.pEnd, e);
             if (c == '\n' || c == '\r') {
                 if (!pContentEnd) pContentEnd = pChar;
                 break;
             }
             if (pContentEnd) continue;
             if (c == 0) pContentEnd = pChar;
-            else if (c == '=' && !pEqual) pEqual = pChar;
-            else if (c == ']') pLastBracket = pChar;
+            else if (c == '=' && !line.pEqual) line.pEqual = pChar;
+            else if (c == ']') line.pLastBracket = pChar;
         }
-
-        Span line = Trim(Span{pLine, pContentEnd}, e);
-        if (line.pBegin == line.pEnd) continue;
-        const unsigned char* q = line.pBegin;
-        // A ";" comment needs no rule of its own: it reads as a key whose name starts with ";",
-        // as with the Windows functions, and no caller asks for such a key.
-        if (Next(q, line.pEnd, e) == '[') {
-            if (!pLastBracket || pLastBracket < q) continue;
-            if (bInSection) return result;  // only the first section of the name counts
-            bInSection = NameEquals(Trim(Span{q, pLastBracket}, e), section, e);
-            continue;
-        }
-        if (!bInSection) continue;
-        Span name = Trim(Span{line.pBegin, pEqual ? pEqual : line.pEnd}, e);
-        if (!NameEquals(name, key, e)) continue;
-        result.bFound = true;
-        if (pEqual) {
-            result.bHasValue = true;
-            result.value = Unquote(Trim(Span{pEqual + UnitSize(e), line.pEnd}, e), e);
-        }
-        return result;
+        line.text = Trim(Span{pLine, pContentEnd}, e);
+        if (line.text.pBegin != line.text.pEnd) return true;
     }
-    return result;
+    return false;
 }
 
+// What a line is: a section header (name set), a key (name and value set; the value absent
+// for a line without "="), or neither (a "[" line without "]").
+enum LineKind { kHeader, kKey, kIgnored };
+
+LineKind Classify(const Line& line, Encoding e, Span& name, Span& value, bool& bHasValue) {
+    const unsigned char* q = line.text.pBegin;
+    // A ";" comment needs no rule of its own: it reads as a key whose name starts with ";",
+    // as with the Windows functions, and no caller asks for such a key.
+    if (Next(q, line.text.pEnd, e) == '[') {
+        if (!line.pLastBracket || line.pLastBracket < q) return kIgnored;
+        name = Trim(Span{q, line.pLastBracket}, e);
+        return kHeader;
+    }
+    name = Trim(Span{line.text.pBegin, line.pEqual ? line.pEqual : line.text.pEnd}, e);
+    bHasValue = line.pEqual != nullptr;
+    if (bHasValue) value = Trim(Span{line.pEqual + UnitSize(e), line.text.pEnd}, e);
+    return kKey;
+}
+
+// Calls onKey(name, value, bHasValue) for each key line of the first section of the name,
+// in order, until it returns false.
+template <typename OnKey>
+void ForEachKey(const Text& text, WideName section, OnKey onKey) {
+    Encoding e = text.eEncoding;
+    bool bInSection = section.pBegin == section.pEnd;  // lines before any header
+    const unsigned char* p = text.pBegin;
+    Line line;
+    while (NextLine(text, p, line)) {
+        Span name, value = {nullptr, nullptr};
+        bool bHasValue = false;
+        switch (Classify(line, e, name, value, bHasValue)) {
+        case kIgnored:
+            continue;
+        case kHeader:
+            if (bInSection) return;  // only the first section of the name counts
+            bInSection = NameEquals(name, section, e);
+            continue;
+        case kKey:
+            if (bInSection && !onKey(name, value, bHasValue)) return;
+            continue;
+        }
+    }
+}
+
+// Counts what it cannot store, so that a first pass without a buffer gives the size.
+struct Listing {
+    wchar_t* pOut;
+    size_t nSize;
+    size_t nLen;
+
+    void PutUnit(uint32_t c) {
+        if (nLen < nSize) pOut[nLen] = (wchar_t)c;
+        ++nLen;
+    }
+    void Put(uint32_t c) {
+        if (sizeof(wchar_t) == 2 && c >= 0x10000) {
+            c -= 0x10000;
+            PutUnit(0xD800 + (c >> 10));
+            c = 0xDC00 + (c & 0x3FF);
+        }
+        PutUnit(c);
+    }
+    void PutSpan(Span s, Encoding e) {
+        for (const unsigned char* p = s.pBegin; p < s.pEnd;) {
+            if (e == kUtf8 && *p < 0x80) PutUnit(*p++);
+            else Put(Next(p, s.pEnd, e));
+        }
+    }
+};
+
 }  // namespace
+
+size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut,
+                          size_t nSize) {
+    if (!pszOut) nSize = 0;
+    Listing out = {pszOut, nSize, 0};
+    if (pszSection) {
+        Text text = OpenText(pData, nBytes);
+        Encoding e = text.eEncoding;
+        ForEachKey(text, TrimWide(pszSection), [&](Span name, Span value, bool bHasValue) {
+            const unsigned char* q = name.pBegin;
+            if (q < name.pEnd && Next(q, name.pEnd, e) == ';') return true;  // a comment
+            out.PutSpan(name, e);
+            if (bHasValue) {
+                out.Put('=');
+                out.PutSpan(value, e);
+            }
+            out.Put(0);
+            return true;
+        });
+    }
+    out.Put(0);
+    return out.nLen;
+}
 
 uint32_t ProfileReadString(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,
                            const wchar_t* pszDefault, wchar_t* pszOut, uint32_t nSize) {
     if (!pszOut || nSize == 0) return 0;
     if (pszSection && pszKey) {
         Text text = OpenText(pData, nBytes);
-        Lookup found = Find(text, TrimWide(pszSection), TrimWide(pszKey));
-        if (found.bFound && found.bHasValue) return CopySpan(found.value, text.eEncoding, pszOut, nSize);
+        WideName key = TrimWide(pszKey);
+        bool bFound = false, bHasValue = false;
+        Span found = {nullptr, nullptr};
+        // The first key of the name decides.
+        ForEachKey(text, TrimWide(pszSection), [&](Span name, Span value, bool bValue) {
+            if (!NameEquals(name, key, text.eEncoding)) return true;
+            bFound = true;
+            bHasValue = bValue;
+            found = value;
+            return false;
+        });
+        if (bFound && bHasValue) return CopySpan(Unquote(found, text.eEncoding), text.eEncoding, pszOut, nSize);
     }
     return CopyDefault(pszDefault, pszOut, nSize);
-}
-
-unsigned int ProfileParseInt(const wchar_t* pszValue) {
-    const wchar_t* p = pszValue;
-    while (*p && (uint32_t)*p <= ' ') ++p;
-    bool bNegative = false;
-    if (*p == L'+') {
-        ++p;
-    } else if (*p == L'-') {
-        bNegative = true;
-        ++p;
-    }
-    uint32_t uBase = 10;
-    if (p[0] == L'0') {
-        if (p[1] == L'x') uBase = 16;
-        else if (p[1] == L'o') uBase = 8;
-        else if (p[1] == L'b') uBase = 2;
-        if (uBase != 10) p += 2;
-    }
-    uint32_t uValue = 0;
-    for (;; ++p) {
-        uint32_t c = (uint32_t)*p;
-        uint32_t uDigit;
-        if (c >= '0' && c <= '9') uDigit = c - '0';
-        else if (c >= 'a' && c <= 'z') uDigit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'Z') uDigit = c - 'A' + 10;
-        else break;
-        if (uDigit >= uBase) break;
-        uValue = uValue * uBase + uDigit;
-    }
-    return bNegative ? 0u - uValue : uValue;
 }
 
 unsigned int ProfileReadInt(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,

@@ -18,6 +18,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "../profile_section.h"  // ProfileParseInt
+
 namespace kez {
 
 // As GetPrivateProfileStringW for one key: copies the value, or else pszDefault (null: the
@@ -31,11 +33,17 @@ uint32_t ProfileReadString(const void* pData, size_t nBytes, const wchar_t* pszS
 // nDefault when that is empty. The number: leading characters up to the blank skipped, one
 // optional sign, "0x", "0o" or "0b" for base 16, 8 or 2, then digits up to the first that
 // does not belong, accumulated modulo 2^32 and negated for "-".
+// As GetPrivateProfileSectionW, never cut: the key lines of the first section of the name,
+// in order, each as "name=value" (or "name" for a key without "=") with the name and value
+// trimmed and the value's quotes kept, each terminated, then one more terminator. Comment
+// lines (";") are left out. Writes at most nSize characters; returns the characters the
+// whole listing takes, all terminators included (so a first call with no buffer sizes it).
+// The listing never takes more than nBytes + 2 characters.
+size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut,
+                          size_t nSize);
+
 unsigned int ProfileReadInt(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,
                             int nDefault);
-
-// The integer reading alone, over a terminated value.
-unsigned int ProfileParseInt(const wchar_t* pszValue);
 
 }  // namespace kez
 

@@ -2,14 +2,16 @@
 // the next two the lengths of the section and key names (taken from the following bytes,
 // one character per byte); the rest is the file. Checks: nothing written past the buffer,
 // the result is terminated and at most nSize - 1 characters, a larger buffer gives the same
-// text uncut (so the cut never changes what is kept), and the integer read agrees with the
-// string read.
+// text uncut (so the cut never changes what is kept), the integer read agrees with the
+// string read, and the section listed once and indexed gives the same string and integer.
 #include <stdint.h>
 #include <stdlib.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/os_wrappers.h"
+#include "platform/profile_section.h"
 #include "platform/standins/profile_reader.h"
 
 namespace {
@@ -63,5 +65,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     uint32_t nValue = kez::ProfileReadString(pFile, nFile, section.c_str(), key.c_str(), L"", szValue, 30);
     unsigned int uInt = kez::ProfileReadInt(pFile, nFile, section.c_str(), key.c_str(), -5);
     Check(uInt == (nValue == 0 ? (unsigned int)-5 : kez::ProfileParseInt(szValue)));
+
+    // A name that starts with ";" is a comment to the listing.
+    size_t nFirst = key.find_first_not_of(L" \t\n\v\f\r\x1a");
+    if (nFirst != std::wstring::npos && key[nFirst] == L';') return 0;
+    size_t nListing = kez::ProfileReadSection(pFile, nFile, section.c_str(), nullptr, 0);
+    Check(nListing <= nFile + 2);
+    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nListing * sizeof(wchar_t));
+    Check(pszListing != nullptr);
+    Check(kez::ProfileReadSection(pFile, nFile, section.c_str(), pszListing, nListing) == nListing);
+    kez::ProfileSection listed;
+    listed.Take(pszListing, nListing);
+    std::vector<wchar_t> fromListing(nBuffer + 1, kSentinel);
+    Check(listed.GetString(key.c_str(), L"\"dflt\" ", fromListing.data(), nBuffer) == nCut);
+    Check(fromListing == cut);
+    Check(listed.GetInt(key.c_str(), -5) == uInt);
     return 0;
 }

@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "host_kit_test_support.h"
 #include "host/platform/directory_watch.h"
@@ -162,6 +170,32 @@ TEST_P(ConfigWatcherTest, BusyNeighbourNeitherHurriesNorStarvesTheReload) {
     ASSERT_TRUE(reloaded);
     EXPECT_EQ(PassingLevels(), (std::vector<unsigned int>{0, 1, 2, 3}));
 }
+
+// The library reads a file of any size, so the watcher must notice edits of one too.
+TEST_P(ConfigWatcherTest, LargeFileIsReloaded) {
+    ConfigWatcher watcher(Options());
+    WriteTraceConfig("[Log]\ntracelevel=4\n" + std::string(2 << 20, ';') + "\n");
+    ASSERT_TRUE(watcher.WaitForReloads(1, kPatience));
+    EXPECT_EQ(PassingLevels(), (std::vector<unsigned int>{0, 1, 2, 3, 4}));
+}
+
+#if !defined(_WIN32)
+// A FIFO in the file's place is a missing file, as for the library: never opened, so the
+// watch does not wait for a writer.
+TEST_P(ConfigWatcherTest, FifoIsAMissingFile) {
+    ConfigWatcher watcher(Options());
+    RemoveTraceConfig();
+    ASSERT_EQ(mkfifo("KezTraceCfg.ini", 0600), 0) << std::strerror(errno);
+    const bool reloaded = watcher.WaitForReloads(1, kPatience);
+    if (!reloaded) {
+        // Let a blocked reader go, so that the watcher can stop.
+        int fd = open("KezTraceCfg.ini", O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    }
+    ASSERT_TRUE(reloaded);
+    EXPECT_EQ(PassingLevels(), (std::vector<unsigned int>{0}));
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Watch, ConfigWatcherTest,
                          ::testing::Values(WatchCase{"Notification", false}, WatchCase{"Polling", true}),

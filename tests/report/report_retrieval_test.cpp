@@ -56,6 +56,22 @@ TEST(GrossReportTest, CopiesCountersAndErrorBitsWithoutCalculating) {
     EXPECT_TRUE(SameRecord(out, r.m_oGrossReportStruct));
 }
 
+// A host that writes garbage into the report's public members: the video calculation reads
+// no histogram past its arrays (the sanitizer builds would stop here) and packs 16 buckets.
+TEST(GrossReportTest, GarbageHistogramCountsStayWithinTheArrays) {
+    CKezReport r;
+    _NeedTempDataStruct& t = r.m_oNeedTempData;
+    t.ulV_PacketsRecv = 1;
+    t.oV_InsideRecvBitRateHist.Add(0);
+    t.oV_InsideRecvBitRateHist.ulBucketCount = 0xFFFFFFFF;
+    t.oV_RecvFPSHist.Add(0);
+    t.oV_RecvFPSHist.ulBucketCount = 0x7FFFFFFF;
+    _NewGrossReportStruct out;
+    EXPECT_EQ(r.GetGrossReport(&out), 1);
+    EXPECT_EQ(out.ulInsideVideoRecvBRHist[0], 0xFF000000u);
+    EXPECT_EQ(out.ulVideoRecvFrameRateHist[0], 0xFF000000u);
+}
+
 TEST(GrossReportTest, AudioInOneDirectionRunsTheAudioCalculation) {
     CKezReport r;
     r.m_oNeedTempData.ulA_ByteRecv = 10;

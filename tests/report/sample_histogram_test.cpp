@@ -176,3 +176,29 @@ TEST(SampleHistogramTest, SetBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bucket count is a public field: whatever a host writes there, no read or write goes
+// past the 16 buckets, and a count of 16 or more behaves as 16.
+TEST(SampleHistogramTest, GarbageBucketCountStaysWithinTheArrays) {
+    for (KEZULONG garbage : {17u, 1000u, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(garbage);
+        SampleHistogram h = BitRate();
+        SampleHistogram sixteen = BitRate();
+        for (KEZULONG v : {0u, 50u, 4000u, 4001u, 0xFFFFFFFFu}) {
+            h.Add(v);
+            sixteen.Add(v);
+        }
+        h.ulBucketCount = garbage;
+        h.Add(300);
+        sixteen.Add(300);
+        EXPECT_EQ(h.ulCounters[8], 1u);
+        EXPECT_EQ(h.Count(), sixteen.Count());
+        EXPECT_EQ(h.Average(), sixteen.Average());
+        for (KEZULONG group : {0u, 3u, 4u, 0xFFFFFFFFu})
+            EXPECT_EQ(Pack(h, 8, group), Pack(sixteen, 8, group)) << "first group " << group;
+    }
+}
+
+}  // namespace

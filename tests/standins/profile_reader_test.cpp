@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/os_wrappers.h"
 #include "platform/profile.h"
 #include "platform/standins/profile_reader.h"
 
@@ -312,6 +313,42 @@ StringResult PlatformString(const Case& c, const wchar_t* pszPath) {
     });
 }
 
+// A name that starts with ";" (after its blanks) is a comment to the section listing.
+bool IsCommentName(const wchar_t* pszKey) {
+    if (!pszKey) return false;
+    while (*pszKey == L' ' || *pszKey == L'\t') ++pszKey;
+    return *pszKey == L';';
+}
+
+// The section read once from disk (through GetPrivateProfileSectionW on Windows), then looked up.
+StringResult SectionString(const Case& c, const wchar_t* pszPath) {
+    kez::ProfileSection section;
+    OsReadProfileSection(c.pszSection, pszPath, section);
+    return RunString(c.nSize, [&](wchar_t* pOut, uint32_t nSize) {
+        return section.GetString(c.pszKey, c.pszDefault, pOut, nSize);
+    });
+}
+
+unsigned int SectionInt(const Case& c, const wchar_t* pszPath, int nDefault) {
+    kez::ProfileSection section;
+    OsReadProfileSection(c.pszSection, pszPath, section);
+    return section.GetInt(c.pszKey, nDefault);
+}
+
+// Our listing of the file's text, indexed, without the platform.
+StringResult ListedString(const Case& c) {
+    std::vector<wchar_t> listing(kez::ProfileReadSection(c.file.data(), c.file.size(), c.pszSection, nullptr, 0));
+    EXPECT_EQ(kez::ProfileReadSection(c.file.data(), c.file.size(), c.pszSection, listing.data(), listing.size()),
+              listing.size());
+    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(listing.size() * sizeof(wchar_t));
+    std::copy(listing.begin(), listing.end(), pszListing);
+    kez::ProfileSection section;
+    section.Take(pszListing, listing.size());
+    return RunString(c.nSize, [&](wchar_t* pOut, uint32_t nSize) {
+        return section.GetString(c.pszKey, c.pszDefault, pOut, nSize);
+    });
+}
+
 TEST(ProfileReader, GivesTheProfileFunctionsValues) {
     int nIndex = 0;
     for (const Case& c : Cases()) {
@@ -325,7 +362,33 @@ TEST(ProfileReader, GivesTheProfileFunctionsValues) {
         ProfileFile file(c.file, nIndex++);
         EXPECT_TRUE(PlatformMatches(PlatformString(c, file.Path()), expected, c.nSize));
         EXPECT_EQ(OsGetPrivateProfileInt(c.pszSection, c.pszKey, (int)kDef, file.Path()), c.uExpectedInt);
+        // The same from the section read once.
+        if (IsCommentName(c.pszKey)) continue;
+        EXPECT_EQ(ListedString(c), expected);
+        EXPECT_TRUE(PlatformMatches(SectionString(c, file.Path()), expected, c.nSize));
+        EXPECT_EQ(SectionInt(c, file.Path(), (int)kDef), c.uExpectedInt);
     }
+}
+
+TEST(ProfileReader, SectionListsKeyLinesInOrder) {
+    const std::string file = "k=0\n[Log]\n k = \"v\" \n;c=1\nbare\n k=dup\n[Other]\nj=2\n[log]\nm=3\n";
+    std::vector<wchar_t> listing(64, L'#');
+    size_t n = kez::ProfileReadSection(file.data(), file.size(), L"Log", listing.data(), listing.size());
+    EXPECT_EQ(std::wstring(listing.data(), n), std::wstring(L"k=\"v\"\0bare\0k=dup\0\0", 18));
+    EXPECT_EQ(kez::ProfileReadSection(file.data(), file.size(), L"Log", nullptr, 0), n);
+    EXPECT_EQ(kez::ProfileReadSection(file.data(), file.size(), L"None", listing.data(), listing.size()), 1u);
+    EXPECT_EQ(listing[0], L'\0');
+}
+
+TEST(ProfileReader, SectionOfMissingOrEmptyPathIsEmpty) {
+    kez::ProfileSection section;
+    OsReadProfileSection(L"Log", L"\\no\\such\\dir\\KezTraceCfg.ini", section);
+    EXPECT_EQ(section.GetInt(L"k", -7), (unsigned)-7);
+    OsReadProfileSection(L"Log", L"", section);
+    wchar_t sz[16];
+    EXPECT_EQ(section.GetString(L"k", L"none", sz, 16), 4u);
+    size_t at = 0;
+    EXPECT_EQ(section.Line(at), nullptr);
 }
 
 TEST(ProfileReader, MissingFileGivesTheDefault) {
@@ -397,6 +460,8 @@ TEST(ProfileReader, GeneratedFilesAgreeWithThePlatform) {
             EXPECT_TRUE(PlatformMatches(PlatformString(c, file.Path()), OursString(c), c.nSize));
             EXPECT_EQ(kez::ProfileReadInt(bytes.data(), bytes.size(), c.pszSection, c.pszKey, -3),
                       OsGetPrivateProfileInt(c.pszSection, c.pszKey, -3, file.Path()));
+            EXPECT_TRUE(PlatformMatches(PlatformString(c, file.Path()), SectionString(c, file.Path()), c.nSize));
+            EXPECT_EQ(SectionInt(c, file.Path(), -3), OsGetPrivateProfileInt(c.pszSection, c.pszKey, -3, file.Path()));
         }
         if (HasFailure()) break;
     }

@@ -64,7 +64,7 @@ CASES = [
     ("no file", None, [], 2,
      ["cannot read", "the library uses the threshold 0 and empty filter lists"], ["threshold:"]),
 
-    ("level above threshold", "[Log]\ntracelevel=1\n", ["--test", "Mod", "hi", "--level", "2"], 0,
+    ("level above threshold", "[Log]\ntracelevel=1\n", ["--test", "Mod", "hi", "--level", "2"], 3,
      ["message: level 2, module \"Mod\", text \"hi\"",
       "level:   2 > threshold 1: dropped before any filter", "delivered: no, stopped by the level"], []),
     ("level at threshold", "[Log]\ntracelevel=1\n", ["--test", "Mod", "hi", "--level", "1"], 0,
@@ -72,12 +72,12 @@ CASES = [
       "content: passes: the list is empty", "delivered: yes"], []),
     ("include entry admits", CLEAN, ["--test", "audioengine", "x", "--level", "3"], 0,
      ['module:  passes: it contains the text of filter0 include "Audio"', "delivered: yes"], []),
-    ("include list rejects others", CLEAN, ["--test", "NetCore", "x"], 0,
+    ("include list rejects others", CLEAN, ["--test", "NetCore", "x"], 3,
      ['module:  rejected: it contains no entry\'s text, and the last entry, filter1 include "Video", is an '
       "include entry", "delivered: no, stopped by the module filter"], []),
     ("first entry that occurs decides", MIXED, ["--test", "AudioNet", "hello"], 0,
      ['module:  passes: it contains the text of filter0 include "Audio"'], []),
-    ("exclude entry rejects", MIXED, ["--test", "NetCore", "hello"], 0,
+    ("exclude entry rejects", MIXED, ["--test", "NetCore", "hello"], 3,
      ['module:  rejected: it contains the text of filter1 exclude "Net"',
       "delivered: no, stopped by the module filter"], []),
     ("last exclude entry lets the rest through", MIXED, ["--test", "VideoEngine", "hello"], 0,
@@ -86,15 +86,38 @@ CASES = [
     ("content filter does not see the prefix", MIXED, ["--test", "Mod", "hello"], 0,
      ['content: passes: it contains no entry\'s text, and the last entry, content0 exclude "Mod"',
       "delivered: yes"], []),
-    ("content exclude rejects", MIXED, ["--test", "Video", "a Model text"], 0,
+    ("content exclude rejects", MIXED, ["--test", "Video", "a Model text"], 3,
      ['content: rejected: it contains the text of content0 exclude "Mod"',
       "delivered: no, stopped by the content filter"], []),
-    ("empty text", CLEAN, ["--test", "Audio", ""], 0,
+    ("empty text", CLEAN, ["--test", "Audio", ""], 3,
      ["content: the text is empty, and a message with empty text is never delivered",
       "delivered: no, stopped by the empty text"], []),
     ("no text", MIXED, ["--test", "Audio"], 0,
      ["message: level 0, module \"Audio\", any text", "content: not tested, no TEXT given",
       "delivered: yes, if the content filter lets its text through"], []),
+
+    ("key given twice", "[Log]\ntracelevel=3\nTraceLevel = 5\n", [], 1,
+     ['"tracelevel" is given 2 times in section "Log": the library takes the first, tracelevel="3"',
+      'threshold: 3'], []),
+    ("first of a key has no value", "[Log]\ntracelevel=1\nfilter0\nfilter0=+Audio\n", [], 1,
+     ['"filter0" is given 2 times in section "Log": the library takes the first, which has no "=", so the key '
+      'counts as missing', "module filter list (filter0 to filter99): empty"], []),
+    ("section given twice", "[Log]\ntracelevel=3\n[Other]\nx=1\n [log] \nfilter0=+Audio\n", [], 1,
+     ['section "Log" is given 2 times (lines 1 and 5): the library reads only the first; the keys of the other '
+      'are never read', "module filter list (filter0 to filter99): empty"], []),
+    ("unknown keys", "[Log]\ntracelvl=3\nfliter0=+Audio\nfilter007=+x\nverbose=1\n#tracelevel=2\n", [], 1,
+     ['"tracelvl" in section "Log" is not a key the library reads; did you mean "tracelevel"?',
+      '"fliter0" in section "Log" is not a key the library reads; did you mean "filter0"?',
+      '"filter007" in section "Log" is not a key the library reads; did you mean "filter7"?',
+      '"verbose" in section "Log" is not a key the library reads, so it is ignored',
+      '"#tracelevel" in section "Log" is not a key the library reads (only a line that starts with ";" is a '
+      'comment); did you mean "tracelevel"?'], ["tracelevel=\"3\""]),
+    ("non-ASCII without a mark", b"[Log]\r\ntracelevel=1\r\nfilter0=+M\xc3\xbcller\r\n", [], 1,
+     ["line 3 of a file without a byte-order mark holds non-ASCII text, which the builds read differently: "
+      "the Linux library as UTF-8, the Windows DLL in the system's ANSI code page",
+      "save the file as UTF-16 with a byte-order mark, or keep to ASCII"], []),
+    ("non-ASCII in UTF-16", "\ufeff[Log]\r\ntracelevel=1\r\nfilter0=+M\u00fcller\r\n".encode("utf-16-le"), [], 0,
+     ['filter0 include "M\u00fcller"', "no warnings"], []),
 
     ("bad level", CLEAN, ["--test", "Audio", "--level", "x"], 2, ["--level needs a number"], []),
     ("level without test", CLEAN, ["--level", "1"], 2, ["--level goes with --test"], []),
@@ -116,7 +139,10 @@ class Cases(unittest.TestCase):
                 path = os.path.join(d, "KezTraceCfg.ini")
                 if os.path.exists(path):
                     os.remove(path)
-                if text is not None:
+                if isinstance(text, bytes):
+                    with open(path, "wb") as f:
+                        f.write(text)
+                elif text is not None:
                     with open(path, "w", newline="\r\n") as f:
                         f.write(text)
                 # The file's name relative to the working directory: the tool makes it absolute.
@@ -139,6 +165,33 @@ class Cases(unittest.TestCase):
         self.assertIn("caf\u00e9", out.splitlines()[0])
         self.assertIn("K\u00e9zTraceCfg.ini", out.splitlines()[0])
         self.assertIn("2 entries", out)
+
+    def test_fifo_is_a_missing_file(self):
+        if ARGS.emulator or sys.platform == "win32":
+            self.skipTest("Windows has no FIFOs; what Wine makes of one is Wine's")
+        d = os.path.join(ARGS.workdir, "fifo")
+        os.makedirs(d, exist_ok=True)
+        path = os.path.join(d, "KezTraceCfg.ini")
+        if os.path.exists(path):
+            os.remove(path)
+        os.mkfifo(path)
+        r = run(["KezTraceCfg.ini"], d)  # would wait for a writer if the tool opened it
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("is not a regular file, which the library takes for a missing file", r.stderr.decode())
+
+    @unittest.skipIf(not os.path.exists("/dev/full"), "no /dev/full")
+    def test_output_that_cannot_be_written(self):
+        d = os.path.join(ARGS.workdir, "full")
+        os.makedirs(d, exist_ok=True)
+        with open(os.path.join(d, "KezTraceCfg.ini"), "w") as f:
+            f.write(CLEAN)
+        for args in (["KezTraceCfg.ini"], ["--help"]):
+            with self.subTest(args[0]), open("/dev/full", "wb") as full:
+                cmd = shlex.split(ARGS.emulator) + [ARGS.tool] + args
+                r = subprocess.run(cmd, stdout=full, stderr=subprocess.PIPE, timeout=120, cwd=d)
+                self.assertEqual(r.returncode, 4, r.stderr)
+                self.assertIn("kez-cfg: cannot write to standard output: ", r.stderr.decode())
+                self.assertIn("space", r.stderr.decode().lower())
 
     def test_default_file_is_in_the_current_directory(self):
         d = os.path.join(ARGS.workdir, "default")

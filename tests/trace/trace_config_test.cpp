@@ -2,8 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
+
+#if !defined(_WIN32)
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "cfg_file.h"
 #include "trace/trace_globals.h"
@@ -125,6 +137,34 @@ INSTANTIATE_TEST_SUITE_P(Values, FilterValueTest, ::testing::Values(
     ValueCase{"", {}},
     ValueCase{"+" + std::string(199, 'v'), {{true, std::wstring(127, L'v')}}}));
 
+TEST(ReadCfgFromFileTest, EmptyPathIsNoFile) {
+    EXPECT_EQ(ReadTraceLevelFromFile(L""), 0u);
+    EXPECT_EQ(ReadCfgIntFromFile(L"tracelevel", 7, L""), 7);
+    wchar_t szOut[8];
+    EXPECT_FALSE(ReadCfgStringFromFile(L"filter0", L"", szOut, 8, L""));
+    LogFilterList list;
+    LoadFilterListFromFile(list, L"filter", L"");
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+// Many keys from one reading of the file give what each read alone gives.
+TEST_F(TraceConfigFileTest, SectionReadOnceGivesWhatEachFileReadGives) {
+    Write("[Other]\nfilter0=+X\n[Log]\n TRACELEVEL = 0x10 \nfilter0='+Audio'\nFilter1=-Net ; c\nfilter1=+No\n"
+          "content0\ncontent0=+Late\n[Log]\nfilter2=+Hidden\n");
+    kez::ProfileSection cfg;
+    ReadCfgSection(m_path.c_str(), cfg);
+    EXPECT_EQ(ReadTraceLevelFromSection(cfg), 16u);
+    EXPECT_EQ(ReadTraceLevelFromFile(m_path.c_str()), 16u);
+    LogFilterList list;
+    LoadFilterListFromSection(list, L"filter", cfg);
+    EXPECT_EQ(EntriesOf(list), (std::vector<Entry>{{true, L"Audio"}, {false, L"Net ; c"}}));
+    EXPECT_EQ(Load(L"filter"), EntriesOf(list));
+    LogFilterList contents;
+    LoadFilterListFromSection(contents, L"content", cfg);
+    EXPECT_EQ(contents.Count(), 0u);  // the first content0 has no "=": missing
+    EXPECT_TRUE(Load(L"content").empty());
+}
+
 TEST(ReadCfgStringTest, RefusesMissingBufferAndCopiesDefaultForEmptyKey) {
     wchar_t szOut[8] = {L'?'};
     EXPECT_FALSE(ReadCfgString(L"filter0", L"", nullptr, 8));
@@ -166,7 +206,11 @@ INSTANTIATE_TEST_SUITE_P(Paths, PlaceCfgFileNameTest, ::testing::Values(
     PathCase{L"x", L"\\KezTraceCfg.ini"},
     PathCase{Deep(1007), Deep(1007).substr(0, 1007) + L"\\KezTraceCfg.ini"},  // just fits
     PathCase{Deep(1008), L"\\KezTraceCfg.ini"},            // the name would not fit
-    PathCase{L"C:\\a\\" + std::wstring(1100, L'n'), L"C:\\a\\KezTraceCfg.ini"}));  // cut path
+    // A path the buffer cut names no file: its last backslash may be a parent's, or none.
+    PathCase{L"C:\\a\\" + std::wstring(1100, L'n'), L""},
+    PathCase{L"C:\\a\\" + std::wstring(1019, L'n'), L""},                      // 1024: no room for the terminator
+    PathCase{Deep(1016), L""},                                  // 1024, cut within its last name
+    PathCase{L"C:\\a\\" + std::wstring(1018, L'n'), L"C:\\a\\KezTraceCfg.ini"}));  // 1023 fits
 
 // The library's own file, beside the program, through the reload that Log_AddListener runs.
 class ReloadTraceConfigTest : public ::testing::Test {
@@ -204,5 +248,68 @@ TEST_F(ReloadTraceConfigTest, EachReloadReplacesThresholdAndBothLists) {
     EXPECT_EQ(g_uTraceLevel, 0u);
     EXPECT_TRUE(EntriesOf(g_lstModuleFilter).empty());
 }
+
+#if !defined(_WIN32)
+// The probe program copied to a path of exactly nChars characters, its output when run there.
+std::string ProbeAt(size_t nChars) {
+    namespace fs = std::filesystem;
+    const std::string name = "cfg_path_probe";
+    fs::path dir = fs::absolute("deep_" + std::to_string(nChars));
+    fs::remove_all(dir);
+    // Directory names of at most 200 characters, the last one making up the length.
+    size_t nLeft = nChars - dir.string().size() - 1 - name.size() - 1;
+    while (nLeft > 0) {
+        size_t n = nLeft > 201 ? 200 : nLeft;
+        if (nLeft - n == 1) --n;  // never leave a one-character remainder for "/"
+        dir /= std::string(n, 'd');
+        nLeft -= n;
+        if (nLeft) --nLeft;  // the separator before the next name
+    }
+    fs::create_directories(dir);
+    fs::path exe = dir / name;
+    EXPECT_EQ(exe.string().size(), nChars);
+    fs::copy_file(KEZ_CFG_PATH_PROBE, exe, fs::copy_options::overwrite_existing);
+    std::string out;
+    if (FILE* p = popen(("'" + exe.string() + "'").c_str(), "r")) {
+        char buf[4096];
+        while (size_t n = fread(buf, 1, sizeof(buf), p)) out.append(buf, n);
+        pclose(p);
+    }
+    fs::remove_all(fs::absolute("deep_" + std::to_string(nChars)));
+    return out;
+}
+
+// An executable whose path the 1024-character buffer cuts reads no configuration file (the
+// cut path's directory would be a parent of its own, or the root); one that fits reads the
+// file beside it.
+TEST(TraceCfgPathTest, ExecutablePathTooLongForTheBufferNamesNoFile) {
+    EXPECT_EQ(ProbeAt(1080), "\n");
+    EXPECT_EQ(ProbeAt(1024), "\n");
+    std::string fits = ProbeAt(1000);
+    ASSERT_GT(fits.size(), 17u);
+    EXPECT_EQ(fits.substr(fits.size() - 17), "\\KezTraceCfg.ini\n");
+    EXPECT_EQ(fits.size(), 1000 - std::string("\\cfg_path_probe").size() + 16 + 1);
+}
+
+// A FIFO in the file's place is no file: the reload neither waits for a writer nor reads it.
+TEST_F(ReloadTraceConfigTest, FifoIsAMissingFile) {
+    WriteTextFile("KezTraceCfg.ini", "[Log]\ntracelevel=5\nfilter0=+Audio\n");
+    ReloadTraceConfig();
+    ASSERT_EQ(g_uTraceLevel, 5u);
+    RemoveFile("KezTraceCfg.ini");
+    ASSERT_EQ(mkfifo("KezTraceCfg.ini", 0600), 0) << strerror(errno);
+    auto reload = std::async(std::launch::async, [] { ReloadTraceConfig(); });
+    bool bDone = reload.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!bDone) {
+        // Let the blocked reader go, so that the program can end.
+        int fd = open("KezTraceCfg.ini", O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) close(fd);
+    }
+    reload.wait();
+    EXPECT_TRUE(bDone) << "the reload waited for a writer of the FIFO";
+    EXPECT_EQ(g_uTraceLevel, 0u);
+    EXPECT_TRUE(EntriesOf(g_lstModuleFilter).empty());
+}
+#endif
 
 }  // namespace

@@ -1,16 +1,19 @@
 #include "cfg_explainer.h"
 
+#include <algorithm>
 #include <cwctype>
 
 #include <host/utf8.h>
+#include <platform/profile.h>
 #include <trace/trace_config.h>
+
+#include "cfg_checks.h"
 
 namespace kezcfg {
 
 namespace {
 
 const uint32_t kListKeys = kMaxFilterEntries;  // the library reads the numbers 0 to 99
-const uint32_t kProbeKeys = 1000;              // how far beyond 99 we look for keys it ignores
 const size_t kValueChars = kFilterValueChars;  // what the library reads of a value
 const size_t kWholeValue = 8192;     // enough to see a value whole
 // A default no file holds, to tell a missing key from an empty or one-character value.
@@ -18,9 +21,9 @@ const wchar_t kAbsent[] = L"\x01kez-cfg: no such key\x01";
 
 enum class Probe { Missing, Empty, OneChar, Value };
 
-Probe ProbeKey(const std::wstring& key, const std::wstring& path, std::wstring& value) {
+Probe ProbeKey(const std::wstring& key, const kez::ProfileSection& log, std::wstring& value) {
     std::vector<wchar_t> buf(kWholeValue);
-    bool longEnough = ReadCfgStringFromFile(key.c_str(), kAbsent, buf.data(), buf.size(), path.c_str());
+    bool longEnough = ReadCfgStringFromSection(key.c_str(), kAbsent, buf.data(), buf.size(), log);
     value = buf.data();
     if (value == kAbsent) return Probe::Missing;
     if (longEnough) return Probe::Value;
@@ -50,14 +53,15 @@ bool PlainNumber(const std::wstring& v) {
     return v.size() < 10;  // fits the threshold without wrapping
 }
 
-void ExplainList(ListView& view, const std::wstring& path, std::vector<std::string>& warnings) {
+void ExplainList(ListView& view, const kez::ProfileSection& log, const std::vector<KeyLine>& keyLines,
+                 std::vector<std::string>& warnings) {
     view.list.reset(new LogFilterList());
-    LoadFilterListFromFile(*view.list, view.prefix, path.c_str());
+    LoadFilterListFromSection(*view.list, view.prefix, log);
     const uint32_t n = view.list->Count();
 
     for (uint32_t k = 0; k < n; ++k) {
         std::wstring key = Key(view.prefix, k), value;
-        ProbeKey(key, path, value);
+        ProbeKey(key, log, value);
         view.values.push_back(value);
         const LogFilterEntry& entry = view.list->At(k);
         if (value[0] != L'+' && value[0] != L'-')
@@ -75,17 +79,24 @@ void ExplainList(ListView& view, const std::wstring& path, std::vector<std::stri
                                std::to_string(kValueChars - 1) + " after its marker");
     }
 
-    std::vector<std::wstring> hidden, aboveRange;
-    std::wstring value;
-    // After the key that ended the list (none ends a full one).
-    for (uint32_t k = n < kListKeys ? n + 1 : kListKeys; k < kProbeKeys; ++k) {
-        std::wstring key = Key(view.prefix, k);
-        if (ProbeKey(key, path, value) == Probe::Missing) continue;
-        (k < kListKeys ? hidden : aboveRange).push_back(key);
+    // The keys of the list that the file holds after the one that ended it (none ends a full
+    // list), each by its first line, as the library would look it up.
+    std::vector<uint32_t> hiddenNumbers, aboveNumbers;
+    for (const KeyLine& line : keyLines) {
+        uint32_t k;
+        if (!line.first || !line.hasValue || !KeyNumber(line.folded, view.prefix, k)) continue;
+        if (k < n || (k == n && n < kListKeys)) continue;  // loaded, or the key that ended the list
+        (k < kListKeys ? hiddenNumbers : aboveNumbers).push_back(k);
     }
+    std::sort(hiddenNumbers.begin(), hiddenNumbers.end());
+    std::sort(aboveNumbers.begin(), aboveNumbers.end());
+    std::vector<std::wstring> hidden, aboveRange;
+    for (uint32_t k : hiddenNumbers) hidden.push_back(Key(view.prefix, k));
+    for (uint32_t k : aboveNumbers) aboveRange.push_back(Key(view.prefix, k));
+    std::wstring value;
     if (n < kListKeys) {
         std::wstring stopKey = Key(view.prefix, n);
-        Probe stop = ProbeKey(stopKey, path, value);
+        Probe stop = ProbeKey(stopKey, log, value);
         std::string ends = "the list ends with " + std::to_string(n) + (n == 1 ? " entry" : " entries");
         std::string never = hidden.empty() ? "" : ", and " + KeyList(hidden) + " in the file " +
                                                       (hidden.size() == 1 ? "is" : "are") + " never read";
@@ -153,21 +164,27 @@ std::wstring WideFromUtf8(const std::string& s) {
     return out;
 }
 
-Explanation Explain(const std::wstring& path) {
+Explanation Explain(const std::wstring& path, const std::string& bytes) {
     Explanation e;
     e.path = path;
+    // One reading of the file, as the library's reload makes it; every key comes from it.
+    kez::ProfileSection log;
+    ReadCfgSection(path.c_str(), log);
+    const std::vector<KeyLine> keyLines = KeyLines(log);
     std::wstring value;
-    e.thresholdKeyPresent = ProbeKey(L"tracelevel", path, value) != Probe::Missing;
+    e.thresholdKeyPresent = ProbeKey(L"tracelevel", log, value) != Probe::Missing;
     e.thresholdValue = e.thresholdKeyPresent ? value : L"";
-    e.threshold = ReadTraceLevelFromFile(path.c_str());
+    e.threshold = ReadTraceLevelFromSection(log);
     if (!e.thresholdKeyPresent)
         e.warnings.push_back("no key \"tracelevel\" in section \"Log\" (or no such section): the threshold is 0, "
                              "so only messages of level 0 pass");
     else if (!PlainNumber(e.thresholdValue))
         e.warnings.push_back("tracelevel=" + Quoted(e.thresholdValue) +
                              " is not a plain decimal number; the library reads it as " + std::to_string(e.threshold));
-    ExplainList(e.modules, path, e.warnings);
-    ExplainList(e.contents, path, e.warnings);
+    ExplainList(e.modules, log, keyLines, e.warnings);
+    ExplainList(e.contents, log, keyLines, e.warnings);
+    for (std::vector<std::string> more : {KeyWarnings(log, keyLines), ByteWarnings(bytes)})
+        e.warnings.insert(e.warnings.end(), more.begin(), more.end());
     return e;
 }
 

@@ -30,8 +30,9 @@ struct Explanation {
     std::vector<std::string> warnings;  // UTF-8
 };
 
-// Reads the file at path (Windows form, absolute) with the library's rules.
-Explanation Explain(const std::wstring& path);
+// Reads the file at path (Windows form, absolute) with the library's rules; bytes are the
+// file's content, for the checks that look beneath those rules.
+Explanation Explain(const std::wstring& path, const std::string& bytes);
 
 struct ListDecision {
     bool passes = true;

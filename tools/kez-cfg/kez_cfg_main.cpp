@@ -1,8 +1,11 @@
 // kez-cfg: explains a "KezTraceCfg.ini" as the library reads it, and tells what its filters
 // decide for one message.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -30,11 +33,44 @@ const char kUsage[] =
     "                        and which entry of which list decided; TEXT is the next argument\n"
     "                        unless that starts with --\n"
     "  --level N             the message's level for --test (default 0)\n"
-    "Exit codes: 0 fine, 1 warnings, 2 unusable input or arguments.\n";
+    "Exit codes: 0 no warnings, 1 warnings, 2 unusable input or arguments, 4 the output\n"
+    "could not be written; with --test, 3 when the message is not delivered (0 and 1 then say\n"
+    "it is; without TEXT, that the level and the module filter let it through).\n";
+
+const int kExitNotDelivered = 3;
+const int kExitOutputFailed = 4;
+
+// Standard output, every write checked: the first failure is kept with the system's reason.
+bool g_outputFailed = false;
+int g_outputErrno = 0;
+
+void Write(const char* data, size_t size) {
+    if (g_outputFailed) return;
+    errno = 0;
+    if (std::fwrite(data, 1, size, stdout) != size) {
+        g_outputFailed = true;
+        g_outputErrno = errno;
+    }
+}
 
 void Print(const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fputc('\n', stdout);
+    Write(s.data(), s.size());
+    Write("\n", 1);
+}
+
+// Flushes standard output; on failure says why and gives the exit code for it.
+int Finish(int code) {
+    if (!g_outputFailed) {
+        errno = 0;
+        if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+            g_outputFailed = true;
+            g_outputErrno = errno;
+        }
+    }
+    if (!g_outputFailed) return code;
+    std::fprintf(stderr, "kez-cfg: cannot write to standard output: %s\n",
+                 g_outputErrno ? std::strerror(g_outputErrno) : "write error");
+    return kExitOutputFailed;
 }
 
 int Fail(const std::string& message) {
@@ -104,8 +140,8 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
             haveLevel = true;
             ++i;
         } else if (a == L"-h" || a == L"--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
+            Write(kUsage, std::strlen(kUsage));
+            return Finish(0);
         } else if (a.size() > 1 && a[0] == L'-') {
             return Fail("unknown option " + kezcfg::Utf8(a) + "\n" + kUsage);
         } else if (haveFile) {
@@ -126,23 +162,29 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
     std::string shown = file.string();
 #endif
     if (ec) return Fail("cannot make an absolute path of " + shown + ": " + ec.message());
-    if (fs::is_directory(file, ec)) return Fail(shown + " is a directory");
-    if (!std::ifstream(file))
-        return Fail("cannot read " + shown +
-                    "; without the file the library uses the threshold 0 and empty filter lists");
+    const std::string missing = "; without the file the library uses the threshold 0 and empty filter lists";
+    const fs::file_status status = fs::status(file, ec);
+    if (fs::is_directory(status)) return Fail(shown + " is a directory");
+    // Opening a FIFO would wait for a writer; the library reads only a regular file.
+    if (fs::exists(status) && !fs::is_regular_file(status))
+        return Fail(shown + " is not a regular file, which the library takes for a missing file" + missing);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return Fail("cannot read " + shown + ": " + std::strerror(errno) + missing);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return Fail("cannot read " + shown + ": " + std::strerror(errno));
 
     std::wstring libraryPath;
     if (!LibraryPath(file, libraryPath)) return Fail("cannot pass the path " + shown + " on");
-    kezcfg::Explanation e = kezcfg::Explain(libraryPath);
+    kezcfg::Explanation e = kezcfg::Explain(libraryPath, bytes);
     e.shownPath = shown;
     for (const std::string& line : kezcfg::Describe(e)) Print(line);
+    bool delivered = true;
     if (test) {
-        bool delivered = false;
         Print("");
         for (const std::string& line : kezcfg::TestMessage(e, message, delivered)) Print(line);
     }
-    std::fflush(stdout);
-    return e.warnings.empty() ? 0 : 1;
+    if (!delivered) return Finish(kExitNotDelivered);
+    return Finish(e.warnings.empty() ? 0 : 1);
 }
 
 }  // namespace

@@ -1,0 +1,230 @@
+#include "cfg_checks.h"
+
+#include <algorithm>
+#include <type_traits>
+#include <unordered_map>
+
+#include "cfg_explainer.h"
+
+namespace kezcfg {
+
+namespace {
+
+bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x1A; }
+
+std::wstring Trim(const std::wstring& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::wstring Fold(std::wstring s) {
+    for (wchar_t& c : s)
+        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+    return s;
+}
+
+std::string Quoted(const std::wstring& s) { return "\"" + Utf8(s) + "\""; }
+
+// Edits from a to b: insertions, deletions, replacements and swaps of neighbours.
+size_t Distance(const std::wstring& a, const std::wstring& b) {
+    std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+    for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (size_t i = 1; i <= a.size(); ++i)
+        for (size_t j = 1; j <= b.size(); ++j) {
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    return d[a.size()][b.size()];
+}
+
+const size_t kNearMiss = 2;
+
+// "lines 1, 9 and 14"
+std::string LineList(const std::vector<size_t>& lines) {
+    std::string s = lines.size() == 1 ? "line " : "lines ";
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) s += i + 1 == lines.size() ? " and " : ", ";
+        s += std::to_string(lines[i]);
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<KeyLine> KeyLines(const kez::ProfileSection& log) {
+    std::vector<KeyLine> lines;
+    std::unordered_map<std::wstring, size_t> firstLine;
+    size_t at = 0;
+    for (const wchar_t* psz = log.Line(at); psz; psz = log.Line(at)) {
+        const wchar_t* equal = psz;
+        while (*equal && *equal != L'=') ++equal;
+        KeyLine k;
+        k.name = Trim(std::wstring(psz, equal));
+        if (!k.name.empty() && k.name[0] == L';') continue;  // a comment
+        k.folded = Fold(k.name);
+        k.hasValue = *equal != 0;
+        auto found = firstLine.emplace(k.folded, lines.size());
+        k.first = found.second;
+        if (!k.first) ++lines[found.first->second].times;
+        lines.push_back(std::move(k));
+    }
+    return lines;
+}
+
+bool KeyNumber(const std::wstring& folded, const std::wstring& prefix, uint32_t& n) {
+    if (folded.size() <= prefix.size() || folded.compare(0, prefix.size(), prefix) != 0) return false;
+    const std::wstring digits = folded.substr(prefix.size());
+    if (digits.size() > 1 && digits[0] == L'0') return false;
+    uint64_t v = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9') return false;
+        v = std::min<uint64_t>(v * 10 + uint64_t(c - L'0'), 0xFFFFFFFFu);
+    }
+    n = uint32_t(v);
+    return true;
+}
+
+std::wstring NearestKey(const std::wstring& folded) {
+    std::wstring best;
+    size_t bestDistance = kNearMiss + 1;
+    size_t d = Distance(folded, L"tracelevel");
+    if (d < bestDistance) {
+        best = L"tracelevel";
+        bestDistance = d;
+    }
+    size_t cut = folded.size();
+    while (cut > 0 && folded[cut - 1] >= L'0' && folded[cut - 1] <= L'9') --cut;
+    std::wstring word = folded.substr(0, cut), digits = folded.substr(cut);
+    digits.erase(0, std::min(digits.find_first_not_of(L'0'), digits.size()));
+    if (digits.empty()) digits = L"0";
+    for (const wchar_t* prefix : {L"filter", L"content"}) {
+        d = Distance(word, prefix);
+        if (d < bestDistance) {
+            best = prefix + digits;
+            bestDistance = d;
+        }
+    }
+    return best == folded ? std::wstring() : best;
+}
+
+std::vector<std::string> KeyWarnings(const kez::ProfileSection& log, const std::vector<KeyLine>& lines) {
+    std::vector<std::string> warnings;
+    // Each unknown key by name up to a limit; a file of thousands gets one line for the rest.
+    const size_t kShownUnknown = 20;
+    size_t unknown = 0;
+    for (const KeyLine& k : lines) {
+        if (!k.first) continue;
+        uint32_t n;
+        const bool known = k.folded == L"tracelevel" || KeyNumber(k.folded, L"filter", n) ||
+                           KeyNumber(k.folded, L"content", n);
+        if (k.times > 1) {
+            std::string w = Quoted(k.name) + " is given " + std::to_string(k.times) +
+                            " times in section \"Log\": the library takes the first";
+            if (!k.hasValue) {
+                w += ", which has no \"=\", so the key counts as missing";
+            } else {
+                std::vector<wchar_t> value(8192);
+                log.GetString(k.name.c_str(), L"", value.data(), uint32_t(value.size()));
+                w += ", " + Utf8(k.name) + "=" + Quoted(value.data());
+            }
+            warnings.push_back(w);
+        }
+        if (known) continue;
+        if (++unknown > kShownUnknown) continue;
+        if (k.name.empty()) {
+            warnings.push_back("a line with \"=\" but no key name in section \"Log\" is ignored");
+            continue;
+        }
+        std::string w = Quoted(k.name) + " in section \"Log\" is not a key the library reads";
+        if (k.name[0] == L'#') w += " (only a line that starts with \";\" is a comment)";
+        const std::wstring nearest = NearestKey(k.folded);
+        w += nearest.empty() ? ", so it is ignored" : "; did you mean " + Quoted(nearest) + "?";
+        warnings.push_back(w);
+    }
+    if (unknown > kShownUnknown)
+        warnings.push_back("and " + std::to_string(unknown - kShownUnknown) +
+                           " more keys in section \"Log\" that the library does not read");
+    return warnings;
+}
+
+namespace {
+
+// Line numbers of the headers of section "Log", and of the lines that hold characters
+// outside ASCII (when asked), in text of one character per element.
+template <typename Text>
+void ScanLines(const Text& text, bool findNonAscii, std::vector<size_t>& logHeaders, std::vector<size_t>& nonAscii) {
+    using Char = typename Text::value_type;
+    const auto unit = [](Char c) { return uint32_t(typename std::make_unsigned<Char>::type(c)); };
+    size_t lineNumber = 1;
+    for (size_t i = 0; i <= text.size(); ++lineNumber) {
+        size_t end = i;
+        bool outside = false;
+        while (end < text.size() && text[end] != Char('\n') && text[end] != Char('\r')) outside |= unit(text[end++]) >= 0x80;
+        if (findNonAscii && outside) nonAscii.push_back(lineNumber);
+        // A header: after blanks, "[" and a last "]" before any NUL.
+        size_t b = i, e = end;
+        for (size_t z = i; z < end; ++z)
+            if (text[z] == Char(0)) {
+                e = z;
+                break;
+            }
+        while (b < e && IsBlank(wchar_t(unit(text[b])))) ++b;
+        if (b < e && text[b] == Char('[')) {
+            size_t close = e;
+            while (close > b && text[close - 1] != Char(']')) --close;
+            if (close > b + 1) {
+                std::wstring name;
+                for (size_t z = b + 1; z + 1 < close; ++z) name += wchar_t(unit(text[z]));
+                if (Fold(Trim(name)) == L"log") logHeaders.push_back(lineNumber);
+            }
+        }
+        if (end == text.size()) break;
+        i = end + (text[end] == Char('\r') && end + 1 < text.size() && text[end + 1] == Char('\n') ? 2 : 1);
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ByteWarnings(const std::string& bytes) {
+    std::vector<std::string> warnings;
+    std::vector<size_t> logHeaders, nonAscii;
+    const auto byte = [&](size_t i) { return (unsigned char)bytes[i]; };
+    if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+        const bool little = byte(0) == 0xFF;
+        std::u16string text;
+        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
+            text += char16_t(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1));
+        ScanLines(text, false, logHeaders, nonAscii);
+    } else {
+        const bool utf8Mark = bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF;
+        ScanLines(utf8Mark ? bytes.substr(3) : bytes, !utf8Mark, logHeaders, nonAscii);
+    }
+    if (logHeaders.size() > 1)
+        warnings.push_back("section \"Log\" is given " + std::to_string(logHeaders.size()) + " times (" +
+                           LineList(logHeaders) + "): the library reads only the first; the keys of the " +
+                           (logHeaders.size() == 2 ? "other are" : "others are") + " never read");
+    if (!nonAscii.empty()) {
+        std::vector<size_t> shown(nonAscii.begin(), nonAscii.begin() + std::min<size_t>(nonAscii.size(), 5));
+        std::string more = nonAscii.size() > shown.size()
+                               ? " and " + std::to_string(nonAscii.size() - shown.size()) + " more" : "";
+        warnings.push_back(
+            LineList(shown) + more + " of a file without a byte-order mark " +
+            (nonAscii.size() == 1 ? "holds" : "hold") +
+            " non-ASCII text, which the builds read differently: the Linux library as UTF-8, the Windows DLL "
+            "in the system's ANSI code page, so an entry such as \"+M\xC3\xBCller\" can match on one and not "
+            "the other (shown here: the "
+#if defined(_WIN32)
+            "Windows"
+#else
+            "Linux"
+#endif
+            " reading); save the file as UTF-16 with a byte-order mark, or keep to ASCII");
+    }
+    return warnings;
+}
+
+}  // namespace kezcfg
