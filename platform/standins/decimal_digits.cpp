@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "digit_pairs.h"
+
 namespace kez {
 namespace {
 
@@ -150,10 +152,21 @@ int DecimalDigits(double value, char digits[kDecimalDigits]) {
         n = kTen17 / 10;
         ++nPoint;
     }
-    for (int i = kDecimalDigits - 1; i >= 0; --i) {
-        digits[i] = (char)('0' + n % 10);
-        n /= 10;
+    // Nine and eight digits in 32-bit halves, two at a time: 64-bit division costs more.
+    uint32_t uHigh = (uint32_t)(n / 100000000), uLow = (uint32_t)(n % 100000000);
+    for (int i = kDecimalDigits - 2; i >= 9; i -= 2) {
+        uint32_t r = uLow % 100 * 2;
+        uLow /= 100;
+        digits[i] = kDigitPairs[r];
+        digits[i + 1] = kDigitPairs[r + 1];
     }
+    for (int i = 7; i >= 1; i -= 2) {
+        uint32_t r = uHigh % 100 * 2;
+        uHigh /= 100;
+        digits[i] = kDigitPairs[r];
+        digits[i + 1] = kDigitPairs[r + 1];
+    }
+    digits[0] = (char)('0' + uHigh);
     return nPoint;
 }
 

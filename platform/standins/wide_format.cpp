@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "digit_pairs.h"
 #include "float_text.h"
 
 namespace kez {
@@ -147,11 +148,6 @@ void PutPointer(Sink& sink, const void* pValue, const Directive& directive) {
     if (directive.nPrecision >= 0 && (size_t)directive.nPrecision < n) n = (size_t)directive.nPrecision;
     PutField(sink, text, n, directive, false);
 }
-
-const char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
 
 // The digits of uValue in base uBase, written backwards to end at pEnd; none for zero.
 // Returns where they start.
