@@ -218,7 +218,7 @@ TEST(DecimalDigits, AgreeWithTheExactExpansion) {
     }
 }
 
-// Random doubles in %e and %f against glibc where the two runtimes' rules give the same text:
+// Random doubles in %e, %f and %g against glibc where the two runtimes' rules give the same text:
 // at most 17 significant digits and no half to break (glibc breaks exact ties to even, and
 // rounds the exact value where ours rounds 17 digits). glibc's two-digit exponents are widened.
 TEST(WideFormatFloat, AgreesWithGlibcBelowSeventeenDigits) {
@@ -228,12 +228,14 @@ TEST(WideFormatFloat, AgreesWithGlibcBelowSeventeenDigits) {
         double v = FromBits(rng());
         if (!std::isfinite(v)) continue;
         if (i % 2) v = ldexp((double)(rng() >> 11), -(int)(rng() % 120)) * (rng() % 2 ? 1 : -1);
-        bool bExponent = rng() % 2;
+        wchar_t cConversion = L"efg"[rng() % 3];
         int nPrecision = (int)(rng() % 17);
         char exact[1200];
         snprintf(exact, sizeof exact, "%.1100e", fabs(v));
         int nPoint = atoi(strchr(exact, 'e') + 1) + 1;
-        int nSignificant = bExponent ? nPrecision + 1 : nPrecision + nPoint;
+        int nSignificant = cConversion == L'e'   ? nPrecision + 1
+                           : cConversion == L'f' ? nPrecision + nPoint
+                                                 : (nPrecision ? nPrecision : 1);
         if (nSignificant > 16 || nSignificant < 0) continue;
         // The exact digits after the cut, to the 17th and past it: no 4999... or 5000... there.
         std::string all(1, exact[0]);
@@ -243,7 +245,7 @@ TEST(WideFormatFloat, AgreesWithGlibcBelowSeventeenDigits) {
             (tail[0] == '5' && tail.find_first_not_of('0', 1) == std::string::npos))
             continue;
         wchar_t format[16];
-        swprintf(format, 16, bExponent ? L"%%.%de" : L"%%.%df", nPrecision);
+        swprintf(format, 16, L"%%.%d%lc", nPrecision, (wint_t)cConversion);
         wchar_t glibc[400];
         swprintf(glibc, 400, format, v);
         std::wstring expected = glibc;
