@@ -146,6 +146,29 @@ TEST(WideFormat, HugeFieldsAreBoundedAndCountedAsAnError) {
     EXPECT_EQ(CallCount(kez::WideFormatCountV, L"%1000000000d", 1), 1000000000);
 }
 
+// Integers in wide fields and with long precisions, which Wine's runtime cannot format (it
+// overruns its heap), so they are kept out of the generated formats. The texts rest on the
+// runtime's documented rules (the precision is the least number of digits, '#' adds "0x" or a
+// leading zero) and on its zero padding to the width despite a precision, which the table
+// above shows for narrow fields; the runtime itself is asked only on Windows.
+TEST(WideFormat, LongIntegerFieldsFollowTheDocumentedRuntime) {
+    const std::vector<Case> cases = {
+        KEZ_CASE(L"-000000000000000000000000000005|                                     123|", L"%.30d|%40d|", -5, 123),
+        KEZ_CASE(L"00000000000000000007     |0x0000000000000000000000ff|-0000000000000000000001",
+                 L"%-25.20u|%#.24x|%.22I64d", 7, 255, (int64_t)-1),
+        KEZ_CASE(L"000000000000000000000000000042|+0000000000000000000000003|000000000000000000010",
+                 L"%030.20d|%+.25d|%#.21o", 42, 3, 8),
+        KEZ_CASE(L"                   -00000000000000000009|", L"%40.20d|", -9),
+    };
+#if defined(_WIN32)
+    bool bRuntime = !UnderWine();
+#else
+    bool bRuntime = false;
+#endif
+    ExpectTexts(cases, bRuntime);
+    ExpectCuts(cases, bRuntime);
+}
+
 // Random formats built from a grammar over an argument pack: each directive consumes the
 // next arguments with a conversion of their type, so every generated format is well defined.
 enum ArgType { kInt, kInt64, kWide, kNarrow, kPointer, kDouble };
