@@ -1,7 +1,7 @@
-// The trace log's typical line through our formatter and through glibc's vswprintf (which
+// The trace log's typical lines through our formatter and through glibc's vswprintf (which
 // takes "%ls" for a wide string where ours takes "%s"), into the same 10240-character
-// buffer; and our counting mode, the stand-in for the runtime's counting call. Compare the
-// ratios of one run.
+// buffer: text and integers, hex and padding, floating point; and our counting mode, the
+// stand-in for the runtime's counting call. Compare the ratios of one run.
 #include <benchmark/benchmark.h>
 #include <stdarg.h>
 #include <wchar.h>
@@ -65,6 +65,23 @@ void BM_GlibcHex(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(Glibc(L"Detail = 0x%08x%ls (%d,%d,%d,%d)", 0xabcdu, L"[0-3]", 1, 22, 333, 4444));
 }
 BENCHMARK(BM_GlibcHex);
+
+// The call-quality kind of line: fixed, padded and general floating point.
+volatile double g_dJitter = 12.347;
+volatile double g_dLoss = 0.25;
+volatile double g_dRate = 768.5;
+
+void BM_OursFloat(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Ours(L"jitter %.2f ms, loss %5.1f%%, rate %g", g_dJitter, g_dLoss, g_dRate));
+}
+BENCHMARK(BM_OursFloat);
+
+void BM_GlibcFloat(benchmark::State& state) {
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Glibc(L"jitter %.2f ms, loss %5.1f%%, rate %g", g_dJitter, g_dLoss, g_dRate));
+}
+BENCHMARK(BM_GlibcFloat);
 
 }  // namespace
 

@@ -5,6 +5,9 @@
 
 #include <stdint.h>
 
+#include "digit_pairs.h"
+#include "float_text.h"
+
 namespace kez {
 namespace {
 
@@ -146,11 +149,6 @@ void PutPointer(Sink& sink, const void* pValue, const Directive& directive) {
     PutField(sink, text, n, directive, false);
 }
 
-const char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // The digits of uValue in base uBase, written backwards to end at pEnd; none for zero.
 // Returns where they start.
 wchar_t* Digits(uint64_t uValue, unsigned uBase, bool bUpper, wchar_t* pEnd) {
@@ -242,12 +240,37 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsig
     if (directive.uFlags & kLeft) sink.Repeat(L' ', nPad);
 }
 
+// A double as the runtime spells it: the sign first, then the "0x" of %a, then zero padding.
+void PutFloat(Sink& sink, double value, wchar_t cConversion, const Directive& directive) {
+    FloatText t;
+    MakeFloatText(value, cConversion, directive.nPrecision, (directive.uFlags & kAlt) != 0, t);
+    char cSign = 0;
+    if (t.bNegative) cSign = '-';
+    else if (directive.uFlags & kPlus) cSign = '+';
+    else if (directive.uFlags & kSpace) cSign = ' ';
+    int64_t nBody = (cSign ? 1 : 0) + t.nPrefix + t.BodyLength();
+    int64_t nPad = directive.nWidth > nBody ? directive.nWidth - nBody : 0;
+    bool bLeft = (directive.uFlags & kLeft) != 0;
+    if (!bLeft && !(directive.uFlags & kZero)) sink.Repeat(L' ', nPad);
+    if (cSign) sink.Put((wchar_t)cSign);
+    sink.Copy(t.prefix, (size_t)t.nPrefix);
+    if (!bLeft && (directive.uFlags & kZero)) sink.Repeat(L'0', nPad);
+    sink.Copy(t.digits, (size_t)t.nInteger);
+    sink.Repeat(L'0', t.nIntegerZeros);
+    if (t.bPoint) sink.Put(L'.');
+    sink.Repeat(L'0', t.nLeadingZeros);
+    sink.Copy(t.digits + t.nFractionFrom, (size_t)t.nFraction);
+    sink.Repeat(L'0', t.nTrailingZeros);
+    sink.Copy(t.exponent, (size_t)t.nExponent);
+    if (bLeft) sink.Repeat(L' ', nPad);
+}
+
 bool IsIntegerConversion(wchar_t c) {
     return c == L'd' || c == L'i' || c == L'o' || c == L'u' || c == L'x' || c == L'X';
 }
 
-int ReadNumber(const wchar_t*& p) {
-    int n = 0;
+// Digits after a number already read (a '*' value, for one) append to it, as in the runtime.
+int ReadNumber(const wchar_t*& p, int n = 0) {
     while (*p >= L'0' && *p <= L'9') {
         int nDigit = *p++ - L'0';
         n = n > (INT32_MAX - nDigit) / 10 ? INT32_MAX : n * 10 + nDigit;
@@ -260,6 +283,7 @@ bool IsPlainConversion(wchar_t c) {
     switch (c) {
         case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
         case L's': case L'S': case L'c': case L'C': case L'p':
+        case L'f': case L'e': case L'E': case L'g': case L'G':
             return true;
         default:
             return false;
@@ -277,23 +301,31 @@ void ParseDirective(const wchar_t*& p, Directive& directive, bool& b64, bool& bW
         else if (*p == L'0') directive.uFlags |= kZero;
         else break;
     }
+    // Digits after a '*' go on with its value: "%*1d" with 2 is a width of 21. A '*' after
+    // digits or after a '*' is not part of the directive.
     if (*p == L'*') {
         int n = va_arg(*pArgs, int);
         if (n < 0) {
             directive.uFlags |= kLeft;
             n = n == INT32_MIN ? 0 : -n;
         }
-        directive.nWidth = n;
         ++p;
+        directive.nWidth = ReadNumber(p, n);
     } else {
         directive.nWidth = ReadNumber(p);
     }
     if (*p == L'.') {
         ++p;
         if (*p == L'*') {
-            directive.nPrecision = va_arg(*pArgs, int);
-            if (directive.nPrecision < 0) directive.nPrecision = -1;
+            int n = va_arg(*pArgs, int);
             ++p;
+            // A negative value means none, and digits after it keep it negative.
+            if (n < 0) {
+                ReadNumber(p);
+                directive.nPrecision = -1;
+            } else {
+                directive.nPrecision = ReadNumber(p, n);
+            }
         } else {
             directive.nPrecision = ReadNumber(p);
         }
@@ -334,12 +366,13 @@ void ParseDirective(const wchar_t*& p, Directive& directive, bool& b64, bool& bW
 }
 
 // The arguments go by pointer to a va_list object of the caller's: va_list may be an array
-// type, whose state a by-value parameter would not pass back.
-void Format(Sink& sink, const wchar_t* pszFormat, va_list* pArgs) {
+// type, whose state a by-value parameter would not pass back. False for a format that the
+// runtime rejects part way, which then returns -1 with the text so far written.
+bool Format(Sink& sink, const wchar_t* pszFormat, va_list* pArgs) {
     const wchar_t* p = pszFormat;
     for (;;) {
         p = sink.CopyRun(p);
-        if (!*p) return;
+        if (!*p) return true;
         ++p;
         if (*p == L'%') {
             sink.Put(L'%');
@@ -393,12 +426,22 @@ void Format(Sink& sink, const wchar_t* pszFormat, va_list* pArgs) {
                 PutChar(sink, bWideChar ? (wchar_t)n : (wchar_t)(unsigned char)n, directive);
                 break;
             }
-            case L'n':
-                // Writing through an argument is never wanted here: the pointer is skipped.
-                (void)va_arg(*pArgs, void*);
+            case L'e':
+            case L'E':
+            case L'f':
+            case L'g':
+            case L'G':
+            case L'a':
+            case L'A':
+                // Every size modifier reads a double: the runtime's long double is one.
+                PutFloat(sink, va_arg(*pArgs, double), c, directive);
                 break;
+            case L'n':
+                // The runtime refuses %n as an invalid format: nothing is written through the
+                // pointer and the call fails at this point.
+                return false;
             case 0:
-                return;
+                return true;
             default:
                 // Not a conversion: the text goes on from this character, so a '%' here starts
                 // the next directive.
@@ -414,8 +457,13 @@ int WideFormatV(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_lis
     Sink sink = {pszOut, pszOut ? nCount : 0, 0};
     va_list copy;
     va_copy(copy, args);
-    Format(sink, pszFormat, &copy);
+    bool bValid = Format(sink, pszFormat, &copy);
     va_end(copy);
+    if (!pszOut) return bValid && sink.nLen < kOverflow ? (int)sink.nLen : -1;
+    if (!bValid) {
+        if (sink.nLen < sink.nCap) pszOut[sink.nLen] = 0;
+        return -1;
+    }
     if (sink.nLen >= kOverflow) return -1;
     if (sink.nLen < sink.nCap) {
         pszOut[sink.nLen] = 0;
@@ -429,9 +477,9 @@ int WideFormatCountV(const wchar_t* pszFormat, va_list args) {
     Sink sink = {nullptr, 0, 0};
     va_list copy;
     va_copy(copy, args);
-    Format(sink, pszFormat, &copy);
+    bool bValid = Format(sink, pszFormat, &copy);
     va_end(copy);
-    return sink.nLen < kOverflow ? (int)sink.nLen : -1;
+    return bValid && sink.nLen < kOverflow ? (int)sink.nLen : -1;
 }
 
 }  // namespace kez

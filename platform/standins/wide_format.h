@@ -3,7 +3,9 @@
 //
 // Conversions: %s wide string, %S and %hs narrow string, %ls wide string, %c wide character,
 // %C/%hc narrow character, %d %i %u %x %X %o 32-bit, %I64d/%lld/%I64u/%llu/%I64x 64-bit,
-// %p, %n is not supported, %%; flags "-+ #0", widths, precisions and "*".
+// %p, %e %E %f %g %G %a %A double (whatever the size modifier), %%; flags "-+ #0", widths,
+// precisions and "*", digits after a "*" included. %n is refused as the current runtime
+// refuses it: the call returns -1 with the text before it written and terminated.
 #ifndef KEZTRACE2_PLATFORM_WIDE_FORMAT_H
 #define KEZTRACE2_PLATFORM_WIDE_FORMAT_H
 
@@ -15,7 +17,7 @@ namespace kez {
 // As _vsnwprintf: writes at most nCount characters to pszOut; returns the number written
 // without the terminator, or -1 when the text (with no room left for the terminator) did
 // not fit, in which case the first nCount characters are written and no terminator.
-// Never writes beyond nCount characters.
+// Never writes beyond nCount characters. With no buffer it returns the text's length.
 int WideFormatV(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_list args);
 
 // As _vscwprintf: the number of characters the format produces, without the terminator.

@@ -5,118 +5,18 @@
 #include <stdarg.h>
 #include <stdint.h>
 
+#include <string.h>
+
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "platform/standins/wide_format.h"
-
-#if defined(_WIN32)
-#include <windows.h>
-extern "C" __declspec(dllimport) int __cdecl _vsnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat,
-                                                         va_list args);
-extern "C" __declspec(dllimport) int __cdecl _vscwprintf(const wchar_t* pszFormat, va_list args);
-#endif
-
-#include "sentinel_text.h"
+#include "wide_format_support.h"
 
 namespace {
-
-typedef int (*BoundedFormat)(wchar_t*, size_t, const wchar_t*, va_list);
-typedef int (*CountFormat)(const wchar_t*, va_list);
-
-int CallBounded(BoundedFormat f, wchar_t* pOut, size_t nCount, const wchar_t* pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    int n = f(pOut, nCount, pszFormat, args);
-    va_end(args);
-    return n;
-}
-
-int CallCount(CountFormat f, const wchar_t* pszFormat, ...) {
-    va_list args;
-    va_start(args, pszFormat);
-    int n = f(pszFormat, args);
-    va_end(args);
-    return n;
-}
-
-// One format with its arguments bound, runnable through either implementation.
-struct Formatting {
-    std::function<int(BoundedFormat, wchar_t*, size_t)> bounded;
-    std::function<int(CountFormat)> count;
-};
-
-#define KEZ_FORMATTING(...)                                                                            \
-    Formatting {                                                                                       \
-        [=](BoundedFormat f, wchar_t* pOut, size_t nCount) { return CallBounded(f, pOut, nCount, __VA_ARGS__); }, \
-            [=](CountFormat f) { return CallCount(f, __VA_ARGS__); }                                   \
-    }
-
-struct Case {
-    const wchar_t* pszExpected;
-    const wchar_t* pszFormat;  // for messages
-    Formatting run;
-};
-
-#define KEZ_CASE(expected, ...) Case{expected, KEZ_FIRST(__VA_ARGS__, 0), KEZ_FORMATTING(__VA_ARGS__)}
-#define KEZ_FIRST(a, ...) a
-
-// What a bounded call left in a buffer of nCount characters, with the return value first and
-// one sentinel past the end (which must survive).
-struct BoundedResult {
-    int nReturn;
-    std::wstring text;  // the first nCount + 1 buffer characters, terminator included
-
-    bool operator==(const BoundedResult& o) const { return nReturn == o.nReturn && text == o.text; }
-};
-
-void PrintTo(const BoundedResult& r, std::ostream* os) { *os << r.nReturn << " [" << PrintableWide(r.text) << "]"; }
-
-BoundedResult RunBounded(const Formatting& run, BoundedFormat f, size_t nCount) {
-    std::vector<wchar_t> buffer(nCount + 1, kSentinel);
-    BoundedResult r;
-    r.nReturn = run.bounded(f, buffer.data(), nCount);
-    r.text.assign(buffer.begin(), buffer.end());
-    return r;
-}
-
-// The runtime's contract, derived from the full text: nCount characters at most, -1 when the
-// text is longer, a terminator only when room is left.
-BoundedResult Expected(const std::wstring& full, size_t nCount) {
-    BoundedResult r;
-    r.text.assign(nCount + 1, kSentinel);
-    size_t nCopy = full.size() < nCount ? full.size() : nCount;
-    for (size_t i = 0; i < nCopy; ++i) r.text[i] = full[i];
-    if (full.size() < nCount) r.text[full.size()] = 0;
-    r.nReturn = full.size() <= nCount ? (int)full.size() : -1;
-    return r;
-}
-
-int OurCount(const Formatting& run) { return run.count(kez::WideFormatCountV); }
-
-#if defined(_WIN32)
-bool UnderWine() {
-    static const bool bWine = GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-    return bWine;
-}
-
-// The runtime's result for a cut text. Wine's runtime returns the count written so far,
-// not -1, when the cut falls inside a %c conversion (Windows returns -1); its text is still
-// compared, and ours keeps -1.
-::testing::AssertionResult RuntimeCutMatches(const BoundedResult& runtime, const BoundedResult& expected) {
-    if (runtime == expected) return ::testing::AssertionSuccess();
-    if (UnderWine() && runtime.text == expected.text && expected.nReturn == -1 && runtime.nReturn >= 0 &&
-        (size_t)runtime.nReturn <= runtime.text.size() - 1)
-        return ::testing::AssertionSuccess();
-    ::testing::AssertionResult r = ::testing::AssertionFailure();
-    r << "runtime " << runtime.nReturn << " [" << PrintableWide(runtime.text) << "], expected " << expected.nReturn << " ["
-      << PrintableWide(expected.text) << "]";
-    return r;
-}
-#endif
 
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
@@ -154,6 +54,9 @@ const std::vector<Case>& Cases() {
         KEZ_CASE(L"    1|2   |007|1    |5|  -005|00001|2    |", L"%*d|%-*d|%.*d|%*d|%.*d|%*.*d|%0*d|%-0*d|", 5, 1, 4,
                  2, 3, 7, -5, 1, -3, 5, 6, 3, -5, 5, 1, 5, 2),
         KEZ_CASE(L"5|", L"%*d|", (int)0x80000000, 5),
+        // digits after a '*' go on with its value; a '*' after digits or a '*' ends the directive
+        KEZ_CASE(L"          3|4|0000000003|           3|7                    |*d|5|*d|7",
+                 L"%*1d|%d|%0*0d|% *2d|%*1d|%1*d|%d|%**d|%d", 1, 3, 4, 1, 3, 1, 3, -2, 7, 5, 1, 7),
         KEZ_CASE(L"-1234567890123|9|18446744073709551615|-5|abcdef0123|ABCDEF0123",
                  L"%I64d|%lld|%llu|%I64i|%I64x|%I64X", (int64_t)-1234567890123LL, (int64_t)9, (int64_t)-1,
                  (int64_t)-5, (uint64_t)0xabcdef0123ULL, (uint64_t)0xabcdef0123ULL),
@@ -191,43 +94,47 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-TEST(WideFormat, GivesTheRuntimesText) {
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(PrintableWide(c.pszFormat));
-        std::wstring expected = c.pszExpected;
-        if (c.pszFormat == std::wstring(L"a%cb")) expected.assign(L"a\0b", 3);
-        BoundedResult ours = RunBounded(c.run, kez::WideFormatV, 200);
-        EXPECT_EQ(ours, Expected(expected, 200));
-        EXPECT_EQ(OurCount(c.run), (int)expected.size());
-#if defined(_WIN32)
-        EXPECT_EQ(RunBounded(c.run, _vsnwprintf, 200), Expected(expected, 200)) << "the runtime differs from the table";
-        EXPECT_EQ(c.run.count(_vscwprintf), (int)expected.size());
-#endif
+TEST(WideFormat, GivesTheRuntimesText) { ExpectTexts(Cases(), true); }
+
+TEST(WideFormat, CutsAtEveryBufferSize) { ExpectCuts(Cases(), true); }
+
+// With no buffer the runtime only counts, whatever the count given.
+TEST(WideFormat, NullBufferOnlyCounts) {
+    for (BoundedFormat f : Bounded()) {
+        EXPECT_EQ(CallBounded(f, nullptr, 0, L"%d", 12345), 5);
+        EXPECT_EQ(CallBounded(f, nullptr, 0, L""), 0);
+        EXPECT_EQ(CallBounded(f, nullptr, 3, L"%s=%.1f", L"key", 7.25), 7);
     }
+    EXPECT_EQ(CallCount(kez::WideFormatCountV, L"%s=%d", L"key", 7), 5);
+    EXPECT_EQ(CallBounded(kez::WideFormatV, nullptr, 0, L"%2000000000d%2000000000d", 1, 2), -1);
 }
 
-// Every buffer size from 0 to past the text's length: the cut, the return value, the
-// terminator, and nothing written past nCount.
-TEST(WideFormat, CutsAtEveryBufferSize) {
-    for (const Case& c : Cases()) {
-        SCOPED_TRACE(PrintableWide(c.pszFormat));
-        BoundedResult full = RunBounded(c.run, kez::WideFormatV, 200);
-        ASSERT_GE(full.nReturn, 0);
-        std::wstring text = full.text.substr(0, (size_t)full.nReturn);
-        for (size_t n = 0; n <= text.size() + 2; ++n) {
-            SCOPED_TRACE(n);
-            EXPECT_EQ(RunBounded(c.run, kez::WideFormatV, n), Expected(text, n));
+// %n: nothing is written through the pointer and the call fails where it stands, with the text
+// before it written and terminated when there is room. Wine's runtime still writes the count
+// and goes on, so under Wine only ours is checked; on Windows the runtime's result is expected.
+TEST(WideFormat, RefusesPercentN) {
+    std::vector<BoundedFormat> formats = {kez::WideFormatV};
 #if defined(_WIN32)
-            EXPECT_TRUE(RuntimeCutMatches(RunBounded(c.run, _vsnwprintf, n), Expected(text, n)));
+    if (!UnderWine()) formats.push_back(_vsnwprintf);
 #endif
+    for (BoundedFormat f : formats) {
+        for (const wchar_t* pszFormat : {L"ab%ncd%d", L"ab%hncd%d", L"ab%5ncd%d", L"ab%lln%d"}) {
+            SCOPED_TRACE(PrintableWide(pszFormat));
+            int nTarget = 77;
+            std::wstring buffer(8, kSentinel);
+            EXPECT_EQ(CallBounded(f, &buffer[0], 7, pszFormat, &nTarget, 5), -1);
+            EXPECT_EQ(nTarget, 77);
+            EXPECT_EQ(PrintableWide(buffer), "ab\\0~~~~~");
+            buffer.assign(3, kSentinel);
+            EXPECT_EQ(CallBounded(f, &buffer[0], 2, pszFormat, &nTarget, 5), -1);
+            EXPECT_EQ(PrintableWide(buffer), "ab~");
+            EXPECT_EQ(CallBounded(f, nullptr, 0, pszFormat, &nTarget, 5), -1);
+            EXPECT_EQ(nTarget, 77);
         }
     }
-}
-
-TEST(WideFormat, NullBufferOnlyCounts) {
-    EXPECT_EQ(CallBounded(kez::WideFormatV, nullptr, 0, L"%d", 12345), -1);
-    EXPECT_EQ(CallBounded(kez::WideFormatV, nullptr, 0, L""), 0);
-    EXPECT_EQ(CallCount(kez::WideFormatCountV, L"%s=%d", L"key", 7), 5);
+    int nTarget = 77;
+    EXPECT_EQ(CallCount(kez::WideFormatCountV, L"ab%ncd", &nTarget), -1);
+    EXPECT_EQ(nTarget, 77);
 }
 
 TEST(WideFormat, HugeFieldsAreBoundedAndCountedAsAnError) {
@@ -239,17 +146,79 @@ TEST(WideFormat, HugeFieldsAreBoundedAndCountedAsAnError) {
     EXPECT_EQ(CallCount(kez::WideFormatCountV, L"%1000000000d", 1), 1000000000);
 }
 
-// Random formats built from a grammar over a fixed argument pack: each directive consumes the
-// next arguments with a conversion of their type, so every generated format is well defined.
-enum ArgType { kInt, kInt64, kWide, kNarrow, kPointer };
-const ArgType kPack[] = {kInt, kInt, kWide, kInt64, kNarrow, kInt, kInt, kPointer, kInt, kWide, kInt64, kInt, kInt, kNarrow};
-const size_t kPackSize = sizeof(kPack) / sizeof(kPack[0]);
+// Integers in wide fields and with long precisions, which Wine's runtime cannot format (it
+// overruns its heap), so they are kept out of the generated formats. The texts rest on the
+// runtime's documented rules (the precision is the least number of digits, '#' adds "0x" or a
+// leading zero) and on its zero padding to the width despite a precision, which the table
+// above shows for narrow fields; the runtime itself is asked only on Windows.
+TEST(WideFormat, LongIntegerFieldsFollowTheDocumentedRuntime) {
+    const std::vector<Case> cases = {
+        KEZ_CASE(L"-000000000000000000000000000005|                                     123|", L"%.30d|%40d|", -5, 123),
+        KEZ_CASE(L"00000000000000000007     |0x0000000000000000000000ff|-0000000000000000000001",
+                 L"%-25.20u|%#.24x|%.22I64d", 7, 255, (int64_t)-1),
+        KEZ_CASE(L"000000000000000000000000000042|+0000000000000000000000003|000000000000000000010",
+                 L"%030.20d|%+.25d|%#.21o", 42, 3, 8),
+        KEZ_CASE(L"                   -00000000000000000009|", L"%40.20d|", -9),
+    };
+#if defined(_WIN32)
+    bool bRuntime = !UnderWine();
+#else
+    bool bRuntime = false;
+#endif
+    ExpectTexts(cases, bRuntime);
+    ExpectCuts(cases, bRuntime);
+}
 
-std::wstring RandomFormat(std::mt19937& rng) {
+// Random formats built from a grammar over an argument pack: each directive consumes the
+// next arguments with a conversion of their type, so every generated format is well defined.
+enum ArgType { kInt, kInt64, kWide, kNarrow, kPointer, kDouble };
+const ArgType kPack[] = {kInt, kDouble, kInt, kWide, kInt64, kDouble, kNarrow, kInt, kInt, kPointer,
+                         kInt, kWide, kDouble, kInt64, kInt, kInt, kNarrow};
+const size_t kPackSize = sizeof(kPack) / sizeof(kPack[0]);
+const size_t kDoubles = 3;
+
+bool IsFinite(double v) { return v - v == 0; }
+
+// Doubles whose exact decimal expansion has at most 17 significant digits (n / 2^j with
+// n * 5^j below 10^17, and integers n * 2^j below 10^17), so that Wine's runtime, which
+// rounds the exact expansion, and the Windows one, which rounds 17 digits, agree at any
+// precision; exact halves are frequent. Then zeros, infinities and the two common NaNs.
+double RandomExactDouble(std::mt19937& rng) {
+    const uint64_t kTen17 = 100000000000000000ull;
+    uint64_t uRandom = (uint64_t)rng() << 32 | rng();
+    double sign = rng() % 2 ? -1.0 : 1.0;
+    switch (rng() % 12) {
+        case 0: {
+            const uint64_t specials[] = {0x7ff0000000000000ull, 0xfff0000000000000ull, 0xfff8000000000000ull,
+                                         0x7ff8000000000000ull, 0, 0x8000000000000000ull};
+            uint64_t u = specials[rng() % 6];
+            double v;
+            memcpy(&v, &u, sizeof v);
+            return v;
+        }
+        case 1: {
+            int j = (int)(rng() % 40);
+            uint64_t uMax = std::min<uint64_t>(kTen17 >> j, 1ull << 53);
+            return sign * std::ldexp((double)(uRandom % uMax), j);
+        }
+        default: {
+            int j = (int)(rng() % 25);
+            uint64_t uMax = kTen17;
+            for (int i = 0; i < j; ++i) uMax /= 5;
+            uMax = std::min<uint64_t>(uMax, 1ull << 53);
+            // Few digits as often as many.
+            uint64_t uLimit = rng() % 2 ? uMax : std::min<uint64_t>(uMax, 1000);
+            return sign * std::ldexp((double)(uRandom % uLimit), -j);
+        }
+    }
+}
+
+std::wstring RandomFormat(std::mt19937& rng, const double* pDoubles) {
     auto pick = [&](const std::vector<const wchar_t*>& v) { return std::wstring(v[rng() % v.size()]); };
     auto number = [&]() { return std::to_wstring(rng() % 3 == 0 ? rng() % 30 : rng() % 6); };
     std::wstring f;
     size_t arg = 0;
+    size_t nDouble = 0;
     while (arg < kPackSize) {
         switch (rng() % 6) {
             case 0: f += pick({L"", L"ab", L" ", L"[x] ", L"\x00e9", L"0x", L"%%", L"%q", L"%5%%", L"%I6"}); continue;
@@ -258,16 +227,46 @@ std::wstring RandomFormat(std::mt19937& rng) {
         // Wine's runtime overruns its heap for integers in fields wider than 16 or so, and for
         // integer precisions from 20 up; generated integer directives stay inside (the table
         // has a few wider cases that are safe), text directives take any field.
-        bool bStar = kPack[arg] == kInt && arg + 1 < kPackSize && (kPack[arg + 1] == kWide || kPack[arg + 1] == kNarrow) &&
-                     rng() % 2 == 0;
+        bool bStar = kPack[arg] == kInt && arg + 1 < kPackSize &&
+                     (kPack[arg + 1] == kWide || kPack[arg + 1] == kNarrow || kPack[arg + 1] == kDouble) && rng() % 2 == 0;
         if (bStar) ++arg;
         ArgType t = kPack[arg];
         bool bText = t == kWide || t == kNarrow;
+        // Floating point: Wine's runtime pads left-justified %a, some narrow %a fields and
+        // infinities or NaNs in %e or left-justified fields its own way, writes a sign twice
+        // for "% +a" and "%++a", ignores '#' and precision 0 for infinities and NaNs, and
+        // rounds %g from 18 digits up differently (see the documented cases); generated
+        // directives keep out of those. The tables cover %a's fields.
+        std::wstring conversion;
+        int nPrecisionLimit = bText ? 30 : 17;
+        bool bNoLeft = false;
+        bool bNoSpace = false;
+        bool bSpecial = false;
+        if (t == kDouble) {
+            conversion = pick({L"", L"", L"", L"l", L"L", L"h", L"I64", L"ll"}) +
+                         pick({L"f", L"f", L"e", L"E", L"g", L"g", L"G", L"a", L"A"});
+            if (bStar && (conversion.back() == L'a' || conversion.back() == L'A')) conversion.back() = L'f';
+            wchar_t c = conversion.back();
+            nPrecisionLimit = c == L'g' || c == L'G' ? 18 : c == L'a' || c == L'A' ? 20 : 26;
+            bNoLeft = c == L'a' || c == L'A' || !IsFinite(pDoubles[nDouble]);
+            bNoSpace = c == L'a' || c == L'A';
+            bSpecial = !IsFinite(pDoubles[nDouble]);
+            ++nDouble;
+        }
         std::wstring d = L"%";
-        for (int i = rng() % 4; i > 0; --i) d += pick({L"-", L"+", L" ", L"#", L"0"});
+        for (int i = rng() % 4; i > 0; --i) {
+            std::wstring flag = pick({L"-", L"+", L" ", L"#", L"0"});
+            bool bRepeat = d.find(flag) != std::wstring::npos;
+            if (!(bNoLeft && flag == L"-") && !(bNoSpace && (flag == L" " || bRepeat)) && !(bSpecial && flag == L"#"))
+                d += flag;
+        }
         if (bStar) d += L"*";
-        else if (rng() % 2) d += bText ? number() : std::to_wstring(rng() % 17);
-        if (rng() % 2) d += L"." + (rng() % 4 ? std::to_wstring(rng() % (bText ? 30 : 17)) : std::wstring());
+        else if (rng() % 2 && !bNoSpace && !bSpecial) d += bText ? number() : std::to_wstring(rng() % (t == kDouble ? 40 : 17));
+        if (rng() % 2) {
+            unsigned uPrecision = rng() % nPrecisionLimit;
+            if (bSpecial && uPrecision == 0) uPrecision = 1;
+            d += L"." + (rng() % 4 || bSpecial ? std::to_wstring(uPrecision) : std::wstring());
+        }
         switch (t) {
             case kInt: d += pick({L"d", L"i", L"u", L"x", L"X", L"o", L"hd", L"hu", L"hx", L"ld", L"lx", L"I32d", L"c",
                                   L"C", L"hc", L"lc", L"wc", L"Lx", L"hhd"});
@@ -277,6 +276,7 @@ std::wstring RandomFormat(std::mt19937& rng) {
             case kWide: d += pick({L"s", L"ls", L"ws", L"lS", L"wS"}); break;
             case kNarrow: d += pick({L"S", L"hs", L"hS"}); break;
             case kPointer: d += pick({L"p", L"Ix", L"Id", L"zu", L"Iu"}); break;
+            case kDouble: d += conversion; break;
         }
         f += d;
         ++arg;
@@ -285,13 +285,15 @@ std::wstring RandomFormat(std::mt19937& rng) {
 }
 
 #define KEZ_PACK_ARGS                                                                                          \
-    3, -42, L"wide", (int64_t)-123456789012LL, "narrow", 255, 0x41, (void*)0x12ab, 0, (const wchar_t*)nullptr, \
-        (int64_t)0x7fffffffffffffffLL, -17, INT32_MIN, (const char*)nullptr
+    3, d[0], -42, L"wide", (int64_t)-123456789012LL, d[1], "narrow", 255, 0x41, (void*)0x12ab, 0,              \
+        (const wchar_t*)nullptr, d[2], (int64_t)0x7fffffffffffffffLL, -17, INT32_MIN, (const char*)nullptr
 
 TEST(WideFormat, GeneratedFormatsAgreeWithTheRuntime) {
     std::mt19937 rng(20261222);
     for (int i = 0; i < 10000; ++i) {
-        std::wstring format = RandomFormat(rng);
+        double d[kDoubles];
+        for (double& v : d) v = RandomExactDouble(rng);
+        std::wstring format = RandomFormat(rng, d);
         const wchar_t* pszFormat = format.c_str();
         SCOPED_TRACE(PrintableWide(format));
         Formatting run = KEZ_FORMATTING(pszFormat, KEZ_PACK_ARGS);

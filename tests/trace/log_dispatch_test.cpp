@@ -36,6 +36,28 @@ TEST_F(TraceLogTest, FormatsWithWideConventions) {
               (Texts{L"[AudioEngine] frame -7 of stream cam at 300 kbps", L"[M] beef 00042 ab | narrow w 100%"}));
 }
 
+TEST_F(TraceLogTest, FormatsFloatingPointAndStarWidthsAsTheRuntime) {
+    Configure("tracelevel=2\n");
+    __LogFunc(1, L"Net", L"jitter %.2f ms, cpu %f%%, g=%g e=%e", 12.5, 37.25, 0.0001, 1e10);
+    __LogFunc(1, L"Net", L"%*1d|%d|%s", 1, 3, 4, L"after");
+    EXPECT_EQ(m_listener.Texts(),
+              (Texts{L"[Net] jitter 12.50 ms, cpu 37.250000%, g=0.0001 e=1.000000e+010", L"[Net]           3|4|after"}));
+}
+
+#if !defined(_WIN32)
+// The Windows DLL leaves %n to its runtime, which refuses it on current Windows: nothing is
+// written through it, the format fails there, and the DLL delivers what came before it (a
+// bare prefix when nothing did). Wine's runtime still writes through %n, so this runs on Linux.
+TEST_F(TraceLogTest, PercentNEndsTheTextAndWritesNothing) {
+    Configure("tracelevel=1\n");
+    int nTarget = 77;
+    __LogFunc(1, L"Mod", L"ab%ncd %d", &nTarget, 5);
+    __LogFunc(1, L"Mod", L"%n", &nTarget);
+    EXPECT_EQ(nTarget, 77);
+    EXPECT_EQ(m_listener.Texts(), (Texts{L"[Mod] ab", L"[Mod] "}));
+}
+#endif
+
 TEST_F(TraceLogTest, DropsEmptyTextAndNullFormat) {
     Configure("tracelevel=1\n");
     __LogFunc(1, L"Mod", L"");
