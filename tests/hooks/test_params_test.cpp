@@ -10,6 +10,10 @@
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "hooks/hooks.h"
 #include "hooks/test_param_dir.h"
 
@@ -156,5 +160,26 @@ TEST_F(TestParams, DecoderSwitchPointersMayBeNull) {
     EXPECT_TRUE(noDraw);
     EXPECT_TRUE(GetTestConfig_DecParam(false, nullptr, nullptr, nullptr, nullptr, nullptr));
 }
+
+#ifndef _WIN32
+// A FIFO (or any file that is not a regular one) in place of a parameter file reads as no
+// file, at once: opening it for reading would wait for a writer that never comes.
+TEST_F(TestParams, FifoReadsAsNoFileWithoutBlocking) {
+    WriteFile("EncParam.txt", kEncStart);
+    Enc start;
+    ReadEnc(true, start);
+    WriteFile("DecParam.txt", "NOENC:1 NONET:1 NODEC:1 NOCONVERT:1 NODRAW:1");
+    ReadDec(true);
+    RemoveFile("EncParam.txt");
+    RemoveFile("DecParam.txt");
+    ASSERT_EQ(mkfifo((kDir / "EncParam.txt").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((kDir / "DecParam.txt").c_str(), 0600), 0);
+    Enc v;
+    v.fill(-1);
+    EXPECT_TRUE(ReadEnc(true, v));
+    EXPECT_EQ(v, (Enc{11, 12, 13, 14, 15, 16}));
+    EXPECT_EQ(ReadDec(true), (Dec{true, true, true, true, true}));
+}
+#endif
 
 }  // namespace
