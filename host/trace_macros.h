@@ -34,12 +34,14 @@
 //   %S %hs %hS                                 a narrow string (or nullptr)
 //   %p                                         any pointer
 //   %f %e %E %g %G, also with l                float or double
-//   * as width or precision                    an int; %% takes nothing
+//   * as width or precision                    an int (an integer of at most 32 bits)
+//   %%                                         nothing
 // and nothing else: %n, hh, z, j, t, L and unknown conversions are refused, as is an argument
 // left over. long and unsigned long are 32 bits on Windows and 64 on Linux, and the formats
 // read "l" as 32 bits everywhere, so no directive takes a long on both: code built for both
 // casts it, or uses int32_t, int64_t and size_t with %d, %lld and %Iu. A format that is not a
-// literal (a pointer, a named array) is not checked.
+// literal (a pointer, a named array) is not checked. KEZ_SCOPE has no format: its function
+// name is printed as an argument, so a '%' in it is harmless.
 #ifndef KEZTRACE2_HOST_TRACE_MACROS_H
 #define KEZTRACE2_HOST_TRACE_MACROS_H
 
@@ -136,8 +138,11 @@ template <> struct IsNarrowChar<unsigned char> { static constexpr bool kValue = 
 template <typename T>
 struct KindOf {
     static constexpr Kind Of() {
-        if constexpr (IsInteger<T>::kValue) return sizeof(T) <= 4 ? Kind::kInt32 : sizeof(T) == 8 ? Kind::kInt64 : Kind::kOther;
-        else return Kind::kOther;
+        if constexpr (IsInteger<T>::kValue) {
+            return sizeof(T) <= 4 ? Kind::kInt32 : sizeof(T) == 8 ? Kind::kInt64 : Kind::kOther;
+        } else {
+            return Kind::kOther;
+        }
     }
     static constexpr Kind kValue = Of();
 };
@@ -162,7 +167,8 @@ struct At<kIndex, First, Rest...> : At<kIndex - 1, Rest...> {};
 template <typename... Args>
 struct TypeList {
     static constexpr int kCount = sizeof...(Args);
-    static constexpr Kind kKinds[sizeof...(Args) + 1] = {KindOf<typename RemoveCv<Args>::Type>::kValue..., Kind::kOther};
+    static constexpr Kind kKinds[sizeof...(Args) + 1] = {KindOf<typename RemoveCv<Args>::Type>::kValue...,
+                                                         Kind::kOther};
     template <int kIndex>
     using Type = typename At<kIndex, Args...>::Type;
 };
@@ -184,6 +190,7 @@ enum class Problem : unsigned char {
     kStar,
     kMissing,
     kLeftOver,
+    // From here on the directive itself is refused, whatever the argument.
     kNotAllowed,
     kNotSupported,
     kUnknown,
@@ -194,7 +201,7 @@ constexpr int kSpelled = 12;
 
 struct Verdict {
     Problem problem = Problem::kNone;
-    int argument = 0;                 // from 1, the first after the format
+    int argument = 0;                   // from 1, the first after the format
     char directive[kSpelled + 1] = {};  // as written, ASCII; a longer one keeps its last character
 };
 
@@ -289,12 +296,17 @@ constexpr Verdict Check(const wchar_t* format, const Kind* kinds, int count) {
         const wchar_t* q = p;
         while (*q == L'-' || *q == L'+' || *q == L' ' || *q == L'#' || *q == L'0') ++q;
         int stars = 0;
-        if (*q == L'*') ++stars, ++q;
-        while (IsDigit(*q)) ++q;
-        if (*q == L'.') {
-            ++q;
-            if (*q == L'*') ++stars, ++q;
-            while (IsDigit(*q)) ++q;
+        for (int field = 0; field < 2; ++field) {  // the width, then the precision after a '.'
+            if (field == 1) {
+                if (*q != L'.') break;
+                ++q;
+            }
+            if (*q == L'*') {
+                ++stars;
+                ++q;
+            } else {
+                while (IsDigit(*q)) ++q;
+            }
         }
         Size size = Size::kNone;
         if (*q == L'h') {
@@ -307,9 +319,10 @@ constexpr Verdict Check(const wchar_t* format, const Kind* kinds, int count) {
             size = Size::kW;
             ++q;
         } else if (*q == L'I') {
-            if (q[1] == L'6' && q[2] == L'4') size = Size::kI64, q += 3;
-            else if (q[1] == L'3' && q[2] == L'2') size = Size::kI32, q += 3;
-            else size = Size::kI, ++q;
+            bool bits64 = q[1] == L'6' && q[2] == L'4';
+            bool bits32 = q[1] == L'3' && q[2] == L'2';
+            size = bits64 ? Size::kI64 : bits32 ? Size::kI32 : Size::kI;
+            q += bits64 || bits32 ? 3 : 1;
         } else if (*q == L'z' || *q == L'j' || *q == L't' || *q == L'L' || *q == L'q' || *q == L'F' ||
                    *q == L'N') {
             size = Size::kUnsupported;
@@ -451,14 +464,18 @@ constexpr auto Checked(FormatLambda format) {
 #define KEZ_TRACE_FIRST(...) KEZ_TRACE_EXPAND(KEZ_TRACE_FIRST_OF(__VA_ARGS__, ~))
 
 // KEZ_TRACE(level, module, format, ...): __LogFunc, kept when level <= KEZ_TRACE_MAX_LEVEL.
-// The two lambdas are never called: one gives the arguments' types, the other the format
-// to the compile-time check.
+// The format check sits in a branch never taken, so that even an unoptimised build makes no
+// code for it; of its two lambdas, never called, one gives the arguments' types and the
+// other the format to the compile-time check.
 #define KEZ_TRACE(level, module, ...)                                                              \
     do {                                                                                           \
-        auto kezTraceFormat_ = [&]() { return KEZ_TRACE_FIRST(__VA_ARGS__); };                     \
-        auto kezTraceTypes_ = [&]() { return ::kez::host::trace_format::Types(__VA_ARGS__); };     \
-        static_cast<void>(sizeof(::kez::host::trace_format::Checked<decltype(KEZ_TRACE_FIRST(__VA_ARGS__)), \
-                                                                    decltype(kezTraceTypes_())>(kezTraceFormat_))); \
+        if (false) {                                                                               \
+            auto kezTraceFormat_ = [&]() { return KEZ_TRACE_FIRST(__VA_ARGS__); };                 \
+            auto kezTraceTypes_ = [&]() { return ::kez::host::trace_format::Types(__VA_ARGS__); }; \
+            static_cast<void>(sizeof(::kez::host::trace_format::Checked<                           \
+                                     decltype(KEZ_TRACE_FIRST(__VA_ARGS__)), decltype(kezTraceTypes_())>( \
+                kezTraceFormat_)));                                                                \
+        }                                                                                          \
         if constexpr (::kez::host::trace_macros::Kept(level)) {                                    \
             __LogFunc(static_cast<unsigned int>(level), (module), __VA_ARGS__);                    \
         }                                                                                          \
