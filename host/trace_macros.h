@@ -433,15 +433,21 @@ struct Refusal<kProblem, kArgument, Given, Chars<kDirective...>> {
     }
 };
 
-// A string literal is an lvalue array; a named array or a pointer is not checked.
-template <typename Format> struct IsLiteral { static constexpr bool kValue = false; };
-template <decltype(sizeof(0)) kLength> struct IsLiteral<const wchar_t (&)[kLength]> { static constexpr bool kValue = true; };
+// Whether the format, as the preprocessor spells it, is a wide string literal (or several,
+// joined). Its type cannot tell: a reference to an array has the type of a literal, but no
+// value at compile time.
+constexpr bool WrittenAsLiteral(const char* spelling) {
+    while (*spelling == '(' || *spelling == ' ') ++spelling;
+    if (*spelling++ != 'L') return false;
+    if (*spelling == 'R') ++spelling;
+    return *spelling == '"';
+}
 
 // Instantiated, never called: KEZ_TRACE takes the size of its result. `format` returns the
 // format and is called only here, at compile time.
-template <typename Format, typename List, typename FormatLambda>
+template <bool kLiteral, typename List, typename FormatLambda>
 constexpr auto Checked(FormatLambda format) {
-    if constexpr (IsLiteral<Format>::kValue) {
+    if constexpr (kLiteral) {
         constexpr Verdict verdict = Check(format(), List::kKinds, List::kCount);
         if constexpr (verdict.problem != Problem::kNone) {
             using Spelled = typename Spell<Chars<>, verdict.directive[0], verdict.directive[1], verdict.directive[2],
@@ -462,6 +468,8 @@ constexpr auto Checked(FormatLambda format) {
 #define KEZ_TRACE_EXPAND(x) x
 #define KEZ_TRACE_FIRST_OF(first, ...) first
 #define KEZ_TRACE_FIRST(...) KEZ_TRACE_EXPAND(KEZ_TRACE_FIRST_OF(__VA_ARGS__, ~))
+#define KEZ_TRACE_SPELL_INNER(x) #x
+#define KEZ_TRACE_SPELL(x) KEZ_TRACE_SPELL_INNER(x)
 
 // KEZ_TRACE(level, module, format, ...): __LogFunc, kept when level <= KEZ_TRACE_MAX_LEVEL.
 // The format check sits in a branch never taken, so that even an unoptimised build makes no
@@ -473,8 +481,9 @@ constexpr auto Checked(FormatLambda format) {
             auto kezTraceFormat_ = [&]() { return KEZ_TRACE_FIRST(__VA_ARGS__); };                 \
             auto kezTraceTypes_ = [&]() { return ::kez::host::trace_format::Types(__VA_ARGS__); }; \
             static_cast<void>(sizeof(::kez::host::trace_format::Checked<                           \
-                                     decltype(KEZ_TRACE_FIRST(__VA_ARGS__)), decltype(kezTraceTypes_())>( \
-                kezTraceFormat_)));                                                                \
+                                     ::kez::host::trace_format::WrittenAsLiteral(                  \
+                                         KEZ_TRACE_SPELL(KEZ_TRACE_FIRST(__VA_ARGS__))),           \
+                                     decltype(kezTraceTypes_())>(kezTraceFormat_)));               \
         }                                                                                          \
         if constexpr (::kez::host::trace_macros::Kept(level)) {                                    \
             __LogFunc(static_cast<unsigned int>(level), (module), __VA_ARGS__);                    \

@@ -22,6 +22,12 @@ int Plain() {
     return 7;
 }
 
+// A reference to an array has a literal's type but no value at compile time: not checked.
+template <size_t kLength>
+void Wrapped(const wchar_t (&format)[kLength], double value) {
+    KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", format, value);
+}
+
 }  // namespace
 
 const wchar_t* const kAcceptedLines[] = {
@@ -97,6 +103,9 @@ void AcceptedUncalled(const wchar_t* runtime, int& counter) {
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%d", [&] { return ++counter; }());
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", runtime, 1.5, "anything");
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", (L"%d"), counter);
+    KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", LR"(%s)", L"raw");
+    KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", counter > 1 ? L"%d" : L"%u", 2.5);  // not a literal
+    Wrapped(L"%d", 1.5);
     if (counter > 0)
         KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%d", counter);
     else

@@ -33,6 +33,8 @@ set(kez_rejected_cases
     "unknown_conversion=argument<1>::directive<'%', 'y'>::is_not_a_known_directive"
     "format_ends_in_a_directive=argument<1>::directive<'%'>::is_not_finished_at_the_end_of_the_format"
     "long_directive_keeps_its_conversion=argument<1>::directive<'%', '-', '+', ' ', '#', '0', '1', '2', '3', '4', '5', 'd'>::takes_a_32_bit_integer_not<const wchar_t"
+    "format_from_a_macro=argument<1>::directive<'%', 'd'>::takes_a_32_bit_integer_not<const wchar_t"
+    "parenthesised_and_joined_literals=argument<2>::directive<'%', 'd'>::takes_a_32_bit_integer_not<const char"
     "left_out_statement=argument<1>::directive<'%', 's'>::takes_a_wide_string_not<int>"
     "template_instance=argument<1>::directive<'%', 'd'>::takes_a_32_bit_integer_not<double>"
     "scope_with_a_narrow_name=LogEnterFunction|const wchar_t")

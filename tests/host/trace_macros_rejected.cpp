@@ -84,6 +84,11 @@ void Rejected(int n, const char* narrow, const wchar_t* wide) {
     KEZ_TRACE(KEZ_LEVEL_INFO, L"No", L"50%");
 #elif defined(KEZ_CASE_long_directive_keeps_its_conversion)
     KEZ_TRACE(KEZ_LEVEL_INFO, L"No", L"%-+ #0123456789.5d", wide);
+#elif defined(KEZ_CASE_format_from_a_macro)
+#define KEZ_BYTES_FORMAT L"%d bytes"
+    KEZ_TRACE(KEZ_LEVEL_INFO, L"No", KEZ_BYTES_FORMAT, wide);
+#elif defined(KEZ_CASE_parenthesised_and_joined_literals)
+    KEZ_TRACE(KEZ_LEVEL_INFO, L"No", (L"%d" L" and %d"), n, narrow);
 #elif defined(KEZ_CASE_left_out_statement)
     KEZ_TRACE(KEZ_LEVEL_VERBOSE, L"No", L"%s", n);
 #elif defined(KEZ_CASE_template_instance)
