@@ -386,6 +386,7 @@ struct argument {
     KEZ_TRACE_REFUSAL(has_no_directive);
 #undef KEZ_TRACE_REFUSAL
 };
+#undef KEZ_TRACE_FORMAT_MESSAGE
 
 template <typename Chars, char... kRest>
 struct Spell;
@@ -450,6 +451,7 @@ constexpr auto Checked(FormatLambda format) {
     if constexpr (kLiteral) {
         constexpr Verdict verdict = Check(format(), List::kKinds, List::kCount);
         if constexpr (verdict.problem != Problem::kNone) {
+            static_assert(kSpelled == 12, "one template argument per character below");
             using Spelled = typename Spell<Chars<>, verdict.directive[0], verdict.directive[1], verdict.directive[2],
                                            verdict.directive[3], verdict.directive[4], verdict.directive[5],
                                            verdict.directive[6], verdict.directive[7], verdict.directive[8],
