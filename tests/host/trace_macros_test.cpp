@@ -58,4 +58,11 @@ TEST_F(TraceMacros, AboveTheCapNothingIsEvaluatedOrCalled) {
                                       }));
 }
 
+// What the format check lets through is what the formatter of this build prints right.
+TEST_F(TraceMacros, AcceptedFormatsPrintTheirArguments) {
+    AcceptedStatements();
+    std::vector<std::wstring> expected(kAcceptedLines, kAcceptedLines + kAcceptedLineCount);
+    EXPECT_EQ(m_oCapture.TakeTexts(), expected);
+}
+
 }  // namespace
