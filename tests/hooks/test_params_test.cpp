@@ -25,6 +25,8 @@ const fs::path kDir(KEZ_TEST_PARAM_DIR);
 
 void WriteFile(const char* name, const std::string& text) {
     fs::create_directories(kDir);
+    std::error_code ignored;
+    fs::remove(kDir / name, ignored);  // a FIFO left by an interrupted run would hold the write
     std::ofstream(kDir / name, std::ios::binary) << text;
 }
 
