@@ -10,6 +10,7 @@
 // token or the giver sees the sleeper and wakes it.
 #include <errno.h>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include "os_wrappers.h"
@@ -162,4 +163,16 @@ OsDword OsGetTickCount() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
     return (OsDword)ms;
+}
+
+void OsSleep(OsDword dwMilliseconds) {
+    if (dwMilliseconds == 0) {
+        sched_yield();
+        return;
+    }
+    timespec pause;
+    pause.tv_sec = dwMilliseconds / 1000;
+    pause.tv_nsec = (long)(dwMilliseconds % 1000) * 1000000L;
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
 }

@@ -112,18 +112,35 @@ uint32_t ReadTraceLevelFromFile(const wchar_t* pszPath) {
 }
 
 void ReloadTraceConfig() {
-    // The threshold is one 32-bit value, stored outside the gate.
-    __atomic_store_n(&g_uTraceLevel, ReadTraceLevelFromFile(GetTraceCfgPath()), __ATOMIC_RELAXED);
+    // Everything is read before anything is published, and no reader is waited for while
+    // the file is read.
+    const uint32_t uLevel = ReadTraceLevelFromFile(GetTraceCfgPath());
+    TraceFilters* pNew = new TraceFilters;
+    if (pNew) {
+        LoadFilterList(pNew->lstModule, L"filter");
+        LoadFilterList(pNew->lstContent, L"content");
+        if (pNew->lstModule.Count() == 0 && pNew->lstContent.Count() == 0) {
+            delete pNew;
+            pNew = 0;
+        }
+    }
 
-    g_oConfigGate.BeginWrite();
-    // From here until the lists are rebuilt, every filter test goes through the gate.
-    __atomic_store_n(&g_uFiltersInUse, kModuleFilterInUse | kContentFilterInUse, __ATOMIC_SEQ_CST);
-    g_lstContentFilter.Clear();
-    g_lstModuleFilter.Clear();
-    LoadFilterList(g_lstModuleFilter, L"filter");
-    LoadFilterList(g_lstContentFilter, L"content");
-    uint32_t uInUse = (g_lstModuleFilter.Count() ? kModuleFilterInUse : 0u) |
-                      (g_lstContentFilter.Count() ? kContentFilterInUse : 0u);
-    __atomic_store_n(&g_uFiltersInUse, uInUse, __ATOMIC_RELEASE);
-    g_oConfigGate.EndWrite();
+    g_oTraceGate.BeginWrite();
+    // The threshold and the lists left in place come from the same reload, the last one.
+    __atomic_store_n(&g_uTraceLevel, uLevel, __ATOMIC_RELAXED);
+    TraceFilters* pOld = g_pTraceFilters;  // only writers change it, one at a time
+    const bool bSame = pOld == pNew || (pOld && pNew && pOld->lstModule.SameAs(pNew->lstModule) &&
+                                        pOld->lstContent.SameAs(pNew->lstContent));
+    if (bSame) {
+        // An unchanged file (the common case) publishes nothing and waits for nobody.
+        if (pNew != pOld) delete pNew;
+    } else {
+        CVersionGate::PublishVersion(&g_pTraceFilters, pNew);
+        // Filter tests in progress finish on the old lists; tests that start now use the new.
+        if (pOld) {
+            g_oTraceGate.WaitForReaders();
+            delete pOld;
+        }
+    }
+    g_oTraceGate.EndWrite();
 }

@@ -46,8 +46,9 @@ void LoadFilterListFromFile(LogFilterList& list, const wchar_t* pszPrefix, const
 // The threshold the file sets: "tracelevel", 0 when missing.
 uint32_t ReadTraceLevelFromFile(const wchar_t* pszPath);
 
-// Rereads the file: stores the threshold at once, then replaces both filter lists as writer
-// of the configuration gate.
+// Rereads the file: reads the threshold and both lists first, then stores the threshold and
+// publishes the lists as writer of the trace gate, and frees the old lists once no filter
+// test can still use them.
 void ReloadTraceConfig();
 
 #endif

@@ -1,21 +1,18 @@
 // The pieces of a delivered message, each alone, to show where its time goes: one pass
-// through a reader gate, the text formatting, and a filter test.
+// through the read section of a version gate, the text formatting, and a filter test.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
 
 #include "platform/crt.h"
 #include "trace/filter_list.h"
-#include "trace/read_write_gate.h"
+#include "trace/version_gate.h"
 
 namespace {
 
 void BM_Part_GatePass(benchmark::State& state) {
-    static CReadWriteGate gate;
-    for (auto _ : state) {
-        gate.BeginRead();
-        gate.EndRead();
-    }
+    static CVersionGate gate;
+    for (auto _ : state) gate.EndRead(gate.BeginRead());
 }
 
 int FormatInto(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, ...) {
