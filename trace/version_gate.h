@@ -65,9 +65,11 @@ public:
 
     // How many cache lines of counters readers spread over.
     static const uint32_t kSlots = 256;
-    // The slot of a thread whose stack is at uStackAddress; 16 KB of one stack share one.
+    // The slot of a thread whose stack is at uStackAddress: a page of stack shares one.
+    // Stacks lie at regular distances, and multiplying by the golden ratio spreads such a
+    // progression evenly over the slots.
     static uint32_t SlotOfStack(uintptr_t uStackAddress) {
-        return ((uint32_t)(uStackAddress >> 14) * 0x9E3779B1u) >> 24;
+        return ((uint32_t)(uStackAddress >> 12) * 0x9E3779B1u) >> 24;
     }
 
 private:
