@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # chromium: the report tool's test renders its HTML page headless.
+# spin: checks the trace gate's model (trace/model).
 packages=(git cmake ninja-build g++ clang lld llvm googletest libgtest-dev libbenchmark-dev
           libspdlog-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686 pkg-config
-          wine wine32:i386 python3 chromium libclang-rt-14-dev)
+          wine wine32:i386 python3 chromium libclang-rt-14-dev spin)
 
 missing=()
 for p in "${packages[@]}"; do

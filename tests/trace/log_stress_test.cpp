@@ -76,13 +76,17 @@ public:
     }
 };
 
-// Each lets every line of this test pass, each through other tests.
+// Each lets every line of this test pass, each through other tests. A reload that reads its
+// keys one by one may combine keys of successive files, so every key that any file has
+// lets every line pass too: module entries are excludes that occur in neither module or
+// includes that occur in both ("Stress" and "Nested"), content entries likewise for the
+// two kinds of text.
 const char* const kConfigs[] = {
     "tracelevel=1\n",
-    "tracelevel=1\nfilter0=+Stress\nfilter1=+Nested\n",
+    "tracelevel=1\nfilter0=+S\nfilter1=+es\n",
     "tracelevel=1\nfilter0=-Other\ncontent0=-no such text\n",
-    "tracelevel=3\ncontent0=+message\ncontent1=+from\n",
-    "tracelevel=2\nfilter0=-Other\nfilter1=+TRESS\nfilter2=+ested\ncontent0=+ \n",
+    "tracelevel=3\ncontent0=+of\ncontent1=+ OF \n",
+    "tracelevel=2\nfilter0=-Other\nfilter1=+E\nfilter2=+ES\ncontent0=-zzz\ncontent1=+of\n",
 };
 
 // A reload must never find the file half written (a missing threshold would reject every
