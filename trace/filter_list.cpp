@@ -6,37 +6,72 @@ namespace {
 
 inline bool IsAscii(wchar_t c) { return (unsigned)c < 0x80u; }
 inline wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? (wchar_t)(c + (L'a' - L'A')) : c; }
-inline wchar_t UpperAscii(wchar_t c) { return (c >= L'a' && c <= L'z') ? (wchar_t)(c - (L'a' - L'A')) : c; }
 
-// True when the characters at pszAt may equal the text for the runtime's comparison. Two
-// ASCII characters that differ after folding A-Z differ for it too, so only pairs of ASCII
-// characters are ruled out here; whatever survives is confirmed by the runtime.
-inline bool MayMatchAt(const wchar_t* pszAt, const PreparedFilterText& text) {
-    for (uint32_t i = 1; i < text.nLength; ++i) {
+// How the characters at pszAt compare with the text.
+enum Likeness { kDiffers, kEqual, kAskRuntime };
+
+// Two ASCII characters are compared by folding A-Z, which is what the runtime's comparison
+// does with them; a pair with a character beyond ASCII is left to the runtime.
+inline Likeness CompareAt(const wchar_t* pszAt, const PreparedFilterText& text) {
+    bool bBeyondAscii = false;
+    for (uint32_t i = 0; i < text.nLength; ++i) {
         const wchar_t c = pszAt[i];
         const wchar_t t = text.szFolded[i];
-        if (IsAscii(c) && IsAscii(t) && FoldAscii(c) != t) return false;
+        if (IsAscii(c) && IsAscii(t)) {
+            if (FoldAscii(c) != t) return kDiffers;
+        } else {
+            bBeyondAscii = true;
+        }
     }
-    return true;
+    return bBeyondAscii ? kAskRuntime : kEqual;
 }
 
+// Every position where the text fits is tried, the last one included (an entry as long as
+// the subject occurs when it equals the subject), but a scan in the manner of Horspool
+// passes over those where the character under the text's end rules it out.
 bool Occurs(const LogFilterEntry& entry, const PreparedFilterText& text, const wchar_t* pszSubject, size_t nSubject) {
     const size_t nText = text.nLength;
     if (nText == 0 || nText > nSubject) return false;
-    const wchar_t cLower = text.cFirstLower;
-    const wchar_t cUpper = text.cFirstUpper;
-    const bool bFirstAscii = IsAscii(cLower);
-    // Every position where the text fits, the last one included: an entry as long as the
-    // subject occurs when it equals the subject.
-    const wchar_t* const pszLast = pszSubject + (nSubject - nText);
-    for (const wchar_t* p = pszSubject; p <= pszLast; ++p) {
-        const wchar_t c = *p;
-        // The quick skip: most positions fail on their first character.
-        if (c != cLower && c != cUpper && bFirstAscii && IsAscii(c)) continue;
-        if (!MayMatchAt(p, text)) continue;
-        if (KezWcsnicmp(p, entry.szText, nText) == 0) return true;
+    const wchar_t cLast = text.szFolded[nText - 1];
+    const bool bLastAscii = IsAscii(cLast);
+    const wchar_t* const pszEnd = pszSubject + nSubject;
+    for (const wchar_t* p = pszSubject; p + nText <= pszEnd;) {
+        const wchar_t c = p[nText - 1];
+        const bool bAscii = IsAscii(c);
+        if (!(bAscii && bLastAscii && FoldAscii(c) != cLast)) {
+            switch (CompareAt(p, text)) {
+            case kDiffers:
+                break;
+            case kEqual:
+                return true;
+            case kAskRuntime:
+                if (KezWcsnicmp(p, entry.szText, nText) == 0) return true;
+                break;
+            }
+        }
+        // A character beyond ASCII might equal any of the text's: one step only.
+        p += bAscii ? text.aShift[FoldAscii(c)] : 1;
     }
     return false;
+}
+
+void Prepare(const wchar_t* pszText, PreparedFilterText& text, uint32_t nMax) {
+    uint32_t n = 0;
+    for (; n < nMax && pszText[n]; ++n) text.szFolded[n] = FoldAscii(pszText[n]);
+    text.szFolded[n] = 0;
+    text.nLength = n;
+    // The shift for a character is the distance from the text's end of its last occurrence
+    // before the last character; a text character beyond ASCII might equal any character.
+    uint32_t nMaxShift = n ? n : 1;
+    for (uint32_t j = 0; j + 1 < n; ++j) {
+        if (!IsAscii(text.szFolded[j])) nMaxShift = n - 1 - j;
+    }
+    // Looked up by folded characters only, so the slots of A-Z stay unused.
+    for (uint32_t c = 0; c < 128; ++c) text.aShift[c] = (uint8_t)nMaxShift;
+    for (uint32_t j = 0; j + 1 < n; ++j) {
+        const wchar_t t = text.szFolded[j];
+        if (IsAscii(t) && n - 1 - j < text.aShift[t]) text.aShift[t] = (uint8_t)(n - 1 - j);
+    }
 }
 
 int FirstOccurring(const LogFilterList& list, const wchar_t* pszSubject, size_t nSubject) {
@@ -55,13 +90,7 @@ bool LogFilterList::Append(const LogFilterEntry& entry) {
     // The last character always terminates, whatever the caller passed.
     const uint32_t nMax = sizeof(stored.szText) / sizeof(stored.szText[0]) - 1;
     stored.szText[nMax] = 0;
-    PreparedFilterText& text = m_aPrepared[m_nCount];
-    uint32_t n = 0;
-    for (; n < nMax && stored.szText[n]; ++n) text.szFolded[n] = FoldAscii(stored.szText[n]);
-    text.szFolded[n] = 0;
-    text.nLength = n;
-    text.cFirstLower = FoldAscii(stored.szText[0]);
-    text.cFirstUpper = UpperAscii(text.cFirstLower);
+    Prepare(stored.szText, m_aPrepared[m_nCount], nMax);
     ++m_nCount;
     return true;
 }

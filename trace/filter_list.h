@@ -14,12 +14,13 @@ struct LogFilterEntry {
 const uint32_t kMaxFilterEntries = 100;
 
 // What the filter test needs of an entry, worked out once when it is appended: the text's
-// length, the text with A-Z folded to a-z, and both cases of its first character.
+// length, the text with A-Z folded to a-z, and how far the scan may move on when the last
+// character under the text is a given ASCII character (folded), never past a position where
+// the text could occur.
 struct PreparedFilterText {
     uint32_t nLength;
-    wchar_t cFirstLower;
-    wchar_t cFirstUpper;
     wchar_t szFolded[128];
+    uint8_t aShift[128];
 };
 
 // At most kMaxFilterEntries entries in the order they were appended. Not synchronised: the

@@ -90,10 +90,14 @@ const char* const kConfigs[] = {
 };
 
 // A reload must never find the file half written (a missing threshold would reject every
-// line): the new file is written beside it and renamed over it.
+// line): the new file is written beside it and renamed over it. On Windows the rename
+// fails while a reload has the file open; it is tried again until it succeeds.
 void ReplaceTraceCfg(const std::string& lines) {
     WriteTextFile("KezTraceCfg.new", "[Log]\n" + lines);
-    std::filesystem::rename("KezTraceCfg.new", kCfgName);
+    for (std::error_code error;; std::this_thread::yield()) {
+        std::filesystem::rename("KezTraceCfg.new", kCfgName, error);
+        if (!error) return;
+    }
 }
 
 TEST(TraceLogStressTest, EveryLineArrivesOnceWhileListenersChangeAndFileIsReread) {
