@@ -32,25 +32,27 @@ inline Likeness CompareAt(const wchar_t* pszAt, const PreparedFilterText& text) 
 bool Occurs(const LogFilterEntry& entry, const PreparedFilterText& text, const wchar_t* pszSubject, size_t nSubject) {
     const size_t nText = text.nLength;
     if (nText == 0 || nText > nSubject) return false;
-    const wchar_t cLast = text.szFolded[nText - 1];
-    const bool bLastAscii = IsAscii(cLast);
-    const wchar_t* const pszEnd = pszSubject + nSubject;
-    for (const wchar_t* p = pszSubject; p + nText <= pszEnd;) {
+    const wchar_t* const pszLast = pszSubject + (nSubject - nText);
+    for (const wchar_t* p = pszSubject; p <= pszLast;) {
         const wchar_t c = p[nText - 1];
-        const bool bAscii = IsAscii(c);
-        if (!(bAscii && bLastAscii && FoldAscii(c) != cLast)) {
-            switch (CompareAt(p, text)) {
-            case kDiffers:
-                break;
-            case kEqual:
-                return true;
-            case kAskRuntime:
-                if (KezWcsnicmp(p, entry.szText, nText) == 0) return true;
-                break;
+        if (IsAscii(c)) {
+            const uint32_t nSkip = text.aSkip[c];
+            if (nSkip) {
+                p += nSkip;
+                continue;
             }
         }
+        switch (CompareAt(p, text)) {
+        case kDiffers:
+            break;
+        case kEqual:
+            return true;
+        case kAskRuntime:
+            if (KezWcsnicmp(p, entry.szText, nText) == 0) return true;
+            break;
+        }
         // A character beyond ASCII might equal any of the text's: one step only.
-        p += bAscii ? text.aShift[FoldAscii(c)] : 1;
+        p += IsAscii(c) ? text.nMatchShift : 1;
     }
     return false;
 }
@@ -60,18 +62,26 @@ void Prepare(const wchar_t* pszText, PreparedFilterText& text, uint32_t nMax) {
     for (; n < nMax && pszText[n]; ++n) text.szFolded[n] = FoldAscii(pszText[n]);
     text.szFolded[n] = 0;
     text.nLength = n;
-    // The shift for a character is the distance from the text's end of its last occurrence
-    // before the last character; a text character beyond ASCII might equal any character.
+    // The step for a character is the distance from the text's end of its last occurrence
+    // before the last character, or the whole length; a text character beyond ASCII might
+    // equal any character.
+    uint8_t aShift[128];
     uint32_t nMaxShift = n ? n : 1;
     for (uint32_t j = 0; j + 1 < n; ++j) {
         if (!IsAscii(text.szFolded[j])) nMaxShift = n - 1 - j;
     }
-    // Looked up by folded characters only, so the slots of A-Z stay unused.
-    for (uint32_t c = 0; c < 128; ++c) text.aShift[c] = (uint8_t)nMaxShift;
+    for (uint32_t c = 0; c < 128; ++c) aShift[c] = (uint8_t)nMaxShift;
     for (uint32_t j = 0; j + 1 < n; ++j) {
         const wchar_t t = text.szFolded[j];
-        if (IsAscii(t) && n - 1 - j < text.aShift[t]) text.aShift[t] = (uint8_t)(n - 1 - j);
+        if (IsAscii(t) && n - 1 - j < aShift[t]) aShift[t] = (uint8_t)(n - 1 - j);
     }
+    // Looked up by the subject's character as it is: both cases of a letter step alike.
+    const wchar_t cLast = n ? text.szFolded[n - 1] : 0;
+    for (uint32_t c = 0; c < 128; ++c) {
+        const wchar_t f = FoldAscii((wchar_t)c);
+        text.aSkip[c] = (!IsAscii(cLast) || f == cLast) ? 0 : aShift[f];
+    }
+    text.nMatchShift = IsAscii(cLast) ? aShift[cLast] : 1;
 }
 
 int FirstOccurring(const LogFilterList& list, const wchar_t* pszSubject, size_t nSubject) {

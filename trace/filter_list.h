@@ -14,13 +14,15 @@ struct LogFilterEntry {
 const uint32_t kMaxFilterEntries = 100;
 
 // What the filter test needs of an entry, worked out once when it is appended: the text's
-// length, the text with A-Z folded to a-z, and how far the scan may move on when the last
-// character under the text is a given ASCII character (folded), never past a position where
-// the text could occur.
+// length, the text with A-Z folded to a-z, and how far the scan may move on by the ASCII
+// character under the text's last character (0: it may be that character, so compare),
+// never past a position where the text could occur; nMatchShift is the step after a
+// comparison.
 struct PreparedFilterText {
     uint32_t nLength;
+    uint32_t nMatchShift;
     wchar_t szFolded[128];
-    uint8_t aShift[128];
+    uint8_t aSkip[128];
 };
 
 // At most kMaxFilterEntries entries in the order they were appended. Not synchronised: the

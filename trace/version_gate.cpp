@@ -19,12 +19,12 @@ inline void PauseBriefly() {
 
 }  // namespace
 
-CVersionGate::CVersionGate() : m_uPhase(0), m_acGap(), m_acSlots() {}
+CVersionGate::CVersionGate() : m_uPhase(0), m_aSlots() {}
 
 CVersionGate::~CVersionGate() {}
 
 bool CVersionGate::Drained(uint32_t uSet) {
-    Slot* pSlots = Slots();
+    Slot* pSlots = m_aSlots;
     // Exits first, entries after, all sequentially consistent: an exit counted here was
     // preceded by its entry, which the second pass then counts too.
     uint32_t uLeft = 0;

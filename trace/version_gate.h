@@ -39,12 +39,12 @@ public:
         const uint32_t uSlot = SlotOfStack(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
         const uint32_t uSet = __atomic_load_n(&m_uPhase, __ATOMIC_RELAXED) & 1u;
         // Sequentially consistent: ordered before the reader's load of a version.
-        __atomic_fetch_add(&Slots()[uSlot].aEntered[uSet], 1u, __ATOMIC_SEQ_CST);
+        __atomic_fetch_add(&m_aSlots[uSlot].aEntered[uSet], 1u, __ATOMIC_SEQ_CST);
         return uSlot * 2 + uSet;
     }
     void EndRead(uint32_t uTicket) {
         // Ordered after every use of the version the reader held.
-        __atomic_fetch_add(&Slots()[uTicket >> 1].aLeft[uTicket & 1u], 1u, __ATOMIC_SEQ_CST);
+        __atomic_fetch_add(&m_aSlots[uTicket >> 1].aLeft[uTicket & 1u], 1u, __ATOMIC_SEQ_CST);
     }
 
     void BeginWrite() { m_oWriterLock.Lock(); }
@@ -79,26 +79,19 @@ private:
     static const uint32_t kLineBytes = 64;
     // Entry and exit counts of both sets, alone on one cache line. The counts only grow and
     // wrap; their differences are what matters.
-    struct Slot {
+    struct alignas(kLineBytes) Slot {
         uint32_t aEntered[2];
         uint32_t aLeft[2];
-        char acPadding[kLineBytes - 4 * sizeof(uint32_t)];
     };
     static_assert(sizeof(Slot) == kLineBytes, "one slot per cache line");
 
-    Slot* Slots() {
-        return reinterpret_cast<Slot*>((reinterpret_cast<uintptr_t>(m_acSlots) + kLineBytes - 1) &
-                                       ~(uintptr_t)(kLineBytes - 1));
-    }
     bool Drained(uint32_t uSet);
     void WaitUntilDrained(uint32_t uSet);
 
-    // Read by every reader, written by writers only; the gap keeps the counters off its line.
-    uint32_t m_uPhase;
-    char m_acGap[kLineBytes];
-    // Zero before construction, so readers may enter as soon as the image is loaded; one
-    // line more than the slots, for aligning them.
-    char m_acSlots[(kSlots + 1) * kLineBytes];
+    // Read by every reader, written by writers only: on a line of its own.
+    alignas(kLineBytes) uint32_t m_uPhase;
+    // Zero before construction, so readers may enter as soon as the image is loaded.
+    Slot m_aSlots[kSlots];
     CSectionLock m_oWriterLock;
 };
 

@@ -160,12 +160,13 @@ INSTANTIATE_TEST_SUITE_P(Steps, VersionGateTest, ::testing::Values(
 // apart rarely share one, and one thread's nested frames stay on a valid slot.
 TEST(VersionGateSlotTest, StacksOfDifferentThreadsSpreadOverSlots) {
     for (uintptr_t uStep : {uintptr_t(1) << 20, uintptr_t(0x801000)}) {  // 1 MB and 8 MB + a guard page
-        std::vector<int> used(CVersionGate::kSlots);
+        const uint32_t nSlots = CVersionGate::kSlots;
+        std::vector<int> used(nSlots);
         int nShared = 0;
         for (uintptr_t t = 0; t < 16; ++t) {
             uint32_t uSlot = CVersionGate::SlotOfStack(uintptr_t(0x7f0000000000ull >> (sizeof(void*) == 4 ? 24 : 0)) +
                                                        t * uStep);
-            ASSERT_LT(uSlot, CVersionGate::kSlots);
+            ASSERT_LT(uSlot, nSlots);
             nShared += used[uSlot]++ > 0;
         }
         EXPECT_EQ(nShared, 0) << "step " << uStep;
