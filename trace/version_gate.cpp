@@ -6,7 +6,7 @@ namespace {
 
 // A writer looks again at once this many times, then yields the processor this many times,
 // then sleeps a millisecond between looks: readers leave within microseconds as a rule.
-const uint32_t kSpinLooks = 64;
+const uint32_t kSpinLooks = 16;
 const uint32_t kYieldLooks = 64;
 
 inline void PauseBriefly() {

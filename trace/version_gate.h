@@ -6,8 +6,9 @@
 // no wait, no kernel call, whatever writers do. A writer builds a new version, publishes it,
 // and WaitForReaders returns once every read section that began before the call has ended;
 // then no reader can still hold the old version and the writer frees it. Readers that begin
-// after the publication see the new version and are never waited for, so a stream of
-// readers cannot keep a writer out. Writers are serialised by BeginWrite and EndWrite.
+// after the publication see the new version; they are waited for only when they begin
+// before the writer's phase flip, a moment after the publication, so a stream of readers
+// cannot keep a writer out. Writers are serialised by BeginWrite and EndWrite.
 //
 // The counters come in two sets chosen by the phase. WaitForReaders first waits until the
 // set that new readers do not use has drained (late readers that read the phase before the
@@ -26,7 +27,6 @@
 
 #include <stdint.h>
 
-#include "../platform/os_types.h"
 #include "section_lock.h"
 
 class CVersionGate {
