@@ -21,6 +21,8 @@ OsHandle OsCreateEvent(void* pSecurity, bool bManualReset, bool bInitialState, c
 OsBool OsSetEvent(OsHandle hEvent);
 OsBool OsResetEvent(OsHandle hEvent);
 OsBool OsCloseHandle(OsHandle hObject);
+// Gives up the processor: 0 lets other ready threads run, more sleeps that many milliseconds.
+void OsSleep(OsDword dwMilliseconds);
 OsDword OsGetCurrentThreadId();
 OsDword OsGetLastError();
 // The module that holds the library's own code, without raising its reference count;

@@ -3,13 +3,13 @@
 // auto-reset event hands its token to exactly one waiter.
 //
 // The token count is atomic, so taking an available token and giving one back when nobody
-// waits touch no mutex: the trace log's reader gate does both for every line. The mutex and
-// condition variable serve only threads that have to sleep. A sleeper counts itself in
-// `sleepers` before it looks at the token a last time, and a giver looks at `sleepers` after
-// it has given: with both orderings sequentially consistent, either the sleeper sees the
-// token or the giver sees the sleeper and wakes it.
+// waits touch no mutex. The mutex and condition variable serve only threads that have to
+// sleep. A sleeper counts itself in `sleepers` before it looks at the token a last time,
+// and a giver looks at `sleepers` after it has given: with both orderings sequentially
+// consistent, either the sleeper sees the token or the giver sees the sleeper and wakes it.
 #include <errno.h>
 #include <pthread.h>
+#include <sched.h>
 #include <time.h>
 
 #include "os_wrappers.h"
@@ -54,7 +54,7 @@ bool TryTake(PosixWaitable* p) {
     return false;
 }
 
-// A token given back soon, as the reader gate does after every line, is worth a short spin
+// A token given back soon is worth a short spin
 // rather than a sleep and a wake-up, which cost microseconds.
 bool SpinTake(PosixWaitable* p) {
     for (int i = 0; i < 256; ++i) {
@@ -162,4 +162,16 @@ OsDword OsGetTickCount() {
     clock_gettime(CLOCK_MONOTONIC, &now);
     uint64_t ms = (uint64_t)now.tv_sec * 1000u + (uint64_t)now.tv_nsec / 1000000u;
     return (OsDword)ms;
+}
+
+void OsSleep(OsDword dwMilliseconds) {
+    if (dwMilliseconds == 0) {
+        sched_yield();
+        return;
+    }
+    timespec pause;
+    pause.tv_sec = dwMilliseconds / 1000;
+    pause.tv_nsec = (long)(dwMilliseconds % 1000) * 1000000L;
+    while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
 }

@@ -28,3 +28,5 @@ OsDword OsWaitForSingleObject(OsHandle hObject, OsDword dwMilliseconds) {
 OsBool OsCloseHandle(OsHandle hObject) { return CloseHandle(hObject); }
 
 OsDword OsGetTickCount() { return (OsDword)GetTickCount(); }
+
+void OsSleep(OsDword dwMilliseconds) { Sleep(dwMilliseconds); }

@@ -43,6 +43,7 @@ KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall ReleaseSemaphore(WIN32_HANDLE hSemaphore,
 KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall WaitForSingleObject(WIN32_HANDLE hObject, WIN32_DWORD dwMilliseconds);
 KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall CloseHandle(WIN32_HANDLE hObject);
 KEZ_WINAPI_IMPORT WIN32_DWORD __stdcall GetTickCount(void);
+KEZ_WINAPI_IMPORT void __stdcall Sleep(WIN32_DWORD dwMilliseconds);
 KEZ_WINAPI_IMPORT void* __stdcall GetProcessHeap(void);
 KEZ_WINAPI_IMPORT void* __stdcall HeapAlloc(void* hHeap, WIN32_DWORD dwFlags, size_t nBytes);
 KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall HeapFree(void* hHeap, WIN32_DWORD dwFlags, void* p);

@@ -38,6 +38,7 @@ test=(
     libspdlog-dev
     pkg-config
     python3
+    spin                # checks the trace gate's model (trace/model)
     unzip
     wine
     wine32:i386

@@ -4,19 +4,23 @@
 
 #include <stdint.h>
 
-#include "read_write_gate.h"
 #include "trace_log.h"
+#include "version_gate.h"
 
 // Listener pointers without duplicates, lowest address first (compared as unsigned
 // numbers). The storage grows on the heap when a listener is added and is never shrunk.
-// Not synchronised: the registry's gate guards it.
+// Not synchronised: the registry publishes each set whole and never changes it afterwards.
 class CLogListenerSet {
 public:
     CLogListenerSet() : m_ppItems(0), m_nCount(0), m_nCapacity(0) {}
     ~CLogListenerSet() { delete[] m_ppItems; }
 
-    void Insert(IKezLogCallback* pListener);
+    // False when memory ran out; the set is then empty.
+    bool CopyFrom(const CLogListenerSet& other);
+    // False when memory ran out; the set is then unchanged.
+    bool Insert(IKezLogCallback* pListener);
     void Erase(IKezLogCallback* pListener);
+    bool Contains(IKezLogCallback* pListener) const;
     uint32_t Count() const { return m_nCount; }
     IKezLogCallback* First() const { return m_nCount ? m_ppItems[0] : 0; }
     IKezLogCallback* At(uint32_t i) const { return m_ppItems[i]; }
@@ -33,20 +37,43 @@ private:
     uint32_t m_nCapacity;
 };
 
-// The set and the gate that guards it. Deliveries are readers; Add and Remove are writers,
-// so Remove returns only when no call into the removed listener is in progress. A listener
-// must not Add or Remove from inside OnLog (its own thread is a reader then).
-// Members are destroyed in reverse order: the gate is closed before the set is freed.
+// The current set, replaced whole under a version gate. Deliveries read it inside a read
+// section; Add and Remove publish a changed copy and wait out the sections already begun
+// before they free the old one, so Remove returns only when no call into the removed
+// listener is in progress or can still start. A listener must not Add or Remove from inside
+// OnLog (its own thread is inside a read section then).
 class CLogListenerRegistry {
 public:
+    explicit CLogListenerRegistry(CVersionGate* pGate) : m_pGate(pGate), m_pSet(0) {}
+    // No reader may be inside any more; the listeners themselves are not touched.
+    ~CLogListenerRegistry() { delete m_pSet; }
+
     void Add(IKezLogCallback* pListener);
     void Remove(IKezLogCallback* pListener);
     // Hands the line to the listener with the lowest address, if there is one.
-    void Deliver(unsigned int uLevel, const wchar_t* pszLine);
+    void Deliver(unsigned int uLevel, const wchar_t* pszLine) {
+        const uint32_t uTicket = m_pGate->BeginRead();
+        DeliverInside(uLevel, pszLine);
+        m_pGate->EndRead(uTicket);
+    }
+    // The same, for a caller already inside a read section of the registry's gate.
+    void DeliverInside(unsigned int uLevel, const wchar_t* pszLine) {
+        const CLogListenerSet* pSet = CVersionGate::ReadVersion(&m_pSet);
+        // Only the lowest address hears the line; the others wait their turn.
+        IKezLogCallback* pFirst = pSet ? pSet->First() : 0;
+        if (pFirst) pFirst->OnLog(uLevel, pszLine);
+    }
 
 private:
-    CLogListenerSet m_oListeners;
-    CReadWriteGate m_oGate;
+    CLogListenerRegistry(const CLogListenerRegistry&);
+    CLogListenerRegistry& operator=(const CLogListenerRegistry&);
+
+    // Publishes pNew (null: the empty set) and frees the set it replaces once no reader can
+    // hold it. As writer of the gate.
+    void Replace(CLogListenerSet* pNew);
+
+    CVersionGate* m_pGate;
+    CLogListenerSet* m_pSet;  // null while empty
 };
 
 #endif

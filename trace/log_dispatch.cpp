@@ -11,16 +11,9 @@ namespace {
 // The prefix, the text and the terminator share this many characters.
 const size_t kLineChars = 10240;
 
-// Tests the subject against one of the two filter lists, as a reader of the configuration
-// gate. A list that is known to be empty passes everything; it needs no gate (see
-// g_uFiltersInUse), which spares the common unfiltered message two gate passes.
-bool PassesFilter(const LogFilterList& list, uint32_t uInUseBit, const wchar_t* pszSubject) {
-    if (!(__atomic_load_n(&g_uFiltersInUse, __ATOMIC_ACQUIRE) & uInUseBit)) return true;
-    g_oConfigGate.BeginRead();
-    bool bPass = TestFilterList(list, pszSubject);
-    g_oConfigGate.EndRead();
-    return bPass;
-}
+// The current filter lists, looked up afresh for each test: a reload may run between the
+// two tests of one message. Inside a read section of g_oTraceGate only.
+inline const TraceFilters* CurrentFilters() { return CVersionGate::ReadVersion(&g_pTraceFilters); }
 
 // Writes the prefix, the characters that the format "[%s] " makes of the module name, cut
 // to nRoom characters; returns its length. Built by hand: no conversion is involved.
@@ -34,7 +27,8 @@ size_t WritePrefix(wchar_t* pszOut, size_t nRoom, const wchar_t* pszModule) {
 }
 
 // Formats the message into pszOut (nRoom characters plus one for the terminator), cut to
-// nRoom characters when longer, and terminates it. False when the text is empty.
+// nRoom characters when longer, and terminates it; its length goes to *pnLen. False when
+// the text is empty.
 //
 // This formats once instead of counting first and then formatting: a bounded format that
 // writes nothing is exactly a zero count, and a text that fits is exactly what the second
@@ -42,7 +36,7 @@ size_t WritePrefix(wchar_t* pszOut, size_t nRoom, const wchar_t* pszModule) {
 // do we take the careful road: clear the room and format again, so that the line holds
 // what the formatter wrote and no stale stack contents. The whole line buffer is not
 // cleared per message: that alone would cost more than everything else together.
-bool FormatText(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, va_list args) {
+bool FormatText(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, va_list args, size_t* pnLen) {
     va_list again;
     va_copy(again, args);
     int n = KezVsnwprintf(pszOut, nRoom, pszFormat, args);
@@ -57,6 +51,7 @@ bool FormatText(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, va_list
     }
     va_end(again);
     pszOut[nLen] = 0;
+    *pnLen = nLen;
     return n != 0;
 }
 
@@ -65,18 +60,23 @@ bool FormatText(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, va_list
 __attribute__((noinline)) void DispatchLine(unsigned int uLevel, const wchar_t* pszModule,
                                                const wchar_t* pszFormat, va_list args) {
     if (!pszModule) pszModule = L"";
-    if (!PassesFilter(g_lstModuleFilter, kModuleFilterInUse, pszModule)) return;
-
-    wchar_t szLine[kLineChars];
-    // A module name too long for the line leaves no room for text; the cut line still goes.
-    size_t nAt = WritePrefix(szLine, kLineChars - 1, pszModule);
-    if (!FormatText(szLine + nAt, kLineChars - 1 - nAt, pszFormat, args)) {
-        return;  // an empty text is never delivered, not even as a bare prefix
+    // One read section from the module filter test to the end of the delivery: both tests
+    // see whole lists, and the listener stays registered until OnLog has returned.
+    const uint32_t uTicket = g_oTraceGate.BeginRead();
+    const TraceFilters* pFilters = CurrentFilters();
+    if (!pFilters || TestFilterList(pFilters->lstModule, pszModule)) {
+        wchar_t szLine[kLineChars];
+        // A module name too long for the line leaves no room for text; the cut line still goes.
+        size_t nAt = WritePrefix(szLine, kLineChars - 1, pszModule);
+        size_t nText = 0;
+        // An empty text is never delivered, not even as a bare prefix.
+        if (FormatText(szLine + nAt, kLineChars - 1 - nAt, pszFormat, args, &nText)) {
+            pFilters = CurrentFilters();
+            if (!pFilters || TestFilterList(pFilters->lstContent, szLine + nAt, nText))
+                g_oListenerRegistry.DeliverInside(uLevel, szLine);
+        }
     }
-
-    if (!PassesFilter(g_lstContentFilter, kContentFilterInUse, szLine + nAt)) return;
-
-    g_oListenerRegistry.Deliver(uLevel, szLine);
+    g_oTraceGate.EndRead(uTicket);
 }
 
 }  // namespace

@@ -144,22 +144,37 @@ uint32_t ReadTraceLevelFromFile(const wchar_t* pszPath) {
 }
 
 void ReloadTraceConfig() {
-    // The file is read and parsed here, once, before the gate is taken: under it, each key
-    // costs a lookup in memory.
+    // Everything is read before anything is published, and no reader is waited for while
+    // the file is read. The file is read and parsed once: each key is a lookup in memory.
     kez::ProfileSection cfg;
     ReadCfgSection(GetTraceCfgPath(), cfg);
-    // The threshold is one 32-bit value, stored outside the gate.
-    __atomic_store_n(&g_uTraceLevel, ReadTraceLevelFromSection(cfg), __ATOMIC_RELAXED);
+    const uint32_t uLevel = ReadTraceLevelFromSection(cfg);
+    TraceFilters* pNew = new TraceFilters;
+    if (pNew) {
+        LoadFilterListFromSection(pNew->lstModule, L"filter", cfg);
+        LoadFilterListFromSection(pNew->lstContent, L"content", cfg);
+        if (pNew->lstModule.Count() == 0 && pNew->lstContent.Count() == 0) {
+            delete pNew;
+            pNew = 0;
+        }
+    }
 
-    g_oConfigGate.BeginWrite();
-    // From here until the lists are rebuilt, every filter test goes through the gate.
-    __atomic_store_n(&g_uFiltersInUse, kModuleFilterInUse | kContentFilterInUse, __ATOMIC_SEQ_CST);
-    g_lstContentFilter.Clear();
-    g_lstModuleFilter.Clear();
-    LoadFilterListFromSection(g_lstModuleFilter, L"filter", cfg);
-    LoadFilterListFromSection(g_lstContentFilter, L"content", cfg);
-    uint32_t uInUse = (g_lstModuleFilter.Count() ? kModuleFilterInUse : 0u) |
-                      (g_lstContentFilter.Count() ? kContentFilterInUse : 0u);
-    __atomic_store_n(&g_uFiltersInUse, uInUse, __ATOMIC_RELEASE);
-    g_oConfigGate.EndWrite();
+    g_oTraceGate.BeginWrite();
+    // The threshold and the lists left in place come from the same reload, the last one.
+    __atomic_store_n(&g_uTraceLevel, uLevel, __ATOMIC_RELAXED);
+    TraceFilters* pOld = g_pTraceFilters;  // only writers change it, one at a time
+    const bool bSame = pOld == pNew || (pOld && pNew && pOld->lstModule.SameAs(pNew->lstModule) &&
+                                        pOld->lstContent.SameAs(pNew->lstContent));
+    if (bSame) {
+        // An unchanged file (the common case) publishes nothing and waits for nobody.
+        if (pNew != pOld) delete pNew;
+    } else {
+        CVersionGate::PublishVersion(&g_pTraceFilters, pNew);
+        // Filter tests in progress finish on the old lists; tests that start now use the new.
+        if (pOld) {
+            g_oTraceGate.WaitForReaders();
+            delete pOld;
+        }
+    }
+    g_oTraceGate.EndWrite();
 }

@@ -58,8 +58,9 @@ void LoadFilterListFromSection(LogFilterList& list, const wchar_t* pszPrefix, co
 uint32_t ReadTraceLevelFromFile(const wchar_t* pszPath);
 uint32_t ReadTraceLevelFromSection(const kez::ProfileSection& cfg);
 
-// Rereads the file, once, before anything is replaced: stores the threshold at once, then
-// replaces both filter lists as writer of the configuration gate.
+// Rereads the file, once: reads the threshold and both lists first, then stores the
+// threshold and publishes the lists as writer of the trace gate, and frees the old lists once
+// no filter test can still use them.
 void ReloadTraceConfig();
 
 #endif

@@ -3,9 +3,16 @@
 #include "trace_globals.h"
 
 uint32_t g_uTraceLevel = 1;
-uint32_t g_uFiltersInUse = 0;
 
-CLogListenerRegistry g_oListenerRegistry;
-LogFilterList g_lstModuleFilter;
-LogFilterList g_lstContentFilter;
-CReadWriteGate g_oConfigGate;
+CVersionGate g_oTraceGate;
+CLogListenerRegistry g_oListenerRegistry(&g_oTraceGate);
+TraceFilters* g_pTraceFilters = 0;
+
+namespace {
+
+// Frees the last filter lists at unload, before the gate goes.
+struct FiltersAtUnload {
+    ~FiltersAtUnload() { delete CVersionGate::PublishVersion(&g_pTraceFilters, (TraceFilters*)0); }
+} g_oFiltersAtUnload;
+
+}  // namespace

@@ -6,21 +6,21 @@
 
 #include "filter_list.h"
 #include "listener_registry.h"
-#include "read_write_gate.h"
 #include "trace_level.h"
+#include "version_gate.h"
 
-// Which filter lists may hold entries (kModuleFilterInUse, kContentFilterInUse). A reload
-// sets both bits before it touches the lists and the true state when it is done, all as
-// writer of g_oConfigGate; a message that finds a list's bit clear knows that list is empty
-// and passes it without entering the gate.
-const uint32_t kModuleFilterInUse = 1;
-const uint32_t kContentFilterInUse = 2;
-extern uint32_t g_uFiltersInUse;
+// The module and content filter lists, one version of both, never changed once published.
+struct TraceFilters {
+    LogFilterList lstModule;
+    LogFilterList lstContent;
+};
 
+// One gate for everything a trace line reads: the filter lists and the listener set. A line
+// is one read section from its module filter test to the return of OnLog.
+extern CVersionGate g_oTraceGate;
 extern CLogListenerRegistry g_oListenerRegistry;
-// Both lists are guarded by g_oConfigGate.
-extern LogFilterList g_lstModuleFilter;
-extern LogFilterList g_lstContentFilter;
-extern CReadWriteGate g_oConfigGate;
+// The current filter lists; null while both are empty. Replaced whole by the reload, as
+// writer of g_oTraceGate; read inside a read section only.
+extern TraceFilters* g_pTraceFilters;
 
 #endif

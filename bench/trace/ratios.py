@@ -2,7 +2,8 @@
 """Ratios from trace_log_bench's JSON output (--benchmark_out=FILE), medians when repeated.
 
 Prints, per thread count, ours/spdlog for each case both sides have, ours/floor for the
-message above the threshold, and rejected/delivered for the module filter."""
+message above the threshold, rejected/delivered for the module filter, and how the aggregate
+cost per delivered line at each thread count compares with one thread."""
 import os
 import sys
 from collections import defaultdict
@@ -24,14 +25,19 @@ def main(path):
         ("above threshold, ours/floor", "Ours_AboveThreshold", "Floor_EmptyExportedCall"),
         ("spdlog disabled/floor", "Spdlog_AboveThreshold", "Floor_EmptyExportedCall"),
         ("delivered, ours/spdlog", "Ours_Delivered", "Spdlog_Delivered"),
+        ("through 2+2 filters, ours/spdlog", "Ours_DeliveredThroughFilters", "Spdlog_Delivered"),
         ("module-rejected/delivered, ours", "Ours_RejectedByModuleFilter", "Ours_Delivered"),
     ]
+    single = times.get(1, {})
     for threads in sorted(times):
         t = times[threads]
         print(f"threads {threads}:")
         for label, a, b in pairs:
             if a in t and b in t:
                 print(f"  {label:34s} {t[a] / t[b]:6.2f}   ({t[a]:.1f} ns / {t[b]:.1f} ns)")
+        for name in ("Ours_Delivered", "Ours_DeliveredThroughFilters"):
+            if threads != 1 and name in t and name in single:
+                print(f"  {name + ', vs 1 thread':34s} {t[name] / single[name]:6.2f}")
         for name, value in sorted(allocs[threads].items()):
             print(f"  allocations per message, {name:24s} {value:.4f}")
 

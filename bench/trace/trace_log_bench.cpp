@@ -50,6 +50,9 @@ void UseTraceCfg(const std::string& lines) {
 
 const char kDeliverAtLevelOne[] = "tracelevel=1\n";
 const char kRejectAudioModules[] = "tracelevel=1\nfilter0=+Video\n";
+// Two short lists of each kind that let the message pass, both tested on every line.
+const char kPassTwoFilterLists[] =
+    "tracelevel=1\nfilter0=-Video\nfilter1=+Audio\ncontent0=-secret\ncontent1=+stream\n";
 
 std::shared_ptr<spdlog::logger> PeerLogger() {
     static std::shared_ptr<spdlog::logger> logger = [] {
@@ -109,6 +112,14 @@ void BM_Spdlog_Delivered(benchmark::State& state) {
     for (auto _ : state) logger->info("frame {} of stream {} at {} kbps", ++frame, "cam", 300u);
 }
 
+// spdlog has no filter lists: compared with its plain delivered case.
+void BM_Ours_DeliveredThroughFilters(benchmark::State& state) {
+    if (state.thread_index() == 0) UseTraceCfg(kPassTwoFilterLists);
+    AllocationProbe probe(state);
+    int frame = 0;
+    for (auto _ : state) __LogFunc(1, kModule, kFormat, ++frame, L"cam", 300u);
+}
+
 // spdlog has no module filter; compare with our own delivered case.
 void BM_Ours_RejectedByModuleFilter(benchmark::State& state) {
     if (state.thread_index() == 0) UseTraceCfg(kRejectAudioModules);
@@ -117,13 +128,15 @@ void BM_Ours_RejectedByModuleFilter(benchmark::State& state) {
     for (auto _ : state) __LogFunc(1, kModule, kFormat, ++frame, L"cam", 300u);
 }
 
-#define KEZ_THREADS(b) BENCHMARK(b)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime()
+#define KEZ_THREADS(b) \
+    BENCHMARK(b)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(16)->UseRealTime()
 
 KEZ_THREADS(BM_Floor_EmptyExportedCall);
 KEZ_THREADS(BM_Ours_AboveThreshold);
 KEZ_THREADS(BM_Spdlog_AboveThreshold);
 KEZ_THREADS(BM_Ours_Delivered);
 KEZ_THREADS(BM_Spdlog_Delivered);
+KEZ_THREADS(BM_Ours_DeliveredThroughFilters);
 KEZ_THREADS(BM_Ours_RejectedByModuleFilter);
 
 }  // namespace

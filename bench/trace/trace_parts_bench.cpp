@@ -1,21 +1,18 @@
 // The pieces of a delivered message, each alone, to show where its time goes: one pass
-// through a reader gate, the text formatting, and a filter test.
+// through the read section of a version gate, the text formatting, and a filter test.
 #include <benchmark/benchmark.h>
 
 #include <cstdarg>
 
 #include "platform/crt.h"
 #include "trace/filter_list.h"
-#include "trace/read_write_gate.h"
+#include "trace/version_gate.h"
 
 namespace {
 
 void BM_Part_GatePass(benchmark::State& state) {
-    static CReadWriteGate gate;
-    for (auto _ : state) {
-        gate.BeginRead();
-        gate.EndRead();
-    }
+    static CVersionGate gate;
+    for (auto _ : state) gate.EndRead(gate.BeginRead());
 }
 
 int FormatInto(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, ...) {
@@ -45,9 +42,34 @@ void BM_Part_ModuleFilterTest(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(TestFilterList(list, L"AudioEngine"));
 }
 
+LogFilterEntry Entry(bool bInclude, const wchar_t* pszText) {
+    LogFilterEntry entry = {};
+    entry.bInclude = bInclude;
+    for (size_t i = 0; pszText[i]; ++i) entry.szText[i] = pszText[i];
+    return entry;
+}
+
+// The two lists of the delivered benchmark with filters, on its module and text: each
+// finds its include entry after passing over an exclude entry that does not occur.
+void BM_Part_TwoFilterLists(benchmark::State& state) {
+    static LogFilterList modules, contents;
+    modules.Clear();
+    modules.Append(Entry(false, L"Video"));
+    modules.Append(Entry(true, L"Audio"));
+    contents.Clear();
+    contents.Append(Entry(false, L"secret"));
+    contents.Append(Entry(true, L"stream"));
+    const wchar_t szText[] = L"frame 123456 of stream cam at 300 kbps";
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(TestFilterList(modules, L"AudioEngine"));
+        benchmark::DoNotOptimize(TestFilterList(contents, szText, sizeof(szText) / sizeof(wchar_t) - 1));
+    }
+}
+
 BENCHMARK(BM_Part_GatePass)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 BENCHMARK(BM_Part_FormatText);
 BENCHMARK(BM_Part_ModuleFilterTest);
+BENCHMARK(BM_Part_TwoFilterLists);
 
 }  // namespace
 

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
+
+#include "platform/crt.h"
 
 namespace {
 
@@ -65,7 +68,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilterListTest, ::testing::Values(
     FilterCase{{L"-Net", L"+Audio"}, L"VideoEngine", false},
     // The empty subject contains no text: the last entry's kind decides.
     FilterCase{{L"+Audio"}, L"", false},
-    FilterCase{{L"-Audio"}, L"", true}));
+    FilterCase{{L"-Audio"}, L"", true},
+    // The scan passes over positions by the character under the text's end; it must never
+    // pass over an occurrence, also with repeated characters and at the very end.
+    FilterCase{{L"+aab"}, L"aaab", true},
+    FilterCase{{L"+abcab"}, L"xabcaabcabx", true},
+    FilterCase{{L"+ABAB"}, L"abaabab", true},
+    FilterCase{{L"+ba"}, L"aaaaaaaaaaaaaaaaaaab", false},
+    FilterCase{{L"+gn"}, L"AudioEngine", false},
+    FilterCase{{L"+NE"}, L"AudioEngine", true}));
+
+// The filter test against the plain rule on many random lists and subjects: an entry occurs
+// where the runtime's case-insensitive comparison finds it at some position. Characters
+// beyond ASCII are among them, so the cases the quick comparison leaves to the runtime are
+// covered on each platform with its own runtime.
+TEST(FilterListDifferentialTest, SameResultAsTryingEveryPositionWithTheRuntime) {
+    const wchar_t kAlphabet[] = L"aAbBcC-1 \u00e9\u00c9\u00df\u212a";
+    const size_t nAlphabet = sizeof(kAlphabet) / sizeof(kAlphabet[0]) - 1;
+    uint32_t uSeed = 12345;
+    auto next = [&](uint32_t n) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        return (uSeed >> 8) % n;
+    };
+    auto randomText = [&](size_t nMin, size_t nMax) {
+        std::wstring s;
+        for (size_t n = nMin + next(uint32_t(nMax - nMin + 1)); n > 0; --n) s += kAlphabet[next(nAlphabet)];
+        return s;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<std::wstring> entries;
+        for (uint32_t n = 1 + next(3); n > 0; --n) entries.push_back((next(2) ? L"+" : L"-") + randomText(1, 4));
+        const std::wstring subject = randomText(0, 12);
+        LogFilterList list = MakeList(entries);
+
+        bool bExpected = list.At(list.Count() - 1).bInclude == false;
+        for (uint32_t i = 0; i < list.Count(); ++i) {
+            const wchar_t* pszText = list.At(i).szText;
+            const size_t nText = std::wcslen(pszText);
+            bool bOccurs = false;
+            for (size_t pos = 0; pos + nText <= subject.size() && !bOccurs; ++pos)
+                bOccurs = KezWcsnicmp(subject.c_str() + pos, pszText, nText) == 0;
+            if (bOccurs) {
+                bExpected = list.At(i).bInclude;
+                break;
+            }
+        }
+        ASSERT_EQ(TestFilterList(list, subject.c_str()), bExpected)
+            << "round " << round << ": " << ::testing::PrintToString(FilterCase{entries, subject.c_str(), bExpected});
+    }
+}
 
 TEST(FilterListCapacityTest, HoldsAtMostOneHundredEntriesInOrder) {
     LogFilterList list;

@@ -31,8 +31,14 @@ TEST(ListenerSetTest, KeepsAscendingAddressesWithoutDuplicatesAcrossGrowth) {
     for (uint32_t i = 0; i < set.Count(); ++i) EXPECT_EQ(set.At(i), &storage[2 * i + 1]);
 }
 
-TEST(ListenerRegistryTest, OnlyLowestAddressReceivesLines) {
-    CLogListenerRegistry registry;
+// A registry with a gate of its own.
+class ListenerRegistryTest : public ::testing::Test {
+protected:
+    CVersionGate m_oGate;
+    CLogListenerRegistry registry{&m_oGate};
+};
+
+TEST_F(ListenerRegistryTest, OnlyLowestAddressReceivesLines) {
     ListenerPair pair;
     registry.Add(&pair.High());
     registry.Add(&pair.Low());
@@ -46,8 +52,7 @@ TEST(ListenerRegistryTest, OnlyLowestAddressReceivesLines) {
     EXPECT_EQ(pair.Low().Lines().size(), 1u);
 }
 
-TEST(ListenerRegistryTest, AddedTwiceRemovedOnceReceivesNothing) {
-    CLogListenerRegistry registry;
+TEST_F(ListenerRegistryTest, AddedTwiceRemovedOnceReceivesNothing) {
     RecordingListener listener;
     registry.Add(&listener);
     registry.Add(&listener);
@@ -58,8 +63,7 @@ TEST(ListenerRegistryTest, AddedTwiceRemovedOnceReceivesNothing) {
     EXPECT_TRUE(listener.Lines().empty());
 }
 
-TEST(ListenerRegistryTest, RemoveWaitsForDeliveryInProgress) {
-    CLogListenerRegistry registry;
+TEST_F(ListenerRegistryTest, RemoveWaitsForDeliveryInProgress) {
     GatedListener listener;
     registry.Add(&listener);
     std::thread logger([&] { registry.Deliver(1, L"held"); });

@@ -83,12 +83,8 @@ TEST(TraceLogRemovalTest, DelListenerWaitsForDeliveryThenListenerMayBeDestroyed)
     std::vector<std::thread> loggers;
     for (int t = 0; t < 3; ++t)
         loggers.emplace_back([&] {
-            // Paced, so that deliveries stop overlapping now and then and the removal,
-            // which has no preference over readers, gets its turn.
-            while (!bStop) {
-                __LogFunc(1, L"Mod", L"busy");
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
+            // Unpaced: deliveries overlap all the time, and the removal still gets through.
+            while (!bStop) __LogFunc(1, L"Mod", L"busy");
         });
     listener->WaitUntilInside();
 

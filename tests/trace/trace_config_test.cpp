@@ -43,6 +43,16 @@ std::vector<Entry> EntriesOf(const LogFilterList& list) {
     return entries;
 }
 
+// The lists the last reload published; no other thread reloads here.
+const LogFilterList& ModuleFilter() {
+    static const LogFilterList empty;
+    return g_pTraceFilters ? g_pTraceFilters->lstModule : empty;
+}
+const LogFilterList& ContentFilter() {
+    static const LogFilterList empty;
+    return g_pTraceFilters ? g_pTraceFilters->lstContent : empty;
+}
+
 // The directory of the test program in Windows form, as the library sees it.
 std::wstring ProgramDir() {
     std::wstring path = GetTraceCfgPath();
@@ -234,19 +244,19 @@ TEST_F(ReloadTraceConfigTest, EachReloadReplacesThresholdAndBothLists) {
     WriteTextFile("KezTraceCfg.ini", "[Log]\ntracelevel=3\nfilter0=+Audio\nfilter1=+Video\ncontent0=-Ping\n");
     ReloadTraceConfig();
     EXPECT_EQ(g_uTraceLevel, 3u);
-    EXPECT_EQ(EntriesOf(g_lstModuleFilter), (std::vector<Entry>{{true, L"Audio"}, {true, L"Video"}}));
-    EXPECT_EQ(EntriesOf(g_lstContentFilter), (std::vector<Entry>{{false, L"Ping"}}));
+    EXPECT_EQ(EntriesOf(ModuleFilter()), (std::vector<Entry>{{true, L"Audio"}, {true, L"Video"}}));
+    EXPECT_EQ(EntriesOf(ContentFilter()), (std::vector<Entry>{{false, L"Ping"}}));
 
     WriteTextFile("KezTraceCfg.ini", "[Log]\ntracelevel=5\nfilter0=-Net\n");
     ReloadTraceConfig();
     EXPECT_EQ(g_uTraceLevel, 5u);
-    EXPECT_EQ(EntriesOf(g_lstModuleFilter), (std::vector<Entry>{{false, L"Net"}}));
-    EXPECT_TRUE(EntriesOf(g_lstContentFilter).empty());
+    EXPECT_EQ(EntriesOf(ModuleFilter()), (std::vector<Entry>{{false, L"Net"}}));
+    EXPECT_TRUE(EntriesOf(ContentFilter()).empty());
 
     RemoveFile("KezTraceCfg.ini");
     ReloadTraceConfig();
     EXPECT_EQ(g_uTraceLevel, 0u);
-    EXPECT_TRUE(EntriesOf(g_lstModuleFilter).empty());
+    EXPECT_TRUE(EntriesOf(ModuleFilter()).empty());
 }
 
 #if !defined(_WIN32)
@@ -308,7 +318,7 @@ TEST_F(ReloadTraceConfigTest, FifoIsAMissingFile) {
     reload.wait();
     EXPECT_TRUE(bDone) << "the reload waited for a writer of the FIFO";
     EXPECT_EQ(g_uTraceLevel, 0u);
-    EXPECT_TRUE(EntriesOf(g_lstModuleFilter).empty());
+    EXPECT_TRUE(EntriesOf(ModuleFilter()).empty());
 }
 #endif
 

@@ -5,6 +5,5 @@
 // This program never reads a configuration file, so the values at load still hold.
 TEST(TraceGlobalsTest, AtLoadThresholdIsOneAndListsAreEmpty) {
     EXPECT_EQ(g_uTraceLevel, 1u);
-    EXPECT_EQ(g_lstModuleFilter.Count(), 0u);
-    EXPECT_EQ(g_lstContentFilter.Count(), 0u);
+    EXPECT_EQ(g_pTraceFilters, nullptr);
 }
