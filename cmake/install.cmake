@@ -11,7 +11,7 @@ install(TARGETS KezTrace2 EXPORT KezTrace2Targets
 
 install(FILES kez_api.h DESTINATION ${KEZ_INCLUDE_DEST})
 install(FILES trace/trace_log.h DESTINATION ${KEZ_INCLUDE_DEST}/trace)
-install(FILES report/report.h report/report_records.h report/report_solo_type.h report/need_temp_data.h
+install(FILES report/report.h report/report_codes.h report/report_records.h report/report_solo_type.h report/need_temp_data.h
     report/sample_histogram.h DESTINATION ${KEZ_INCLUDE_DEST}/report)
 install(FILES hooks/hooks.h DESTINATION ${KEZ_INCLUDE_DEST}/hooks)
 

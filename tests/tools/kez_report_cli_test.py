@@ -50,14 +50,14 @@ class Table(unittest.TestCase):
         self.assertLess(first.index("\nCommon\n"), first.index("\nAudio\n"))
         self.assertLess(first.index("\nAudio\n"), first.index("\nVideo\n"))
         self.assertRegex(first, r"ulAudioPacketLossRateSend +0x32190019  audio send loss:  "
-                                r"\[0-3\] 50%  \[4-10\] 25%  \[11-30\] 0%  \[>30\] 25%")
-        self.assertRegex(first, r"ulIFramePktsTotalDetail +0x19191919 .*\[0-3\] 25%  \[3-4\] 25%")
+                                r"at most 3% 50%  4-10% 25%  11-30% 0%  at least 31% 25%")
+        self.assertRegex(first, r"ulIFramePktsTotalDetail +0x19191919 .*at most 2 25%  3-4 25%  5-6 25%  at least 7 25%")
         self.assertRegex(first, r"AudioErr +0x00000021  NoNew Engine\n")
         self.assertRegex(first, r"VideoErr +0x000001c3  NoNew No1st Init Start; other bits 0x00000100\n")
         self.assertRegex(first, r"ulVideoSendFrameRateSamples +0xd000001e  bits 31-30: 3, bits 29-28: 1, "
                                 r"bits 27-0: 0x1e")
-        self.assertRegex(first, r"0x55000000  0: 33\.3%  1-40: 0\.0%  41-60: 0\.0%  61-80: 0\.0%")
-        self.assertRegex(first, r"0x00aa0000  81-100: 0\.0%  101-150: 66\.7%")
+        self.assertRegex(first, r"0x55000000  0 kbps: 33\.3%  1-40 kbps: 0\.0%  41-60 kbps: 0\.0%  61-80 kbps: 0\.0%")
+        self.assertRegex(first, r"0x00aa0000  81-100 kbps: 0\.0%  101-150 kbps: 66\.7%")
         self.assertRegex(first, r"ucCPUFreq +28 \(2800 MHz\)")
         self.assertNotIn("Notes", out)
 
@@ -89,16 +89,17 @@ class Json(unittest.TestCase):
         loss = a["ulAudioPacketLossRateSend"]
         self.assertEqual(loss["raw"], 0x32190019)
         self.assertEqual(loss["hex"], "0x32190019")
-        self.assertEqual(loss["legend"], "[0-3][4-10][11-30][>30]")
+        self.assertEqual(loss["unit"], "%")
         self.assertEqual([(s["class"], s["percent"]) for s in loss["shares"]],
-                         [("[0-3]", 50), ("[4-10]", 25), ("[11-30]", 0), ("[>30]", 25)])
+                         [("at most 3%", 50), ("4-10%", 25), ("11-30%", 0), ("at least 31%", 25)])
         self.assertEqual(a["ucCPUFreq"], {"title": "CPU frequency", "offset": 2, "raw": 28, "unit": "x100MHz"})
         hist = v["ulInsideVideoSendBRHist"]
         self.assertEqual(hist["raw"], [0x55000000, 0x00AA0000, 0, 0])
         self.assertEqual(hist["bounds"], "BitRateBounds")
         self.assertEqual(len(hist["buckets"]), 16)
-        self.assertEqual(hist["buckets"][0], {"range": "0", "low": 0, "high": 0, "share255": 85, "percent": 33.3})
-        self.assertEqual(hist["buckets"][5]["range"], "101-150")
+        self.assertEqual(hist["unit"], "kbps")
+        self.assertEqual(hist["buckets"][0], {"range": "0 kbps", "low": 0, "high": 0, "share255": 85, "percent": 33.3})
+        self.assertEqual(hist["buckets"][5]["range"], "101-150 kbps")
         self.assertEqual(hist["buckets"][5]["percent"], 66.7)
         self.assertEqual(hist["buckets"][15]["high"], 0xFFFFFFFF)
         self.assertEqual(v["VideoErr"]["set"], ["NoNew", "No1st", "Init", "Start"])
@@ -197,11 +198,11 @@ class Html(unittest.TestCase):
         # A bar's length follows its share: 66.7% of the 190-pixel track, 25% of it.
         chart = first.split('data-field="ulInsideVideoSendBRHist"')[1].split("</svg>")[0]
         self.assertIn('width="126" height="12" fill="#d9822b"', chart)
-        self.assertIn(">101-150<", chart)
+        self.assertIn(">101-150 kbps<", chart)
         self.assertIn(">66.7%<", chart)
         chart = first.split('data-field="ulAudioPacketLossRateSend"')[1].split("</svg>")[0]
         self.assertIn('width="47" height="12" fill="#3b7dd8"', chart)
-        self.assertIn(">[4-10]<", chart)
+        self.assertIn(">4-10%<", chart)
         self.assertIn("0x80004005", first)
         self.assertIn("NoNew Engine", first)
         self.assertIn("640", first)

@@ -44,7 +44,8 @@ void WriteField(std::ostream& out, const DecodedField& f) {
         WriteWords(out, f.raw, false);
         out << ",\"hex\":";
         WriteWords(out, f.raw, true);
-        out << ",\"bounds\":" << JsonString(info.boundsName) << ",\"buckets\":[";
+        out << ",\"bounds\":" << JsonString(info.histogram->list->name)
+            << ",\"unit\":" << JsonString(SeriesUnitText(info)) << ",\"buckets\":[";
         for (std::size_t i = 0; i < f.buckets.size(); ++i) {
             const Bucket& b = f.buckets[i];
             out << (i ? "," : "") << "{\"range\":" << JsonString(b.range) << ",\"low\":" << b.low
@@ -59,7 +60,7 @@ void WriteField(std::ostream& out, const DecodedField& f) {
     if (*info.unit) out << ",\"unit\":" << JsonString(info.unit);
     switch (info.kind) {
     case Kind::ShareWord:
-        out << ",\"legend\":" << JsonString(info.legend) << ",\"shares\":[";
+        out << ",\"shares\":[";
         for (std::size_t i = 0; i < f.shares.size(); ++i)
             out << (i ? "," : "") << "{\"class\":" << JsonString(f.shares[i].name)
                 << ",\"percent\":" << f.shares[i].percent << "}";

@@ -13,12 +13,12 @@
 namespace kezreport {
 
 struct ClassShare {
-    std::string name;  // from the legend, with its brackets
+    std::string name;  // from the series table
     unsigned percent;  // 0 to 255 as stored; at most 100 in records the library writes
 };
 
 struct Bucket {
-    std::string range;  // "0", "1-40", ">=4001"
+    std::string range;  // the bucket's name in the series table: "0 kbps", "1-40 kbps", ...
     uint32_t low;
     uint32_t high;      // 0xFFFFFFFF for the open last bucket
     unsigned share255;  // as stored
@@ -62,9 +62,6 @@ bool CheckInputSize(std::size_t n, std::string& error);
 
 // Decodes every record of an input that passed CheckInputSize.
 std::vector<DecodedRecord> DecodeRecords(const unsigned char* bytes, std::size_t n);
-
-// The four class names of a legend "[a][b][c][d]", brackets kept.
-std::vector<std::string> SplitLegend(const char* legend);
 
 // "33.3" for 333 tenths.
 std::string TenthsText(unsigned tenths);

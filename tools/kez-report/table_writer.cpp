@@ -23,7 +23,7 @@ void WriteField(std::ostream& out, const DecodedField& f) {
         out << "\n";
         return;
     case Kind::HistogramWords:
-        out << f.info->title << ", share of samples per bucket (" << f.info->boundsName << ")\n";
+        out << f.info->title << ", share of samples per bucket\n";
         for (std::size_t w = 0; w < f.raw.size(); ++w) {
             out << "  " << std::string(kNameWidth + 2, ' ') << HexText(f.raw[w]);
             for (std::size_t b = w * 4; b < w * 4 + 4 && b < f.buckets.size(); ++b)
