@@ -8,6 +8,7 @@ import os
 import random
 import re
 import shlex
+import shutil
 import struct
 import subprocess
 import sys
@@ -67,8 +68,9 @@ class Table(unittest.TestCase):
         from_file = run([sample_file()])
         from_stdin = run([], stdin=data)
         self.assertEqual(from_stdin.returncode, 0, from_stdin.stderr)
-        self.assertEqual(from_stdin.stdout, from_file.stdout)
-        self.assertEqual(run(["-"], stdin=data).stdout, from_file.stdout)
+        # A pipe's length is not known ahead: its headings leave out the count.
+        self.assertEqual(from_stdin.stdout, from_file.stdout.replace(b" of 2, bytes", b", bytes"))
+        self.assertEqual(run(["-"], stdin=data).stdout, from_stdin.stdout)
 
 
 class Json(unittest.TestCase):
@@ -78,7 +80,9 @@ class Json(unittest.TestCase):
         recs = json_records(r.stdout)
         self.assertEqual(len(recs), 2)
         for i, rec in enumerate(recs):
-            self.assertEqual(list(rec), ["record", "offset", "size", "common", "audio", "video", "notes"])
+            self.assertEqual(list(rec), ["schema", "record", "offset", "size", "verdict", "common", "audio", "video",
+                                         "notes"])
+            self.assertEqual(rec["schema"], 2)
             self.assertEqual((rec["record"], rec["offset"], rec["size"]), (i + 1, i * RECORD, RECORD))
             offsets = [m["offset"] for g in ("common", "audio", "video") for m in rec[g].values()]
             self.assertEqual(offsets, sorted(offsets), "members in record order")
@@ -145,7 +149,11 @@ class Errors(unittest.TestCase):
         for args, stdin in (([path], None), ([], data)):
             r = run(args, stdin=stdin)
             self.assertEqual(r.returncode, 2, args)
-            self.assertEqual(r.stdout, b"")
+            if stdin is None:
+                self.assertEqual(r.stdout, b"", "a file's size is checked before anything is written")
+            else:
+                # A pipe is read as it comes: the whole records before the error are decoded.
+                self.assertEqual(r.stdout.count(b"\nVerdict: "), len(data) // RECORD)
             err = r.stderr.decode()
             for e in expected:
                 self.assertIn(e, err)
@@ -164,6 +172,183 @@ class Errors(unittest.TestCase):
         r = run(["--frobnicate", sample_file()])
         self.assertEqual(r.returncode, 2)
         self.assertIn("unknown option --frobnicate", r.stderr.decode())
+
+
+def record(**words):
+    """A 384-byte record with the given members (offset, size) set, everything else 0."""
+    layout = {"ucProcessCPUUsage": (0x01, 1), "ulAudioConnectTime": (0x04, 4), "ulAudioJitterSend": (0x10, 4),
+              "ucAudioBRAvg": (0x19, 1), "AudioErr": (0x60, 4), "VideoErr": (0x64, 4),
+              "ucVideoPktLossRateRecvAvg": (0xC0, 1), "ulVideoPacketsRecv": (0xC4, 4)}
+    data = bytearray(RECORD)
+    for name, value in words.items():
+        offset, size = layout[name]
+        data[offset:offset + size] = value.to_bytes(size, "little")
+    return bytes(data)
+
+
+def fleet_file():
+    """100 calls: connect times 1 to 100 ms, every fourth with the Engine bit, call 100 with
+    7% video receive loss."""
+    path = work("fleet.bin")
+    if not os.path.exists(path):
+        with open(path, "wb") as f:
+            for i in range(1, 101):
+                f.write(record(ulAudioConnectTime=i, ulVideoPacketsRecv=10, AudioErr=1 if i % 4 == 0 else 0,
+                               ucVideoPktLossRateRecvAvg=7 if i == 100 else 1))
+    return path
+
+
+class Records(unittest.TestCase):
+    def test_pick_one_or_a_range(self):
+        for arg, expected in (("2", [2]), ("1-2", [1, 2]), ("2-", [2]), ("1", [1])):
+            r = run(["--json", "--records", arg, sample_file()])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual([x["record"] for x in json_records(r.stdout)], expected, arg)
+        with open(fleet_file(), "rb") as f:
+            data = f.read()
+        r = run(["--json", "--records", "98-99"], stdin=data)
+        self.assertEqual([x["audio"]["ulAudioConnectTime"]["raw"] for x in json_records(r.stdout)], [98, 99])
+
+    def test_bad_ranges(self):
+        for arg in ("0", "3-2", "x", "1-y", ""):
+            r = run(["--records", arg, sample_file()])
+            self.assertEqual(r.returncode, 2, arg)
+            self.assertIn("--records takes N, N-M or N-", r.stderr.decode())
+        r = run(["--records", "2-5", sample_file()])
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stdout, b"")
+        self.assertIn("holds 2 records; --records asks for 2-5", r.stderr.decode())
+
+
+class Verdict(unittest.TestCase):
+    def test_thresholds(self):
+        cases = [
+            (record(ulAudioConnectTime=3000, ulVideoPacketsRecv=1), "good", None),
+            (record(ulAudioConnectTime=3001), "bad", "audio connected after 3001 ms (limit 3000 ms)"),
+            (record(ucVideoPktLossRateRecvAvg=6), "bad", "mean video receive loss 6% (limit 5%)"),
+            (record(ucVideoPktLossRateRecvAvg=5), "good", None),
+            # Jitter shares 80, 9, 0, 11: 11% of the samples over 100 ms.
+            (record(ulAudioJitterSend=0x5009000B), "bad", "audio send jitter 11% of samples over 100 ms"),
+            (record(ulAudioJitterSend=0x5A00000A), "good", None),
+            (record(VideoErr=0x40), "bad", "video error bits No1st"),
+            (record(), "no data", None),
+        ]
+        r = run(["--json"], stdin=b"".join(c[0] for c in cases))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for rec, (_, status, text) in zip(json_records(r.stdout), cases):
+            self.assertEqual(rec["verdict"]["status"], status, rec["verdict"])
+            if text:
+                self.assertIn(text, rec["verdict"]["headline"])
+        table = run([], stdin=cases[1][0]).stdout.decode()
+        self.assertIn("Verdict: bad: audio connected after 3001 ms", table)
+        self.assertRegex(table, r"\n! ulAudioConnectTime +3001 ms\n", "the value over its threshold is marked")
+
+
+class Summary(unittest.TestCase):
+    def test_percentiles_and_error_bits(self):
+        r = run(["--summary", "--json", fleet_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        doc = json.loads(r.stdout)
+        self.assertEqual(doc["schema"], 2)
+        s = doc["summary"]
+        self.assertEqual((s["records"], s["with_data"], s["good"], s["bad"]), (100, 100, 75, 25))  # call 100 has both
+        m = {x["key"]: x for x in s["measures"]}
+        connect = m["ulAudioConnectTime"]
+        self.assertEqual((connect["count"], connect["mean"], connect["p50"], connect["p90"], connect["p99"]),
+                         (100, 50.5, 50, 90, 99))
+        self.assertEqual(connect["unit"], "ms")
+        self.assertEqual(m["ucVideoPktLossRateRecvAvg"]["p99"], 1)
+        self.assertEqual(s["error_bits"]["AudioErr.Engine"], {"calls": 25, "percent": 25.0})
+        self.assertEqual(s["error_bits"]["VideoErr.Start"]["calls"], 0)
+        self.assertEqual(s["over_threshold"]["ucVideoPktLossRateRecvAvg"]["calls"], 1)
+        table = run(["--summary", fleet_file()]).stdout.decode()
+        self.assertIn("Fleet summary: 100 records, 100 with call data: 75 good, 25 bad", table)
+        self.assertRegex(table, r"audio connected after +ms +100 +50\.5 +50 +90 +99\n")
+        self.assertRegex(table, r"AudioErr\.Engine +25 +25\.0%")
+
+    def test_csv_goes_into_sqlite(self):
+        sqlite = shutil.which("sqlite3")
+        self.assertIsNotNone(sqlite, "sqlite3 not found; scripts/deps.sh installs it")
+        csv_path = work("fleet.csv")
+        r = run(["--csv", fleet_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(csv_path, "wb") as f:
+            f.write(r.stdout)
+        header = r.stdout.split(b"\r\n")[0].decode().split(",")
+        self.assertEqual(len(header), len(set(header)), "column names are unique")
+        self.assertEqual(r.stdout.count(b"\r\n"), 101)
+        db = work("fleet.db")
+        if os.path.exists(db):
+            os.remove(db)
+        q = subprocess.run([sqlite, db], input=(
+            ".import --csv " + csv_path + " calls\n"
+            "SELECT count(*), sum(AudioErr_Engine), max(ulAudioConnectTime + 0) FROM calls;\n"
+            "SELECT record, verdict FROM calls WHERE ucVideoPktLossRateRecvAvg + 0 > 5;\n"
+            "SELECT ulAudioPacketLossRateSend_class1, ulInsideVideoSendBRHist_bucket16 FROM calls WHERE record = '7';\n"
+        ).encode(), capture_output=True, timeout=60)
+        self.assertEqual(q.returncode, 0, q.stderr)
+        self.assertEqual(q.stdout.decode().split(), ["100|25|100", "100|bad", "0|0.0"])
+
+
+class OutputErrors(unittest.TestCase):
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
+    def test_full_output_fails_with_the_reason(self):
+        cmd = shlex.split(ARGS.emulator) + [ARGS.tool, sample_file()]
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run(cmd, stdout=full, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(r.returncode, 3)
+        self.assertRegex(r.stderr.decode(), r"cannot write standard output: \S")
+
+    def test_unwritable_page_and_unreadable_input_name_the_reason(self):
+        r = run(["--html", work("no-such-dir/page.html"), sample_file()])
+        self.assertEqual(r.returncode, 3)
+        self.assertRegex(r.stderr.decode(), r"cannot write .*no-such-dir.page\.html: \S")
+        r = run([ARGS.workdir])
+        self.assertEqual(r.returncode, 2)
+        self.assertRegex(r.stderr.decode(), r"cannot (read|open) .*: \S")
+
+    def test_non_ascii_file_name(self):
+        path = work("записи-ü.bin")
+        shutil.copyfile(sample_file(), path)
+        r = run(["--json", "--records", "1", path])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json_records(r.stdout)[0]["record"], 1)
+        r = run([work("нет-ü.bin")])
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("нет-ü.bin", r.stderr.decode("utf-8"))
+
+
+class Progress(unittest.TestCase):
+    @unittest.skipIf(ARGS is not None and ARGS.emulator, "a terminal for the tool is set up on Linux only")
+    def test_progress_line_on_a_terminal_only(self):
+        import pty
+        path = work("long.bin")
+        with open(path, "wb") as f:
+            f.write(record(ulAudioConnectTime=5) * 300_000)
+        master, slave = pty.openpty()
+        try:
+            r = subprocess.run([ARGS.tool, "--summary", path], stdout=subprocess.DEVNULL, stderr=slave, timeout=120)
+            os.close(slave)
+            slave = None
+            seen = b""
+            while True:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+        finally:
+            if slave is not None:
+                os.close(slave)
+            os.close(master)
+            os.remove(path)
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(seen.decode(), r"\rkez-report: record \d+ of 300000 \(\d+%\)")
+        # Not a terminal: nothing but errors on standard error.
+        r = run(["--summary", fleet_file()])
+        self.assertEqual(r.stderr, b"")
 
 
 def chromium(*args):

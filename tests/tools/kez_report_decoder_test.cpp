@@ -216,7 +216,8 @@ TEST(RecordDecoder, InputSizeMustBeWholeRecords) {
     };
     const Case cases[] = {
         {0, false, "the input is empty"},
-        {1, false, "the input has 1 bytes, not a multiple of the record size 384 (0 records and 1 bytes over)"},
+        {1, false, "the input has 1 byte, not a multiple of the record size 384 (0 records and 1 byte over)"},
+        {385, false, "(1 record and 1 byte over)"},
         {383, false, "383 bytes"},
         {384, true, ""},
         {500, false, "the input has 500 bytes, not a multiple of the record size 384 (1 record and 116 bytes over)"},

@@ -1,6 +1,7 @@
 #include "record_decoder.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "report/report_codes.h"
 
@@ -69,6 +70,16 @@ std::string HexText(uint32_t v, bool padded) {
     return buf;
 }
 
+std::size_t DecodedFieldIndex(const char* name) {
+    std::size_t i = 0;
+    for (const FieldInfo& f : RecordFields()) {
+        if (f.kind == Kind::Filler || f.kind == Kind::Unused) continue;
+        if (std::strcmp(f.name, name) == 0) return i;
+        ++i;
+    }
+    return std::size_t(-1);
+}
+
 DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset) {
     DecodedRecord rec{index, offset, {}, {}};
     for (const FieldInfo& info : RecordFields()) {
@@ -117,9 +128,11 @@ bool CheckInputSize(std::size_t n, std::string& error) {
     }
     if (n % kRecordSize != 0) {
         std::size_t whole = n / kRecordSize;
-        error = "the input has " + std::to_string(n) + " bytes, not a multiple of the record size " +
-                std::to_string(kRecordSize) + " (" + std::to_string(whole) + (whole == 1 ? " record" : " records") +
-                " and " + std::to_string(n % kRecordSize) + " bytes over)";
+        std::size_t over = n % kRecordSize;
+        error = "the input has " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                ", not a multiple of the record size " + std::to_string(kRecordSize) + " (" + std::to_string(whole) +
+                (whole == 1 ? " record" : " records") + " and " + std::to_string(over) + (over == 1 ? " byte" : " bytes") +
+                " over)";
         return false;
     }
     error.clear();

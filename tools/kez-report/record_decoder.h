@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "record_fields.h"
+#include "report/report_codes.h"
 
 namespace kezreport {
 
 struct ClassShare {
-    std::string name;  // from the series table
+    const char* name;  // from the series table
     unsigned percent;  // 0 to 255 as stored; at most 100 in records the library writes
 };
 
 struct Bucket {
-    std::string range;  // the bucket's name in the series table: "0 kbps", "1-40 kbps", ...
+    const char* range;  // the bucket's name in the series table: "0 kbps", "1-40 kbps", ...
     uint32_t low;
     uint32_t high;      // 0xFFFFFFFF for the open last bucket
     unsigned share255;  // as stored
@@ -52,6 +53,10 @@ struct DecodedRecord {
     std::vector<DecodedField> fields;  // every member but the fillers and unused members
     std::vector<std::string> notes;    // what a record written by the library would not hold
 };
+
+// Where the member of that name is in DecodedRecord::fields (the same in every record), or
+// size_t(-1) for none.
+std::size_t DecodedFieldIndex(const char* name);
 
 // Decodes one record of kRecordSize bytes.
 DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset);
