@@ -3,10 +3,10 @@
 # Idempotent; safe to run on every build. Needs root (or sudo) when something is missing.
 set -euo pipefail
 
-# chromium: the report tool's test renders its HTML page headless.
+# chromium: the report tool's test renders its HTML pages headless; sqlite3: it imports the CSV.
 packages=(git cmake ninja-build g++ clang lld llvm googletest libgtest-dev libbenchmark-dev
           libspdlog-dev g++-mingw-w64-i686-posix binutils-mingw-w64-i686 pkg-config
-          wine wine32:i386 python3 chromium libclang-rt-14-dev)
+          wine wine32:i386 python3 chromium sqlite3 libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -392,12 +392,32 @@ class Html(unittest.TestCase):
         self.assertIn("NoNew Engine", first)
         self.assertIn("640", first)
         self.assertIn("(all zero)", html.split('id="record-2"')[1], "the empty record says so")
+        # The headline and the values over a threshold, coloured.
+        self.assertIn('<p class="headline bad">bad: mean video receive loss 36% (limit 5%)', first)
+        self.assertIn('<p class="headline nodata">no data', html.split('id="record-2"')[1])
+        self.assertRegex(first, r'<tr class="bad"><td>mean video receive loss</td>')
+        chart = first.split('data-field="ulVideoJitterSendDetail"')[1].split("</svg>")[0]
+        self.assertIn('fill="#c62828"', chart, "the classes over the jitter threshold are red")
 
         if ARGS.chromium is None:
             return
         self.assertTrue(ARGS.chromium and os.path.exists(ARGS.chromium),
                         "Chromium not found; scripts/deps.sh installs it")
         png = work("report.png")
+        if os.path.exists(png):
+            os.remove(png)
+        self.screenshot(page, png)
+        # The page as the browser parsed it: every chart is there as an SVG element, with its
+        # values.
+        d = chromium("--dump-dom", page)
+        self.assertEqual(d.returncode, 0, d.stderr.decode(errors="replace")[-2000:])
+        dom = d.stdout.decode("utf-8")
+        self.assertEqual(dom.count('<svg class="chart share-chart"'), 2 * self.SHARE_WORDS)
+        self.assertEqual(dom.count('<svg class="chart histogram-chart"'), 2 * self.HISTOGRAMS)
+        self.assertIn(">66.7%<", dom)
+
+    def screenshot(self, page, png):
+        """Renders the page headless and checks that the picture holds far more than a blank page."""
         if os.path.exists(png):
             os.remove(png)
         b = chromium("--window-size=1400,3000", "--screenshot=" + png, page)
@@ -410,14 +430,38 @@ class Html(unittest.TestCase):
         self.assertEqual((width, height), (1400, 3000))
         # A blank page compresses to a few kilobytes; text and bars take far more.
         self.assertGreater(size, 100_000)
-        # The page as the browser parsed it: every chart is there as an SVG element, with its
-        # values.
+
+    def test_fleet_page_has_its_distributions_and_renders(self):
+        page = work("fleet.html")
+        r = run(["--summary", "--html", page, fleet_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, b"", "with a page and no --json, the summary goes to the page only")
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        self.assertNotIn("<script", html.lower())
+        self.assertIsNone(re.search(r"(src|href)\s*=", html), "nothing loaded from outside")
+        self.assertIn('<p class="headline bad">75 good, 25 bad', html)
+        distributions = re.findall(r'<svg class="chart fleet-chart distribution" data-field="([^"]+)"', html)
+        summary = json.loads(run(["--summary", "--json", fleet_file()]).stdout)["summary"]
+        self.assertEqual(distributions, [m["key"] for m in summary["measures"]], "one chart per measure")
+        # Connect times 1 to 100 ms in ten bars up to the 99th percentile: 1-9, eight of ten
+        # calls each, then 90 and more.
+        chart = html.split('data-field="ulAudioConnectTime"')[1].split("</svg>")[0]
+        self.assertEqual(re.findall(r">([^<]*%)<", chart), ["9.0%"] + ["10.0%"] * 8 + ["11.0%"])
+        self.assertIn(">0-9<", chart)
+        self.assertIn(">at least 90<", chart)
+        self.assertIn("p50 50, p90 90, p99 99", html)
+        chart = html.split('data-field="error-bits"')[1].split("</svg>")[0]
+        self.assertIn(">AudioErr.Engine<", chart)
+        self.assertIn(">25.0%<", chart)
+        if ARGS.chromium is None:
+            return
+        self.screenshot(page, work("fleet.png"))
         d = chromium("--dump-dom", page)
         self.assertEqual(d.returncode, 0, d.stderr.decode(errors="replace")[-2000:])
         dom = d.stdout.decode("utf-8")
-        self.assertEqual(dom.count('<svg class="chart share-chart"'), 2 * self.SHARE_WORDS)
-        self.assertEqual(dom.count('<svg class="chart histogram-chart"'), 2 * self.HISTOGRAMS)
-        self.assertIn(">66.7%<", dom)
+        self.assertEqual(dom.count('<svg class="chart fleet-chart distribution"'), len(distributions))
+        self.assertEqual(dom.count('<svg class="chart fleet-chart"'), 2)
 
 
 def main():

@@ -223,13 +223,15 @@ void FleetSummary::WriteHtml(std::ostream& out, const std::string& source) const
             for (uint32_t k = 0; k < 10; ++k) {
                 uint32_t low = k * width, high = k == 9 ? 0xFFFFFFFFu : low + width - 1;
                 uint64_t n = b.CountBetween(low, high);
-                std::string label = k == 9 ? "at least " + std::to_string(low) : std::to_string(low) + "-" + std::to_string(high);
+                std::string label = k == 9       ? "at least " + std::to_string(low)
+                                    : low == high ? std::to_string(low)
+                                                  : std::to_string(low) + "-" + std::to_string(high);
                 bars.push_back({label, unsigned(b.Count() ? n * 1000 / b.Count() : 0), Percent(n, b.Count()) + "%", false});
             }
-            std::string caption = m.title + " (" + m.unit + "): n " + std::to_string(b.Count()) + ", mean " +
-                                  Number(b.Mean()) + ", p50 " + std::to_string(b.Percentile(50)) + ", p90 " +
-                                  std::to_string(b.Percentile(90)) + ", p99 " + std::to_string(b.Percentile(99));
-            WriteBarChart(out, "fleet-chart distribution", m.key, caption, "share of calls", bars);
+            std::string stats = "n " + std::to_string(b.Count()) + ", mean " + Number(b.Mean()) + ", p50 " +
+                                std::to_string(b.Percentile(50)) + ", p90 " + std::to_string(b.Percentile(90)) +
+                                ", p99 " + std::to_string(b.Percentile(99)) + "; bars: share of calls";
+            WriteBarChart(out, "fleet-chart distribution", m.key, m.title + " (" + m.unit + ")", stats, bars);
         }
         out << "</div>\n";
     }

@@ -65,11 +65,14 @@ const char* GroupColour(Group g) {
 
 void WriteBarChart(std::ostream& out, const std::string& cls, const std::string& field, const std::string& caption,
                    const std::string& note, const std::vector<ChartBar>& bars, const char* colour) {
-    const int labelWidth = 120, barWidth = 190, valueWidth = 52, row = 18, top = 4;
+    // Labels are right-aligned before the bars: room for the longest at about 6.5 px a letter.
+    std::size_t longest = 0;
+    for (const ChartBar& b : bars) longest = std::max(longest, b.label.size());
+    const int labelWidth = std::max(96, int(longest * 13 / 2) + 12), barWidth = 190, valueWidth = 52, row = 18, top = 4;
     const int width = labelWidth + barWidth + valueWidth, height = top * 2 + row * int(bars.size());
     bool empty = std::all_of(bars.begin(), bars.end(), [](const ChartBar& b) { return b.permille == 0; });
     bool bad = std::any_of(bars.begin(), bars.end(), [](const ChartBar& b) { return b.bad; });
-    out << "<figure" << (bad ? " class=\"bad\"" : "") << "><figcaption>" << HtmlEscape(caption) << " <span>"
+    out << "<figure" << (bad ? " class=\"bad\"" : "") << "><figcaption>" << HtmlEscape(caption) << "<br><span>"
         << HtmlEscape(note) << "</span>" << (empty ? " <em>(all zero)</em>" : "") << "</figcaption>\n";
     out << "<svg class=\"chart " << cls << "\" data-field=\"" << HtmlEscape(field) << "\" width=\"" << width
         << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << " " << height
