@@ -319,8 +319,9 @@ class OutputErrors(unittest.TestCase):
 
 
 class Progress(unittest.TestCase):
-    @unittest.skipIf(ARGS is not None and ARGS.emulator, "a terminal for the tool is set up on Linux only")
     def test_progress_line_on_a_terminal_only(self):
+        if ARGS.emulator:
+            self.skipTest("a terminal for the tool is set up on Linux only")
         import pty
         path = work("long.bin")
         with open(path, "wb") as f:
