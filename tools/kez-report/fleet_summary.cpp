@@ -24,7 +24,8 @@ std::string Percent(uint64_t part, uint64_t whole) { return whole ? Number(100.0
 
 }  // namespace
 
-ValueBins::ValueBins() : m_bins(kExact + (32 - 12) * kSteps, 0) {}
+// The bins are made as values need them: most measures never see a value of 4096.
+ValueBins::ValueBins() {}
 
 std::size_t ValueBins::BinOf(uint32_t v) {
     if (v < kExact) return v;
@@ -40,28 +41,39 @@ uint32_t ValueBins::LowOf(std::size_t bin) {
 }
 
 void ValueBins::Add(uint32_t v) {
-    ++m_bins[BinOf(v)];
+    std::size_t bin = BinOf(v);
+    if (bin >= m_bins.size()) m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0);
+    ++m_bins[bin];
+    m_cumulative.clear();
     ++m_count;
     m_sum += v;
     m_max = std::max(m_max, v);
+}
+
+const std::vector<uint64_t>& ValueBins::Cumulative() const {
+    if (m_cumulative.size() != m_bins.size()) {
+        m_cumulative.resize(m_bins.size());
+        uint64_t seen = 0;
+        for (std::size_t b = 0; b < m_bins.size(); ++b) m_cumulative[b] = seen += m_bins[b];
+    }
+    return m_cumulative;
 }
 
 uint32_t ValueBins::Percentile(double p) const {
     if (!m_count) return 0;
     uint64_t rank = uint64_t(std::ceil(p / 100.0 * double(m_count)));
     if (rank == 0) rank = 1;
-    uint64_t seen = 0;
-    for (std::size_t b = 0; b < m_bins.size(); ++b) {
-        seen += m_bins[b];
-        if (seen >= rank) return LowOf(b);
-    }
-    return m_max;
+    const std::vector<uint64_t>& cum = Cumulative();
+    std::size_t bin = std::size_t(std::lower_bound(cum.begin(), cum.end(), rank) - cum.begin());
+    return bin < cum.size() ? LowOf(bin) : m_max;
 }
 
 uint64_t ValueBins::CountBetween(uint32_t low, uint32_t high) const {
-    uint64_t n = 0;
-    for (std::size_t b = BinOf(low); b <= BinOf(high) && b < m_bins.size(); ++b) n += m_bins[b];
-    return n;
+    const std::vector<uint64_t>& cum = Cumulative();
+    if (cum.empty()) return 0;
+    std::size_t lo = BinOf(low), hi = std::min(BinOf(high), cum.size() - 1);
+    if (lo > hi) return 0;
+    return cum[hi] - (lo ? cum[lo - 1] : 0);
 }
 
 FleetSummary::FleetSummary() {

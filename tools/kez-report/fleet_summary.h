@@ -31,7 +31,10 @@ public:
     static uint32_t LowOf(std::size_t bin);
 
 private:
+    const std::vector<uint64_t>& Cumulative() const;
+
     std::vector<uint32_t> m_bins;
+    mutable std::vector<uint64_t> m_cumulative;  // of m_bins, made when first read
     uint64_t m_count = 0;
     uint64_t m_sum = 0;
     uint32_t m_max = 0;
