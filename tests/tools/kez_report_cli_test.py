@@ -218,6 +218,12 @@ class Records(unittest.TestCase):
         self.assertEqual(r.returncode, 2)
         self.assertEqual(r.stdout, b"")
         self.assertIn("holds 2 records; --records asks for 2-5", r.stderr.decode())
+        # From a pipe the count is known only at its end.
+        with open(sample_file(), "rb") as f:
+            r = run(["--json", "--records", "2-5"], stdin=f.read())
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual([x["record"] for x in json_records(r.stdout)], [2])
+        self.assertIn("holds 2 records; --records asks for more", r.stderr.decode())
 
 
 class Verdict(unittest.TestCase):
@@ -431,6 +437,16 @@ class Html(unittest.TestCase):
         self.assertEqual((width, height), (1400, 3000))
         # A blank page compresses to a few kilobytes; text and bars take far more.
         self.assertGreater(size, 100_000)
+
+    def test_long_inputs_give_a_page_of_bounded_size(self):
+        page = work("long.html")
+        r = run(["--html", page], stdin=record(ulAudioConnectTime=5) * 250)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        self.assertEqual(html.count('<section class="record"'), 200)
+        self.assertIn("50 further records are left out of this page", html)
+        self.assertIn("250 records decoded.", html)
 
     def test_fleet_page_has_its_distributions_and_renders(self):
         page = work("fleet.html")
