@@ -47,12 +47,16 @@ const char kUsage[] =
     "  --html PAGE     also writes a self-contained HTML page: the records (at most 200), or\n"
     "                  with --summary the distributions across calls\n"
     "  --records N-M   only records N to M (1-based; N alone, or N- to the end)\n"
-    "Verdict thresholds: loss over 5%, jitter over 60 ms, audio connected after more than\n"
-    "3 s, any error bit.\n"
     "Exit codes: 0 decoded, 2 unusable input or arguments, 3 output not written (the message\n"
     "names the file and the reason).\n";
 
 constexpr uint64_t kMaxPageRecords = 200;
+
+std::string Usage() {
+    return std::string(kUsage) + "Verdict: bad for loss over " + std::to_string(kezreport::kLossLimitPercent) +
+           "%, jitter over " + std::to_string(kezreport::kJitterLimitMs) + " ms, audio connected after more than " +
+           std::to_string(kezreport::kConnectLimitMs) + " ms, any error bit.\n";
+}
 
 int Fail(const std::string& message, int code = 2) {
     std::fprintf(stderr, "kez-report: %s\n", message.c_str());
@@ -118,18 +122,18 @@ int Run(const std::vector<NativeArg>& args) {
         } else if (a == "--summary") {
             summary = true;
         } else if (a == "--html" || a == "--records") {
-            if (++i >= args.size()) return Fail(a + " needs a value\n" + kUsage);
+            if (++i >= args.size()) return Fail(a + " needs a value\n" + Usage());
             if (a == "--html")
                 htmlPath = args[i];
             else if (!kezreport::ParseRecordRange(Text(args[i]), range, error))
                 return Fail(error);
         } else if (a == "-h" || a == "--help") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
         } else if (a.size() > 1 && a[0] == '-') {
-            return Fail("unknown option " + a + "\n" + kUsage);
+            return Fail("unknown option " + a + "\n" + Usage());
         } else if (inputPath) {
-            return Fail(std::string("only one input file, please\n") + kUsage);
+            return Fail("only one input file, please\n" + Usage());
         } else {
             inputPath = args[i];
         }
