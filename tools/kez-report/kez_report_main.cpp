@@ -63,16 +63,21 @@ int Fail(const std::string& message, int code = 2) {
     return code;
 }
 
-// "record 12000 of 1000000" on standard error while a long input runs, only on a terminal.
+// "record 12000 of 1000000" on standard error while a long input runs, only on a terminal:
+// from the start for a file of 100,000 records or more, else once a second has passed; then
+// five times a second.
 class Progress {
 public:
-    explicit Progress(uint64_t total) : m_total(total), m_on(KEZ_ISATTY(KEZ_FILENO(stderr)) != 0) {
-        m_start = m_last = std::chrono::steady_clock::now();
+    explicit Progress(uint64_t total)
+        : m_total(total), m_on(KEZ_ISATTY(KEZ_FILENO(stderr)) != 0), m_long(total >= 100000) {
+        m_start = std::chrono::steady_clock::now();
+        m_last = m_start - std::chrono::seconds(1);
     }
     void Tick(uint64_t done) {
         if (!m_on || (done & 1023) != 0) return;
         auto now = std::chrono::steady_clock::now();
-        if (now - m_start < std::chrono::seconds(1) || now - m_last < std::chrono::milliseconds(200)) return;
+        if (!m_long && now - m_start < std::chrono::seconds(1)) return;
+        if (now - m_last < std::chrono::milliseconds(200)) return;
         m_last = now;
         if (m_total)
             std::fprintf(stderr, "\rkez-report: record %llu of %llu (%llu%%)", (unsigned long long)done,
@@ -88,6 +93,7 @@ public:
 private:
     uint64_t m_total;
     bool m_on;
+    bool m_long;
     bool m_shown = false;
     std::chrono::steady_clock::time_point m_start, m_last;
 };
@@ -167,9 +173,10 @@ int Run(const std::vector<NativeArg>& args) {
     Progress progress(reader.SizeKnown() ? reader.SelectedRecords() : 0);
     unsigned char bytes[kezreport::kRecordSize];
     uint64_t done = 0, leftOut = 0;
+    kezreport::DecodedRecord rec{};
     while (reader.Next(bytes)) {
         uint64_t index = reader.Index();
-        kezreport::DecodedRecord rec = kezreport::DecodeRecord(bytes, std::size_t(index), std::size_t(index * kezreport::kRecordSize));
+        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(index * kezreport::kRecordSize), rec);
         kezreport::Verdict verdict = kezreport::Judge(rec);
         if (summary) {
             fleet.Add(rec, verdict);

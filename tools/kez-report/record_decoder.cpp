@@ -80,11 +80,25 @@ std::size_t DecodedFieldIndex(const char* name) {
     return std::size_t(-1);
 }
 
-DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset) {
-    DecodedRecord rec{index, offset, {}, {}};
+void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec) {
+    rec.index = index;
+    rec.offset = offset;
+    rec.notes.clear();
+    // The fields keep their places and their vectors' room from one record to the next.
+    // Fillers and unused members are only checked, in a field of their own.
+    static thread_local DecodedField scratch;
+    std::size_t n = 0;
     for (const FieldInfo& info : RecordFields()) {
-        DecodedField f;
+        bool kept = info.kind != Kind::Filler && info.kind != Kind::Unused;
+        if (kept && n == rec.fields.size()) rec.fields.emplace_back();
+        DecodedField& f = kept ? rec.fields[n++] : scratch;
         f.info = &info;
+        f.raw.clear();
+        f.shares.clear();
+        f.buckets.clear();
+        f.bits.clear();
+        f.parts.clear();
+        f.otherBits = 0;
         for (std::size_t i = 0; i < info.count; ++i)
             f.raw.push_back(ReadLittleEndian(bytes + info.offset + i * info.elementSize, info.elementSize));
         switch (info.kind) {
@@ -93,12 +107,12 @@ DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::s
                 if (f.raw[i])
                     rec.notes.push_back("filler byte at " + HexText(uint32_t(info.offset + i), false) + " holds " +
                                         std::to_string(f.raw[i]) + "; the library always leaves it 0");
-            continue;
+            break;
         case Kind::Unused:
             if (f.raw[0])
                 rec.notes.push_back(std::string(info.name) + " holds " + std::to_string(f.raw[0]) +
                                     "; the library never writes it");
-            continue;
+            break;
         case Kind::Number:
         case Kind::Hex: break;
         case Kind::ShareWord: DecodeShares(f, rec.notes); break;
@@ -116,8 +130,13 @@ DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::s
                        {"cpu_percent", f.raw[0] & 0xFFu}};
             break;
         }
-        rec.fields.push_back(std::move(f));
     }
+    rec.fields.resize(n);
+}
+
+DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset) {
+    DecodedRecord rec{index, offset, {}, {}};
+    DecodeRecordInto(bytes, index, offset, rec);
     return rec;
 }
 

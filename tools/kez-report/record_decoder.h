@@ -60,6 +60,8 @@ std::size_t DecodedFieldIndex(const char* name);
 
 // Decodes one record of kRecordSize bytes.
 DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset);
+// The same into rec, reusing its memory: for long inputs.
+void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec);
 
 // Checks that an input of n bytes is a whole number of records; on failure error says why,
 // naming the size.
