@@ -2,8 +2,8 @@
 // three percentage words and the packet counters.
 #include <stdint.h>
 
-#include "percentage_word.h"
 #include "report.h"
+#include "series_shares.h"
 
 void CKezReport::CalculateFinalReportAudio(KEZULONG elapsed) {
     if (elapsed == 0) return;
@@ -22,15 +22,9 @@ void CKezReport::CalculateFinalReportAudio(KEZULONG elapsed) {
         g.ucAudioBRAvg = (unsigned char)(t.ulA_AudioBRTotal / t.ulA_AudioBRTotalSamples / 1000u);
     if (t.ulA_AudioFECCountSamples)
         g.ucFECStatus = (unsigned char)PercentOf(t.ulA_AudioFECOnCount, t.ulA_AudioFECCountSamples);
-    if (t.ulA_SendLossSamples)
-        g.ulAudioPacketLossRateSend = PercentageWord(t.ulA_SendLossNum1, t.ulA_SendLossNum2, t.ulA_SendLossNum3,
-                                                     t.ulA_SendLossNum4, t.ulA_SendLossSamples);
-    if (t.ulA_SendJitterSamples)
-        g.ulAudioJitterSend = PercentageWord(t.ulA_SendJitterNum1, t.ulA_SendJitterNum2, t.ulA_SendJitterNum3,
-                                             t.ulA_SendJitterNum4, t.ulA_SendJitterSamples);
-    if (t.ulA_SendDelaySamples)
-        g.ulAudioTimeDelay = PercentageWord(t.ulA_SendDelayNum1, t.ulA_SendDelayNum2, t.ulA_SendDelayNum3,
-                                            t.ulA_SendDelayNum4, t.ulA_SendDelaySamples);
+    PackClassShares<kAudioSendLossSeries>(g, t);
+    PackClassShares<kAudioSendJitterSeries>(g, t);
+    PackClassShares<kAudioSendDelaySeries>(g, t);
     g.ulAudioPacketsRecv = t.ulA_PacketsRecv;
     g.ulAudioPacketsSend = t.ulA_PacketsSend;
 }

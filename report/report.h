@@ -6,6 +6,7 @@
 
 #include "../kez_api.h"
 #include "need_temp_data.h"
+#include "report_codes.h"
 #include "report_records.h"
 #include "report_solo_type.h"
 #include "sample_histogram.h"
@@ -27,7 +28,7 @@ public:
     void InitNeedTempData();
     // Intake runs only while the value is exactly 1.
     void SetReport(int use);
-    // Adds value to the audio traffic counters named by type (3, 5, 11, 21, 96 or 160).
+    // Adds value to the audio traffic counters named by type (a KezTrafficType).
     // Returns 1, or 0 for another type while intake is on.
     int WriteGrossReport(KEZULONG type, KEZULONG value);
     // Takes one sample of the given kind. Returns 0 for a kind above RST_Reserved64, else 1.

@@ -2,6 +2,7 @@
 #include "../platform/crt.h"
 #include "../platform/os_wrappers.h"
 #include "report.h"
+#include "report_codes.h"
 
 CKezReport::CKezReport()
     : m_bWriteCalled(0),
@@ -43,34 +44,32 @@ int CKezReport::WriteGrossReport(KEZULONG type, KEZULONG value) {
     m_bWriteCalled = 1;
     if (m_bUseReport != 1 || m_bReportTimeOver) return 1;
 
-    // Each accepted type is a combination of one bit per counter: 0x01 all received,
-    // 0x02 RTCP, 0x04 RTP, 0x08 effective RTCP, 0x10 effective RTP, 0x20 all sent,
-    // 0x40 RTCP sent, 0x80 RTP sent.
+    // Each accepted type is a set of one bit per counter (report_codes.h).
     _NeedTempDataStruct& t = m_oNeedTempData;
     switch (type) {
-    case 3:
+    case KEZ_TRAFFIC_RTCP_RECV:
         t.ulA_PacketsRecv += value;
         t.ulA_RTCPPacketsRecv += value;
         return 1;
-    case 5:
+    case KEZ_TRAFFIC_RTP_RECV:
         t.ulA_PacketsRecv += value;
         t.ulA_RTPPacketsRecv += value;
         return 1;
-    case 11:
+    case KEZ_TRAFFIC_EFFECT_RTCP_RECV:
         t.ulA_PacketsRecv += value;
         t.ulA_RTCPPacketsRecv += value;
         t.ulA_EffectRTCPPacketsRecv += value;
         return 1;
-    case 21:
+    case KEZ_TRAFFIC_EFFECT_RTP_RECV:
         t.ulA_PacketsRecv += value;
         t.ulA_RTPPacketsRecv += value;
         t.ulA_EffectRTPPacketsRecv += value;
         return 1;
-    case 96:
+    case KEZ_TRAFFIC_RTCP_SEND:
         t.ulA_PacketsSend += value;
         t.ulA_RTCPPacketsSend += value;
         return 1;
-    case 160:
+    case KEZ_TRAFFIC_RTP_SEND:
         t.ulA_PacketsSend += value;
         t.ulA_RTPPacketsSend += value;
         return 1;

@@ -2,10 +2,10 @@
 #include "../platform/crt.h"
 #include "../platform/os_wrappers.h"
 #include "report.h"
+#include "report_codes.h"
 
 namespace {
 const KEZULONG kFail = 0x80004005u;  // E_FAIL
-const KEZULONG kVideoErrNo1st = 0x40;
 }  // namespace
 
 int CKezReport::GetGrossReport(_NewGrossReportStruct* pGrossReport) {
@@ -20,7 +20,7 @@ int CKezReport::GetGrossReport(_NewGrossReportStruct* pGrossReport) {
     g.AudioErr = m_ulAudioErrBits;
     g.VideoErr = m_ulVideoErrBits;
     // This record still carries the bit; later ones only if the intake sets it again.
-    if (t.ucV_OpCapIsDisable) m_ulVideoErrBits &= ~kVideoErrNo1st;
+    if (t.ucV_OpCapIsDisable) m_ulVideoErrBits &= ~(KEZULONG)KEZ_VIDEO_ERR_NO_1ST;
 
     if (t.ulA_ByteSend || t.ulA_ByteRecv) CalculateFinalReportAudio(now - t.ulA_StartTime);
     if (t.ulV_PacketsRecv || t.ulV_PacketsSend) CalculateFinalReportVideo();

@@ -3,17 +3,39 @@
 
 #include "../platform/crt.h"
 #include "../platform/os_wrappers.h"
+#include "class_series.h"
 #include "histogram_add.h"
 #include "report.h"
 
 namespace {
 
-// Counts v in the first class whose inclusive upper bound (b1 < b2 < b3) holds it, else in
-// the last. The class index is computed, not branched to: samples vary from one to the next.
-inline void CountClass(KEZULONG v, KEZULONG b1, KEZULONG b2, KEZULONG b3, KEZULONG& n1, KEZULONG& n2,
-                       KEZULONG& n3, KEZULONG& n4) {
-    KEZULONG* counters[4] = {&n1, &n2, &n3, &n4};
-    ++*counters[(v > b1) + (v > b2) + (v > b3)];
+// The class of v: the first whose inclusive upper bound holds it, else the last. Computed,
+// not branched to: samples vary from one to the next.
+template <const ClassSeries& S>
+inline KEZULONG ClassOf(KEZULONG v) {
+    KEZULONG c = (v > S.bounds[0]) + (v > S.bounds[1]) + (v > S.bounds[2]);
+    if constexpr (S.classCount == 8)
+        c += (v > S.bounds[3]) + (v > S.bounds[4]) + (v > S.bounds[5]) + (v > S.bounds[6]);
+    return c;
+}
+
+// One sample of a series counted by its bounds: its histogram, its count, its sum, its class
+// and its snapshot field, each where the row has one.
+template <const ClassSeries& S>
+inline void TakeClassSample(CKezReport& r, KEZULONG v) {
+    static_assert(S.rule == kCountedByBounds, "the interval series has its own rule");
+    _NeedTempDataStruct& t = r.m_oNeedTempData;
+    if constexpr (S.histogram != nullptr) HistogramAdd(t.*S.histogram, v);
+    ++(t.*S.samples);
+    if constexpr (S.sum != nullptr) t.*S.sum += v;
+    if constexpr (S.classCount == 4) {
+        KEZULONG* counters[4] = {&(t.*S.counters[0]), &(t.*S.counters[1]), &(t.*S.counters[2]), &(t.*S.counters[3])};
+        ++*counters[ClassOf<S>(v)];
+    } else {
+        ++(t.*S.counters[ClassOf<S>(v)]);
+    }
+    if constexpr (S.audioSnapshot != nullptr) r.m_oAudioQuality.*S.audioSnapshot = v;
+    if constexpr (S.videoSnapshot != nullptr) r.m_oVideoQuality.*S.videoSnapshot = v;
 }
 
 // The interval between two gap stamps, in units of 100, sorted into four classes; the long
@@ -49,6 +71,11 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
 
     _NewGrossReportStruct& g = m_oGrossReportStruct;
     _NeedTempDataStruct& t = m_oNeedTempData;
+// A series' own row, chosen by its kind at compile time.
+#define KEZ_CLASS_SAMPLE(row)            \
+    case row.kind:                       \
+        TakeClassSample<row>(*this, v);  \
+        break;
     switch (kind) {
     case RST_CallStart:
         if (!t.ulC_StartFlag) {
@@ -73,23 +100,9 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
         }
         break;
     case RST_AudioChannelDetailInfo: g.ulAudioChannelDetailInfo = v; break;
-    case RST_AudioSendLoss:
-        ++t.ulA_SendLossSamples;
-        CountClass(v, 3, 10, 30, t.ulA_SendLossNum1, t.ulA_SendLossNum2, t.ulA_SendLossNum3, t.ulA_SendLossNum4);
-        m_oAudioQuality.ulSendLoss = v;
-        break;
-    case RST_AudioSendJitter:
-        ++t.ulA_SendJitterSamples;
-        CountClass(v, 30, 50, 100, t.ulA_SendJitterNum1, t.ulA_SendJitterNum2, t.ulA_SendJitterNum3,
-                   t.ulA_SendJitterNum4);
-        m_oAudioQuality.ulSendJitter = v;
-        break;
-    case RST_AudioSendDelay:
-        ++t.ulA_SendDelaySamples;
-        CountClass(v, 150, 400, 600, t.ulA_SendDelayNum1, t.ulA_SendDelayNum2, t.ulA_SendDelayNum3,
-                   t.ulA_SendDelayNum4);
-        m_oAudioQuality.ulSendDelay = v;
-        break;
+    KEZ_CLASS_SAMPLE(kAudioSendLossSeries)
+    KEZ_CLASS_SAMPLE(kAudioSendJitterSeries)
+    KEZ_CLASS_SAMPLE(kAudioSendDelaySeries)
     case RST_AudioFECState:
         ++t.ulA_AudioFECCountSamples;
         t.ulA_AudioFECOnCount += v;
@@ -104,12 +117,7 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
     case RST_AudioBytesSend: t.ulA_ByteSend += v; break;
     case RST_Reserved17:
     case RST_Reserved18: break;
-    case RST_CPUUsage:
-        ++t.ulV_CPUUsageSamples;
-        t.ulV_CPUUsageTotal += v;
-        // The CPU classes end below their bounds: 15 goes to the second.
-        CountClass(v, 14, 29, 49, t.ulV_CPUUsageNum1, t.ulV_CPUUsageNum2, t.ulV_CPUUsageNum3, t.ulV_CPUUsageNum4);
-        break;
+    KEZ_CLASS_SAMPLE(kCpuUsageSeries)
     case RST_VideoSendFrameRateSamples: g.ulVideoSendFrameRateSamples = v; break;
     case RST_ActualVideoSendBRMid: g.ulActualVideoSendBRSamples += (v & 0xFF) << 8; break;
     case RST_ActualVideoSendBRHigh: g.ulActualVideoSendBRSamples += v << 16; break;
@@ -140,55 +148,14 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
         break;
     case RST_VideoErr: m_ulVideoErrBits |= v; break;
     case RST_AudioErr: m_ulAudioErrBits |= v; break;
-    case RST_IFramePktsTotal:
-        ++t.ulV_IFramePktsTotalSamples;
-        CountClass(v, 2, 4, 6, t.ulV_IFramePktsTotalNum1, t.ulV_IFramePktsTotalNum2, t.ulV_IFramePktsTotalNum3,
-                   t.ulV_IFramePktsTotalNum4);
-        break;
-    case RST_VideoSendLevel:
-        ++t.ulV_SendLevelSamples;
-        CountClass(v, 2, 3, 5, t.ulV_SendLevelNum1, t.ulV_SendLevelNum2, t.ulV_SendLevelNum3, t.ulV_SendLevelNum4);
-        m_oVideoQuality.ulSendLevel = v;
-        break;
-    case RST_VideoSendFPS:
-        HistogramAdd(t.oV_SendFPSHist, v);
-        ++t.ulV_SendFPSSamples;
-        CountClass(v, 50, 100, 150, t.ulV_SendFPSNum1, t.ulV_SendFPSNum2, t.ulV_SendFPSNum3, t.ulV_SendFPSNum4);
-        m_oVideoQuality.ulSendFPS = v;
-        break;
-    case RST_InsideVideoSendBitRate:
-        HistogramAdd(t.oV_InsideSendBitRateHist, v);
-        ++t.ulV_InsideSendBitRateSamples;
-        CountClass(v, 100, 200, 300, t.ulV_InsideSendBitRateNum1, t.ulV_InsideSendBitRateNum2,
-                   t.ulV_InsideSendBitRateNum3, t.ulV_InsideSendBitRateNum4);
-        m_oVideoQuality.ulInsideSendBitRate = v;
-        break;
-    case RST_ActualVideoSendBitRate:
-        HistogramAdd(t.oV_ActualSendBitRateHist, v);
-        ++t.ulV_ActualSendBitRateSamples;
-        CountClass(v, 100, 200, 300, t.ulV_ActualSendBitRateNum1, t.ulV_ActualSendBitRateNum2,
-                   t.ulV_ActualSendBitRateNum3, t.ulV_ActualSendBitRateNum4);
-        break;
-    case RST_VideoRecvFPS:
-        HistogramAdd(t.oV_RecvFPSHist, v);
-        ++t.ulV_RecvFPSSamples;
-        t.ulV_RecvFPSTotal += v;
-        CountClass(v, 50, 100, 150, t.ulV_RecvFPSNum1, t.ulV_RecvFPSNum2, t.ulV_RecvFPSNum3, t.ulV_RecvFPSNum4);
-        m_oVideoQuality.ulRecvFPS = v;
-        break;
-    case RST_InsideVideoRecvBitRate:
-        HistogramAdd(t.oV_InsideRecvBitRateHist, v);
-        ++t.ulV_InsideRecvBitRateSamples;
-        CountClass(v, 100, 200, 300, t.ulV_InsideRecvBitRateNum1, t.ulV_InsideRecvBitRateNum2,
-                   t.ulV_InsideRecvBitRateNum3, t.ulV_InsideRecvBitRateNum4);
-        m_oVideoQuality.ulInsideRecvBitRate = v;
-        break;
-    case RST_ActualVideoRecvBitRate:
-        HistogramAdd(t.oV_ActualRecvBitRateHist, v);
-        ++t.ulV_ActualRecvBitRateSamples;
-        CountClass(v, 100, 200, 300, t.ulV_ActualRecvBitRateNum1, t.ulV_ActualRecvBitRateNum2,
-                   t.ulV_ActualRecvBitRateNum3, t.ulV_ActualRecvBitRateNum4);
-        break;
+    KEZ_CLASS_SAMPLE(kIFramePacketsSeries)
+    KEZ_CLASS_SAMPLE(kSendLevelSeries)
+    KEZ_CLASS_SAMPLE(kSendFrameRateSeries)
+    KEZ_CLASS_SAMPLE(kInsideSendBitRateSeries)
+    KEZ_CLASS_SAMPLE(kActualSendBitRateSeries)
+    KEZ_CLASS_SAMPLE(kRecvFrameRateSeries)
+    KEZ_CLASS_SAMPLE(kInsideRecvBitRateSeries)
+    KEZ_CLASS_SAMPLE(kActualRecvBitRateSeries)
     case RST_VideoReSend:
         if (v)
             ++t.ulV_ReSendYes;
@@ -203,43 +170,11 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
         ++t.ulV_FromFarCapabilityBWSamples;
         t.ulV_FromFarCapabilityBW += v;
         break;
-    case RST_VideoRecvLoss:
-        HistogramAdd(t.oV_RecvLossHist, v);
-        ++t.ulV_RecvLossSamples;
-        t.ulV_RecvLossTotal += v;
-        {
-            KEZULONG* classes[8] = {&t.ulV_RecvLossNum1, &t.ulV_RecvLossNum2, &t.ulV_RecvLossNum3,
-                                    &t.ulV_RecvLossNum4, &t.ulV_RecvLossNum5, &t.ulV_RecvLossNum6,
-                                    &t.ulV_RecvLossNum7, &t.ulV_RecvLossNum8};
-            ++*classes[(v > 3) + (v > 10) + (v > 20) + (v > 30) + (v > 40) + (v > 55) + (v > 70)];
-        }
-        m_oVideoQuality.ulRecvLoss = v;
-        break;
-    case RST_VideoSendLoss:
-        HistogramAdd(t.oV_SendLossHist, v);
-        ++t.ulV_SendLossSamples;
-        t.ulV_SendLossTotal += v;
-        CountClass(v, 3, 10, 20, t.ulV_SendLossNum1, t.ulV_SendLossNum2, t.ulV_SendLossNum3, t.ulV_SendLossNum4);
-        m_oVideoQuality.ulSendLoss = v;
-        break;
-    case RST_VideoRecvJitter:
-        HistogramAdd(t.oV_RecvJitterHist, v);
-        ++t.ulV_RecvJitterSamples;
-        CountClass(v, 30, 50, 100, t.ulV_RecvJitterNum1, t.ulV_RecvJitterNum2, t.ulV_RecvJitterNum3,
-                   t.ulV_RecvJitterNum4);
-        break;
-    case RST_VideoSendJitter:
-        HistogramAdd(t.oV_SendJitterHist, v);
-        ++t.ulV_SendJitterSamples;
-        CountClass(v, 30, 50, 100, t.ulV_SendJitterNum1, t.ulV_SendJitterNum2, t.ulV_SendJitterNum3,
-                   t.ulV_SendJitterNum4);
-        break;
-    case RST_VideoTimeDelay:
-        ++t.ulV_TimeDelaySamples;
-        CountClass(v, 150, 400, 600, t.ulV_TimeDelayNum1, t.ulV_TimeDelayNum2, t.ulV_TimeDelayNum3,
-                   t.ulV_TimeDelayNum4);
-        m_oVideoQuality.ulTimeDelay = v;
-        break;
+    KEZ_CLASS_SAMPLE(kRecvLossSeries)
+    KEZ_CLASS_SAMPLE(kSendLossSeries)
+    KEZ_CLASS_SAMPLE(kRecvJitterSeries)
+    KEZ_CLASS_SAMPLE(kSendJitterSeries)
+    KEZ_CLASS_SAMPLE(kVideoDelaySeries)
     case RST_VoiceTimeRate: g.ucVoiceTimeRate = (unsigned char)v; break;
     case RST_VideoPacketsRecv:
         if (!t.ucV_OpPktOkFlag) {
@@ -259,17 +194,14 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
         if (m_ulLastGapStamp) CountGap(t, m_ulLastGapStamp, v);
         m_ulLastGapStamp = v;
         break;
-    case RST_VideoLossLevel:
-        ++t.ulV_LossLevelSamples;
-        CountClass(v, 3, 10, 20, t.ulV_LossLevelNum1, t.ulV_LossLevelNum2, t.ulV_LossLevelNum3, t.ulV_LossLevelNum4);
-        break;
+    KEZ_CLASS_SAMPLE(kLossLevelSeries)
     case RST_VideoExtraLevel:
         if (v <= 5) {
             g.ucVideoExtraLevel = (unsigned char)v;
             m_oVideoQuality.ulExtraLevel = v;
         }
         break;
-    case RST_VideoFrameRate3: HistogramAdd(t.oV_FrameRateHist3, v); break;
+    case RST_VideoFrameRate3: HistogramAdd(t.*kFrameRate3Hist.histogram, v); break;
     case RST_VideoExtra2:
         g.ulVideoExtra2 = v;
         m_oVideoQuality.ulExtra2 = v;
@@ -282,5 +214,6 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
     case RST_VideoExtra5: g.ulVideoExtra5 = v; break;
     case RST_Reserved64: break;
     }
+#undef KEZ_CLASS_SAMPLE
     return 1;
 }

@@ -39,6 +39,7 @@ test=(
     pkg-config
     python3
     spin                # checks the trace gate's model (trace/model)
+    sqlite3             # imports the report tool's CSV
     unzip
     wine
     wine32:i386

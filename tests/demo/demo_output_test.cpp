@@ -8,6 +8,7 @@
 
 #include "demo_run.h"
 #include "listener_test_support.h"
+#include "report/class_series.h"
 #include "report/report.h"
 
 namespace {
@@ -135,6 +136,41 @@ TEST_F(DemoSeed7, ClassSharesAgreeWithThePercentageWords) {
         if (std::string(s.key) != "Video/recv loss (heavy)") {
             EXPECT_NE(s.word, 0u) << s.key;
         }
+    }
+}
+
+// The demo names classes and buckets as the series table does, in the table's order.
+TEST_F(DemoSeed7, LabelsAreTheSeriesTables) {
+    const struct {
+        const char* key;
+        const ClassSeries& series;
+        int word;
+    } shares[] = {
+        {"Audio/send loss", kAudioSendLossSeries, 0},       {"Video/recv loss", kRecvLossSeries, 0},
+        {"Video/recv loss (heavy)", kRecvLossSeries, 1},    {"Video/key frame packets", kIFramePacketsSeries, 0},
+        {"Video/send frame rate", kSendFrameRateSeries, 0}, {"Video/gaps between frames", kFrameIntervalSeries, 0},
+        {"Video/CPU usage", kCpuUsageSeries, 0},            {"Video/send level", kSendLevelSeries, 0},
+    };
+    for (const auto& s : shares) {
+        std::string expected;
+        for (int k = 0; k < 4; ++k) {
+            expected += std::string(k ? ", " : "") + s.series.classNames[4 * s.word + k] + ": " +
+                        std::to_string(ByteOf(s_record.*s.series.words[s.word], k)) + "%";
+        }
+        EXPECT_EQ(Field(s.key), expected) << s.key;
+    }
+    // Every named bucket of a histogram line is one of its table's names.
+    const std::string line = Field("Video histograms/send fps");
+    ASSERT_NE(line, "(no samples)");
+    for (size_t at = 0; at < line.size();) {
+        const size_t colon = line.find(": ", at);
+        ASSERT_NE(colon, std::string::npos) << line;
+        const std::string name = line.substr(at, colon - at);
+        bool known = false;
+        for (KEZULONG b = 0; b < kSendFrameRateHist.list->count; ++b) known |= name == kSendFrameRateHist.list->bucketNames[b];
+        EXPECT_TRUE(known) << name;
+        const size_t next = line.find(", ", colon);
+        at = next == std::string::npos ? line.size() : next + 2;
     }
 }
 

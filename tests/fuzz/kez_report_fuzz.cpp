@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "csv_writer.h"
+#include "fleet_summary.h"
 #include "html_writer.h"
 #include "json_writer.h"
 #include "record_decoder.h"
@@ -125,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string error;
     bool whole = CheckInputSize(size, error);
     Check(whole == (size > 0 && size % kRecordSize == 0));
-    Check(whole ? error.empty() : error.find(std::to_string(size) + " bytes") != std::string::npos || size == 0);
+    Check(whole ? error.empty() : error.find(std::to_string(size) + (size == 1 ? " byte," : " bytes,")) != std::string::npos || size == 0);
 
     // The same bytes in whole records, the last one filled up with zeros.
     std::size_t count = size / kRecordSize + (size % kRecordSize || size == 0 ? 1 : 0);
@@ -149,5 +151,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         ++n;
     }
     Check(n == count);
+
+    // The fleet view and the CSV over the same records: the summary's JSON parses, and every
+    // CSV row has the header's number of columns.
+    FleetSummary fleet;
+    std::ostringstream csv, summary, fleetPage;
+    WriteCsvHeader(csv);
+    for (const DecodedRecord& rec : records) {
+        Verdict verdict = Judge(rec);
+        fleet.Add(rec, verdict);
+        WriteCsvRecord(csv, rec, verdict);
+    }
+    fleet.WriteJson(summary);
+    fleet.WriteHtml(fleetPage, "fuzz input");
+    std::string doc = summary.str();
+    Check(JsonChecker(doc).Whole());
+    std::istringstream rows(csv.str());
+    std::size_t columns = 0, rowCount = 0;
+    while (std::getline(rows, line)) {
+        std::size_t c = std::count(line.begin(), line.end(), ',');
+        if (rowCount++ == 0) columns = c;
+        Check(c == columns);
+    }
+    Check(rowCount == count + 1);
     return 0;
 }

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "report/histogram_bounds.h"
+#include "report/class_series.h"
 
 namespace {
 

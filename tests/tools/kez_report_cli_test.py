@@ -8,6 +8,7 @@ import os
 import random
 import re
 import shlex
+import shutil
 import struct
 import subprocess
 import sys
@@ -50,14 +51,14 @@ class Table(unittest.TestCase):
         self.assertLess(first.index("\nCommon\n"), first.index("\nAudio\n"))
         self.assertLess(first.index("\nAudio\n"), first.index("\nVideo\n"))
         self.assertRegex(first, r"ulAudioPacketLossRateSend +0x32190019  audio send loss:  "
-                                r"\[0-3\] 50%  \[4-10\] 25%  \[11-30\] 0%  \[>30\] 25%")
-        self.assertRegex(first, r"ulIFramePktsTotalDetail +0x19191919 .*\[0-3\] 25%  \[3-4\] 25%")
+                                r"at most 3% 50%  4-10% 25%  11-30% 0%  at least 31% 25%")
+        self.assertRegex(first, r"ulIFramePktsTotalDetail +0x19191919 .*at most 2 25%  3-4 25%  5-6 25%  at least 7 25%")
         self.assertRegex(first, r"AudioErr +0x00000021  NoNew Engine\n")
         self.assertRegex(first, r"VideoErr +0x000001c3  NoNew No1st Init Start; other bits 0x00000100\n")
         self.assertRegex(first, r"ulVideoSendFrameRateSamples +0xd000001e  bits 31-30: 3, bits 29-28: 1, "
                                 r"bits 27-0: 0x1e")
-        self.assertRegex(first, r"0x55000000  0: 33\.3%  1-40: 0\.0%  41-60: 0\.0%  61-80: 0\.0%")
-        self.assertRegex(first, r"0x00aa0000  81-100: 0\.0%  101-150: 66\.7%")
+        self.assertRegex(first, r"0x55000000  0 kbps: 33\.3%  1-40 kbps: 0\.0%  41-60 kbps: 0\.0%  61-80 kbps: 0\.0%")
+        self.assertRegex(first, r"0x00aa0000  81-100 kbps: 0\.0%  101-150 kbps: 66\.7%")
         self.assertRegex(first, r"ucCPUFreq +28 \(2800 MHz\)")
         self.assertNotIn("Notes", out)
 
@@ -67,8 +68,9 @@ class Table(unittest.TestCase):
         from_file = run([sample_file()])
         from_stdin = run([], stdin=data)
         self.assertEqual(from_stdin.returncode, 0, from_stdin.stderr)
-        self.assertEqual(from_stdin.stdout, from_file.stdout)
-        self.assertEqual(run(["-"], stdin=data).stdout, from_file.stdout)
+        # A pipe's length is not known ahead: its headings leave out the count.
+        self.assertEqual(from_stdin.stdout, from_file.stdout.replace(b" of 2, bytes", b", bytes"))
+        self.assertEqual(run(["-"], stdin=data).stdout, from_stdin.stdout)
 
 
 class Json(unittest.TestCase):
@@ -78,7 +80,9 @@ class Json(unittest.TestCase):
         recs = json_records(r.stdout)
         self.assertEqual(len(recs), 2)
         for i, rec in enumerate(recs):
-            self.assertEqual(list(rec), ["record", "offset", "size", "common", "audio", "video", "notes"])
+            self.assertEqual(list(rec), ["schema", "record", "offset", "size", "verdict", "common", "audio", "video",
+                                         "notes"])
+            self.assertEqual(rec["schema"], 2)
             self.assertEqual((rec["record"], rec["offset"], rec["size"]), (i + 1, i * RECORD, RECORD))
             offsets = [m["offset"] for g in ("common", "audio", "video") for m in rec[g].values()]
             self.assertEqual(offsets, sorted(offsets), "members in record order")
@@ -89,16 +93,17 @@ class Json(unittest.TestCase):
         loss = a["ulAudioPacketLossRateSend"]
         self.assertEqual(loss["raw"], 0x32190019)
         self.assertEqual(loss["hex"], "0x32190019")
-        self.assertEqual(loss["legend"], "[0-3][4-10][11-30][>30]")
+        self.assertEqual(loss["unit"], "%")
         self.assertEqual([(s["class"], s["percent"]) for s in loss["shares"]],
-                         [("[0-3]", 50), ("[4-10]", 25), ("[11-30]", 0), ("[>30]", 25)])
+                         [("at most 3%", 50), ("4-10%", 25), ("11-30%", 0), ("at least 31%", 25)])
         self.assertEqual(a["ucCPUFreq"], {"title": "CPU frequency", "offset": 2, "raw": 28, "unit": "x100MHz"})
         hist = v["ulInsideVideoSendBRHist"]
         self.assertEqual(hist["raw"], [0x55000000, 0x00AA0000, 0, 0])
         self.assertEqual(hist["bounds"], "BitRateBounds")
         self.assertEqual(len(hist["buckets"]), 16)
-        self.assertEqual(hist["buckets"][0], {"range": "0", "low": 0, "high": 0, "share255": 85, "percent": 33.3})
-        self.assertEqual(hist["buckets"][5]["range"], "101-150")
+        self.assertEqual(hist["unit"], "kbps")
+        self.assertEqual(hist["buckets"][0], {"range": "0 kbps", "low": 0, "high": 0, "share255": 85, "percent": 33.3})
+        self.assertEqual(hist["buckets"][5]["range"], "101-150 kbps")
         self.assertEqual(hist["buckets"][5]["percent"], 66.7)
         self.assertEqual(hist["buckets"][15]["high"], 0xFFFFFFFF)
         self.assertEqual(v["VideoErr"]["set"], ["NoNew", "No1st", "Init", "Start"])
@@ -144,7 +149,11 @@ class Errors(unittest.TestCase):
         for args, stdin in (([path], None), ([], data)):
             r = run(args, stdin=stdin)
             self.assertEqual(r.returncode, 2, args)
-            self.assertEqual(r.stdout, b"")
+            if stdin is None:
+                self.assertEqual(r.stdout, b"", "a file's size is checked before anything is written")
+            else:
+                # A pipe is read as it comes: the whole records before the error are decoded.
+                self.assertEqual(r.stdout.count(b"\nVerdict: "), len(data) // RECORD)
             err = r.stderr.decode()
             for e in expected:
                 self.assertIn(e, err)
@@ -163,6 +172,190 @@ class Errors(unittest.TestCase):
         r = run(["--frobnicate", sample_file()])
         self.assertEqual(r.returncode, 2)
         self.assertIn("unknown option --frobnicate", r.stderr.decode())
+
+
+def record(**words):
+    """A 384-byte record with the given members (offset, size) set, everything else 0."""
+    layout = {"ucProcessCPUUsage": (0x01, 1), "ulAudioConnectTime": (0x04, 4), "ulAudioJitterSend": (0x10, 4),
+              "ucAudioBRAvg": (0x19, 1), "AudioErr": (0x60, 4), "VideoErr": (0x64, 4),
+              "ucVideoPktLossRateRecvAvg": (0xC0, 1), "ulVideoPacketsRecv": (0xC4, 4)}
+    data = bytearray(RECORD)
+    for name, value in words.items():
+        offset, size = layout[name]
+        data[offset:offset + size] = value.to_bytes(size, "little")
+    return bytes(data)
+
+
+def fleet_file():
+    """100 calls: connect times 1 to 100 ms, every fourth with the Engine bit, call 100 with
+    7% video receive loss."""
+    path = work("fleet.bin")
+    if not os.path.exists(path):
+        with open(path, "wb") as f:
+            for i in range(1, 101):
+                f.write(record(ulAudioConnectTime=i, ulVideoPacketsRecv=10, AudioErr=1 if i % 4 == 0 else 0,
+                               ucVideoPktLossRateRecvAvg=7 if i == 100 else 1))
+    return path
+
+
+class Records(unittest.TestCase):
+    def test_pick_one_or_a_range(self):
+        for arg, expected in (("2", [2]), ("1-2", [1, 2]), ("2-", [2]), ("1", [1])):
+            r = run(["--json", "--records", arg, sample_file()])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual([x["record"] for x in json_records(r.stdout)], expected, arg)
+        with open(fleet_file(), "rb") as f:
+            data = f.read()
+        r = run(["--json", "--records", "98-99"], stdin=data)
+        self.assertEqual([x["audio"]["ulAudioConnectTime"]["raw"] for x in json_records(r.stdout)], [98, 99])
+
+    def test_bad_ranges(self):
+        for arg in ("0", "3-2", "x", "1-y", ""):
+            r = run(["--records", arg, sample_file()])
+            self.assertEqual(r.returncode, 2, arg)
+            self.assertIn("--records takes N, N-M or N-", r.stderr.decode())
+        r = run(["--records", "2-5", sample_file()])
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual(r.stdout, b"")
+        self.assertIn("holds 2 records; --records asks for 2-5", r.stderr.decode())
+        # From a pipe the count is known only at its end.
+        with open(sample_file(), "rb") as f:
+            r = run(["--json", "--records", "2-5"], stdin=f.read())
+        self.assertEqual(r.returncode, 2)
+        self.assertEqual([x["record"] for x in json_records(r.stdout)], [2])
+        self.assertIn("holds 2 records; --records asks for more", r.stderr.decode())
+
+
+class Verdict(unittest.TestCase):
+    def test_thresholds(self):
+        cases = [
+            (record(ulAudioConnectTime=3000, ulVideoPacketsRecv=1), "good", None),
+            (record(ulAudioConnectTime=3001), "bad", "audio connected after 3001 ms (limit 3000 ms)"),
+            (record(ucVideoPktLossRateRecvAvg=6), "bad", "mean video receive loss 6% (limit 5%)"),
+            (record(ucVideoPktLossRateRecvAvg=5), "good", None),
+            # Jitter shares 80, 9, 0, 11: 11% of the samples over 100 ms.
+            (record(ulAudioJitterSend=0x5009000B), "bad", "audio send jitter 11% of samples over 100 ms"),
+            (record(ulAudioJitterSend=0x5A00000A), "good", None),
+            (record(VideoErr=0x40), "bad", "video error bits No1st"),
+            (record(), "no data", None),
+        ]
+        r = run(["--json"], stdin=b"".join(c[0] for c in cases))
+        self.assertEqual(r.returncode, 0, r.stderr)
+        for rec, (_, status, text) in zip(json_records(r.stdout), cases):
+            self.assertEqual(rec["verdict"]["status"], status, rec["verdict"])
+            if text:
+                self.assertIn(text, rec["verdict"]["headline"])
+        table = run([], stdin=cases[1][0]).stdout.decode()
+        self.assertIn("Verdict: bad: audio connected after 3001 ms", table)
+        self.assertRegex(table, r"\n! ulAudioConnectTime +3001 ms\n", "the value over its threshold is marked")
+
+
+class Summary(unittest.TestCase):
+    def test_percentiles_and_error_bits(self):
+        r = run(["--summary", "--json", fleet_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        doc = json.loads(r.stdout)
+        self.assertEqual(doc["schema"], 2)
+        s = doc["summary"]
+        self.assertEqual((s["records"], s["with_data"], s["good"], s["bad"]), (100, 100, 75, 25))  # call 100 has both
+        m = {x["key"]: x for x in s["measures"]}
+        connect = m["ulAudioConnectTime"]
+        self.assertEqual((connect["count"], connect["mean"], connect["p50"], connect["p90"], connect["p99"]),
+                         (100, 50.5, 50, 90, 99))
+        self.assertEqual(connect["unit"], "ms")
+        self.assertEqual(m["ucVideoPktLossRateRecvAvg"]["p99"], 1)
+        self.assertEqual(s["error_bits"]["AudioErr.Engine"], {"calls": 25, "percent": 25.0})
+        self.assertEqual(s["error_bits"]["VideoErr.Start"]["calls"], 0)
+        self.assertEqual(s["over_threshold"]["ucVideoPktLossRateRecvAvg"]["calls"], 1)
+        table = run(["--summary", fleet_file()]).stdout.decode()
+        self.assertIn("Fleet summary: 100 records, 100 with call data: 75 good, 25 bad", table)
+        self.assertRegex(table, r"audio connected after +ms +100 +50\.5 +50 +90 +99\n")
+        self.assertRegex(table, r"AudioErr\.Engine +25 +25\.0%")
+
+    def test_csv_goes_into_sqlite(self):
+        sqlite = shutil.which("sqlite3")
+        self.assertIsNotNone(sqlite, "sqlite3 not found; scripts/deps.sh installs it")
+        csv_path = work("fleet.csv")
+        r = run(["--csv", fleet_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(csv_path, "wb") as f:
+            f.write(r.stdout)
+        header = r.stdout.split(b"\r\n")[0].decode().split(",")
+        self.assertEqual(len(header), len(set(header)), "column names are unique")
+        self.assertEqual(r.stdout.count(b"\r\n"), 101)
+        db = work("fleet.db")
+        if os.path.exists(db):
+            os.remove(db)
+        q = subprocess.run([sqlite, db], input=(
+            ".import --csv " + csv_path + " calls\n"
+            "SELECT count(*), sum(AudioErr_Engine), max(ulAudioConnectTime + 0) FROM calls;\n"
+            "SELECT record, verdict FROM calls WHERE ucVideoPktLossRateRecvAvg + 0 > 5;\n"
+            "SELECT ulAudioPacketLossRateSend_class1, ulInsideVideoSendBRHist_bucket16 FROM calls WHERE record = '7';\n"
+        ).encode(), capture_output=True, timeout=60)
+        self.assertEqual(q.returncode, 0, q.stderr)
+        self.assertEqual(q.stdout.decode().split(), ["100|25|100", "100|bad", "0|0.0"])
+
+
+class OutputErrors(unittest.TestCase):
+    @unittest.skipUnless(os.path.exists("/dev/full"), "no /dev/full")
+    def test_full_output_fails_with_the_reason(self):
+        cmd = shlex.split(ARGS.emulator) + [ARGS.tool, sample_file()]
+        with open("/dev/full", "wb") as full:
+            r = subprocess.run(cmd, stdout=full, stderr=subprocess.PIPE, timeout=120)
+        self.assertEqual(r.returncode, 3)
+        self.assertRegex(r.stderr.decode(), r"cannot write standard output: \S")
+
+    def test_unwritable_page_and_unreadable_input_name_the_reason(self):
+        r = run(["--html", work("no-such-dir/page.html"), sample_file()])
+        self.assertEqual(r.returncode, 3)
+        self.assertRegex(r.stderr.decode(), r"cannot write .*no-such-dir.page\.html: \S")
+        r = run([ARGS.workdir])
+        self.assertEqual(r.returncode, 2)
+        self.assertRegex(r.stderr.decode(), r"cannot (read|open) .*: \S")
+
+    def test_non_ascii_file_name(self):
+        path = work("записи-ü.bin")
+        shutil.copyfile(sample_file(), path)
+        r = run(["--json", "--records", "1", path])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(json_records(r.stdout)[0]["record"], 1)
+        r = run([work("нет-ü.bin")])
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("нет-ü.bin", r.stderr.decode("utf-8"))
+
+
+class Progress(unittest.TestCase):
+    def test_progress_line_on_a_terminal_only(self):
+        if ARGS.emulator:
+            self.skipTest("a terminal for the tool is set up on Linux only")
+        import pty
+        path = work("long.bin")
+        with open(path, "wb") as f:
+            f.write(record(ulAudioConnectTime=5) * 300_000)
+        master, slave = pty.openpty()
+        try:
+            r = subprocess.run([ARGS.tool, "--summary", path], stdout=subprocess.DEVNULL, stderr=slave, timeout=120)
+            os.close(slave)
+            slave = None
+            seen = b""
+            while True:
+                try:
+                    chunk = os.read(master, 65536)
+                except OSError:
+                    break
+                if not chunk:
+                    break
+                seen += chunk
+        finally:
+            if slave is not None:
+                os.close(slave)
+            os.close(master)
+            os.remove(path)
+        self.assertEqual(r.returncode, 0)
+        self.assertRegex(seen.decode(), r"\rkez-report: record \d+ of 300000 \(\d+%\)")
+        # Not a terminal: nothing but errors on standard error.
+        r = run(["--summary", fleet_file()])
+        self.assertEqual(r.stderr, b"")
 
 
 def chromium(*args):
@@ -197,21 +390,41 @@ class Html(unittest.TestCase):
         # A bar's length follows its share: 66.7% of the 190-pixel track, 25% of it.
         chart = first.split('data-field="ulInsideVideoSendBRHist"')[1].split("</svg>")[0]
         self.assertIn('width="126" height="12" fill="#d9822b"', chart)
-        self.assertIn(">101-150<", chart)
+        self.assertIn(">101-150 kbps<", chart)
         self.assertIn(">66.7%<", chart)
         chart = first.split('data-field="ulAudioPacketLossRateSend"')[1].split("</svg>")[0]
         self.assertIn('width="47" height="12" fill="#3b7dd8"', chart)
-        self.assertIn(">[4-10]<", chart)
+        self.assertIn(">4-10%<", chart)
         self.assertIn("0x80004005", first)
         self.assertIn("NoNew Engine", first)
         self.assertIn("640", first)
         self.assertIn("(all zero)", html.split('id="record-2"')[1], "the empty record says so")
+        # The headline and the values over a threshold, coloured.
+        self.assertIn('<p class="headline bad">bad: mean video receive loss 36% (limit 5%)', first)
+        self.assertIn('<p class="headline nodata">no data', html.split('id="record-2"')[1])
+        self.assertRegex(first, r'<tr class="bad"><td>mean video receive loss</td>')
+        chart = first.split('data-field="ulVideoJitterSendDetail"')[1].split("</svg>")[0]
+        self.assertIn('fill="#c62828"', chart, "the classes over the jitter threshold are red")
 
         if ARGS.chromium is None:
             return
         self.assertTrue(ARGS.chromium and os.path.exists(ARGS.chromium),
                         "Chromium not found; scripts/deps.sh installs it")
         png = work("report.png")
+        if os.path.exists(png):
+            os.remove(png)
+        self.screenshot(page, png)
+        # The page as the browser parsed it: every chart is there as an SVG element, with its
+        # values.
+        d = chromium("--dump-dom", page)
+        self.assertEqual(d.returncode, 0, d.stderr.decode(errors="replace")[-2000:])
+        dom = d.stdout.decode("utf-8")
+        self.assertEqual(dom.count('<svg class="chart share-chart"'), 2 * self.SHARE_WORDS)
+        self.assertEqual(dom.count('<svg class="chart histogram-chart"'), 2 * self.HISTOGRAMS)
+        self.assertIn(">66.7%<", dom)
+
+    def screenshot(self, page, png):
+        """Renders the page headless and checks that the picture holds far more than a blank page."""
         if os.path.exists(png):
             os.remove(png)
         b = chromium("--window-size=1400,3000", "--screenshot=" + png, page)
@@ -224,14 +437,48 @@ class Html(unittest.TestCase):
         self.assertEqual((width, height), (1400, 3000))
         # A blank page compresses to a few kilobytes; text and bars take far more.
         self.assertGreater(size, 100_000)
-        # The page as the browser parsed it: every chart is there as an SVG element, with its
-        # values.
+
+    def test_long_inputs_give_a_page_of_bounded_size(self):
+        page = work("long.html")
+        r = run(["--html", page], stdin=record(ulAudioConnectTime=5) * 250)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        self.assertEqual(html.count('<section class="record"'), 200)
+        self.assertIn("50 further records are left out of this page", html)
+        self.assertIn("250 records decoded.", html)
+
+    def test_fleet_page_has_its_distributions_and_renders(self):
+        page = work("fleet.html")
+        r = run(["--summary", "--html", page, fleet_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, b"", "with a page and no --json, the summary goes to the page only")
+        with open(page, encoding="utf-8") as f:
+            html = f.read()
+        self.assertNotIn("<script", html.lower())
+        self.assertIsNone(re.search(r"(src|href)\s*=", html), "nothing loaded from outside")
+        self.assertIn('<p class="headline bad">75 good, 25 bad', html)
+        distributions = re.findall(r'<svg class="chart fleet-chart distribution" data-field="([^"]+)"', html)
+        summary = json.loads(run(["--summary", "--json", fleet_file()]).stdout)["summary"]
+        self.assertEqual(distributions, [m["key"] for m in summary["measures"]], "one chart per measure")
+        # Connect times 1 to 100 ms in ten bars up to the 99th percentile: 1-9, eight of ten
+        # calls each, then 90 and more.
+        chart = html.split('data-field="ulAudioConnectTime"')[1].split("</svg>")[0]
+        self.assertEqual(re.findall(r">([^<]*%)<", chart), ["9.0%"] + ["10.0%"] * 8 + ["11.0%"])
+        self.assertIn(">0-9<", chart)
+        self.assertIn(">at least 90<", chart)
+        self.assertIn("p50 50, p90 90, p99 99", html)
+        chart = html.split('data-field="error-bits"')[1].split("</svg>")[0]
+        self.assertIn(">AudioErr.Engine<", chart)
+        self.assertIn(">25.0%<", chart)
+        if ARGS.chromium is None:
+            return
+        self.screenshot(page, work("fleet.png"))
         d = chromium("--dump-dom", page)
         self.assertEqual(d.returncode, 0, d.stderr.decode(errors="replace")[-2000:])
         dom = d.stdout.decode("utf-8")
-        self.assertEqual(dom.count('<svg class="chart share-chart"'), 2 * self.SHARE_WORDS)
-        self.assertEqual(dom.count('<svg class="chart histogram-chart"'), 2 * self.HISTOGRAMS)
-        self.assertIn(">66.7%<", dom)
+        self.assertEqual(dom.count('<svg class="chart fleet-chart distribution"'), len(distributions))
+        self.assertEqual(dom.count('<svg class="chart fleet-chart"'), 2)
 
 
 def main():

@@ -54,18 +54,57 @@ TEST(RecordFields, CoverEveryByteOnceInRecordOrder) {
         for (std::size_t b = f.offset; b < f.offset + f.elementSize * f.count; ++b) ++owners[b];
         next = f.offset + f.elementSize * f.count;
         if (f.kind == Kind::HistogramWords) {
+            ASSERT_NE(f.histogram, nullptr) << f.name;
             EXPECT_EQ(f.elementSize, 4u) << f.name;
-            EXPECT_EQ(f.count * 4, f.boundCount) << f.name << ": one share byte per bucket";
-            EXPECT_EQ(f.bounds[0], 0u) << f.name;
-            EXPECT_EQ(f.bounds[f.boundCount - 1], 0xFFFFFFFFu) << f.name;
+            EXPECT_EQ(f.count * 4, f.histogram->list->count) << f.name << ": one share byte per bucket";
+            EXPECT_STREQ(f.histogram->wordsName, f.name);
+            EXPECT_EQ(f.histogram->wordsOffset, f.offset) << f.name;
         }
         if (f.kind == Kind::ShareWord) {
+            ASSERT_NE(f.series, nullptr) << f.name;
             EXPECT_EQ(f.elementSize, 4u) << f.name;
-            EXPECT_EQ(SplitLegend(f.legend).size(), 4u) << f.name << ": " << f.legend;
+            EXPECT_STREQ(f.series->wordNames[f.seriesWord], f.name);
+            const _NewGrossReportStruct r = {};
+            EXPECT_EQ(reinterpret_cast<const char*>(&(r.*f.series->words[f.seriesWord])) -
+                          reinterpret_cast<const char*>(&r),
+                      static_cast<std::ptrdiff_t>(f.offset))
+                << f.name;
         }
     }
     EXPECT_EQ(next, kRecordSize);
     for (std::size_t b = 0; b < kRecordSize; ++b) EXPECT_EQ(owners[b], 1) << "byte " << b;
+}
+
+// The decoder's class and bucket names, and the table text, are the series table's.
+TEST(RecordDecoder, LabelsComeFromTheSeriesTable) {
+    _NewGrossReportStruct r = {};
+    DecodedRecord rec = Decode(r);
+    std::ostringstream table;
+    WriteTable(table, {rec});
+    std::size_t shareWords = 0, histograms = 0;
+    for (const ClassSeries* s : kClassSeries) {
+        for (KEZULONG w = 0; w < s->wordCount; ++w, ++shareWords) {
+            const DecodedField& f = Field(rec, s->wordNames[w]);
+            ASSERT_EQ(f.shares.size(), 4u) << s->wordNames[w];
+            for (unsigned k = 0; k < 4; ++k) {
+                EXPECT_EQ(f.shares[k].name, s->classNames[4 * w + k]) << s->wordNames[w];
+            }
+            EXPECT_THAT(table.str(), HasSubstr(std::string(s->classNames[4 * w]) + " 0%  " + s->classNames[4 * w + 1]));
+        }
+    }
+    for (const HistogramSeries* h : kHistogramSeries) {
+        const DecodedField& f = Field(rec, h->wordsName);
+        ASSERT_EQ(f.buckets.size(), h->list->count) << h->wordsName;
+        for (KEZULONG b = 0; b < h->list->count; ++b) EXPECT_EQ(f.buckets[b].range, h->list->bucketNames[b]);
+        ++histograms;
+    }
+    std::size_t fieldShares = 0, fieldHistograms = 0;
+    for (const FieldInfo& f : RecordFields()) {
+        fieldShares += f.kind == Kind::ShareWord;
+        fieldHistograms += f.kind == Kind::HistogramWords;
+    }
+    EXPECT_EQ(fieldShares, shareWords) << "every share word of the record has its row";
+    EXPECT_EQ(fieldHistograms, histograms);
 }
 
 TEST(RecordDecoder, ReadsMembersLittleEndianAtTheirOffsets) {
@@ -89,8 +128,8 @@ TEST(RecordDecoder, SplitsShareWordsWithTheirClassNames) {
     const DecodedField& iframe = Field(rec, "ulIFramePktsTotalDetail");
     EXPECT_THAT(Percents(iframe), ElementsAre(10, 20, 30, 40));
     ASSERT_EQ(iframe.shares.size(), 4u);
-    EXPECT_EQ(iframe.shares[0].name, "[0-3]");
-    EXPECT_EQ(iframe.shares[3].name, "[>=7]");
+    EXPECT_EQ(iframe.shares[0].name, "at most 2");
+    EXPECT_EQ(iframe.shares[3].name, "at least 7");
     EXPECT_THAT(Percents(Field(rec, "ulVideoRecvFrameRateSamples")), ElementsAre(50, 25, 25, 0));
     EXPECT_THAT(rec.notes, IsEmpty());
 }
@@ -103,17 +142,17 @@ TEST(RecordDecoder, TurnsHistogramWordsIntoBucketRangesAndShares) {
     DecodedRecord rec = Decode(r);
     const DecodedField& br = Field(rec, "ulInsideVideoSendBRHist");
     ASSERT_EQ(br.buckets.size(), 16u);
-    EXPECT_EQ(br.buckets[0].range, "0");
+    EXPECT_EQ(br.buckets[0].range, "0 kbps");
     EXPECT_EQ(br.buckets[0].tenths, 333u);
-    EXPECT_EQ(br.buckets[1].range, "1-40");
-    EXPECT_EQ(br.buckets[5].range, "101-150");
+    EXPECT_EQ(br.buckets[1].range, "1-40 kbps");
+    EXPECT_EQ(br.buckets[5].range, "101-150 kbps");
     EXPECT_EQ(br.buckets[5].share255, 170u);
     EXPECT_EQ(br.buckets[5].tenths, 667u);
-    EXPECT_EQ(br.buckets[15].range, ">=4001");
+    EXPECT_EQ(br.buckets[15].range, "at least 4001 kbps");
     EXPECT_EQ(br.buckets[15].high, 0xFFFFFFFFu);
     const DecodedField& loss = Field(rec, "ulVideoPktLossRateSendHist");
     ASSERT_EQ(loss.buckets.size(), 8u);
-    EXPECT_EQ(loss.buckets[7].range, ">=21");
+    EXPECT_EQ(loss.buckets[7].range, "at least 21%");
     EXPECT_EQ(loss.buckets[7].tenths, 1000u);
     EXPECT_EQ(TenthsText(loss.buckets[7].tenths), "100.0");
 }
@@ -177,7 +216,8 @@ TEST(RecordDecoder, InputSizeMustBeWholeRecords) {
     };
     const Case cases[] = {
         {0, false, "the input is empty"},
-        {1, false, "the input has 1 bytes, not a multiple of the record size 384 (0 records and 1 bytes over)"},
+        {1, false, "the input has 1 byte, not a multiple of the record size 384 (0 records and 1 byte over)"},
+        {385, false, "(1 record and 1 byte over)"},
         {383, false, "383 bytes"},
         {384, true, ""},
         {500, false, "the input has 500 bytes, not a multiple of the record size 384 (1 record and 116 bytes over)"},

@@ -13,14 +13,6 @@ constexpr uint32_t kPacketPayload = 1200;
 constexpr uint32_t kIFrameIntervalMs = 10000;
 constexpr uint32_t kMinVideoKbps = 120;
 
-// The audio traffic types: one flag bit per counter of the report.
-constexpr KEZULONG kRtcpRecv = 3, kRtpRecv = 5, kEffectRtcpRecv = 11, kEffectRtpRecv = 21, kRtcpSend = 96,
-                   kRtpSend = 160;
-
-// Error bits as the report names them.
-constexpr uint32_t kAudioErrPlay = 0x10;
-constexpr uint32_t kVideoErrSlow = 0x08;
-
 const wchar_t* const kDemo = L"Demo";
 const wchar_t* const kNet = L"Net";
 const wchar_t* const kAudio = L"Audio";
@@ -184,7 +176,7 @@ private:
 
     void AudioPacket() {
         const uint32_t bytes = m_uAudioBps / 8 / 50 + 12;
-        Traffic(kRtpSend);
+        Traffic(KEZ_TRAFFIC_RTP_SEND);
         Sample(RST_AudioBytesSend, bytes);
         ++m_oSend.audioSent;
         if (Lost(m_oSend)) {
@@ -199,7 +191,7 @@ private:
         }
         // Beyond the jitter buffer a packet still counts as received, but not as played.
         const bool late = m_oRandom.Between(0, 2 * m_oRecv.jitterMs) > 2 * m_oOptions.jitterMs + 40;
-        Traffic(late ? kRtpRecv : kEffectRtpRecv);
+        Traffic(late ? KEZ_TRAFFIC_RTP_RECV : KEZ_TRAFFIC_EFFECT_RTP_RECV);
         Sample(RST_AudioBytesRecv, bytes);
         if (late) {
             ++m_oRecv.audioLate;
@@ -207,8 +199,8 @@ private:
     }
 
     void Rtcp() {
-        Traffic(kRtcpSend);
-        Traffic(Lost(m_oRecv) ? kRtcpRecv : kEffectRtcpRecv);
+        Traffic(KEZ_TRAFFIC_RTCP_SEND);
+        Traffic(Lost(m_oRecv) ? KEZ_TRAFFIC_RTCP_RECV : KEZ_TRAFFIC_EFFECT_RTCP_RECV);
     }
 
     void VideoFramesDue(uint32_t t) {
@@ -370,10 +362,10 @@ private:
             Sample(RST_FromFarCapabilityBW, m_uRecvKbps * (100 - std::min<uint32_t>(videoRecvLoss, 50)) / 100);
         }
         if (Percent(m_oRecv.audioLost + m_oRecv.audioLate, m_oRecv.audioSent) > 20) {
-            Sample(RST_AudioErr, kAudioErrPlay);
+            Sample(RST_AudioErr, KEZ_AUDIO_ERR_PLAY);
         }
         if (cpu > 85) {
-            Sample(RST_VideoErr, kVideoErrSlow);
+            Sample(RST_VideoErr, KEZ_VIDEO_ERR_SLOW);
             __LogFunc(KEZ_LEVEL_WARNING, kVideo, L"CPU at %u%%: capture slowed to %u fps", cpu, sendFps);
         }
         __LogFunc(KEZ_LEVEL_DETAIL, kNet,

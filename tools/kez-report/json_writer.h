@@ -1,5 +1,6 @@
-// JSON Lines: one object per record, members in record order under "common", "audio" and
-// "video", each with its raw value and decoded forms. The key order never changes.
+// JSON Lines: one object per record: its schema version, place and verdict, then the members
+// in record order under "common", "audio" and "video", each with its raw value, unit and
+// decoded forms. The key order never changes.
 #ifndef KEZTRACE2_TOOLS_KEZ_REPORT_JSON_WRITER_H
 #define KEZTRACE2_TOOLS_KEZ_REPORT_JSON_WRITER_H
 
@@ -8,9 +9,15 @@
 #include <vector>
 
 #include "record_decoder.h"
+#include "verdict.h"
 
 namespace kezreport {
 
+// The version of the JSON's layout: 2 added the schema, the verdict and units on class
+// shares and histograms, and took the dump's legends out.
+constexpr int kJsonSchema = 2;
+
+void WriteJsonRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict);
 void WriteJson(std::ostream& out, const std::vector<DecodedRecord>& records);
 
 // s as a JSON string literal, quotes included.

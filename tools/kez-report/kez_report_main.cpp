@@ -1,103 +1,235 @@
 // kez-report: decodes gross report records (384 bytes each, back to back) from a file or
-// standard input into a table, JSON Lines or an HTML page.
+// standard input into a table, JSON Lines, CSV or an HTML page, record by record, or into a
+// fleet summary over all of them.
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#define KEZ_ISATTY _isatty
+#define KEZ_FILENO _fileno
+#else
+#include <unistd.h>
+#define KEZ_ISATTY isatty
+#define KEZ_FILENO fileno
 #endif
 
+#include "csv_writer.h"
+#include "fleet_summary.h"
 #include "html_writer.h"
 #include "json_writer.h"
+#include "output_file.h"
 #include "record_decoder.h"
+#include "record_reader.h"
 #include "table_writer.h"
 #include "tools/tool_version.h"
+#include "verdict.h"
+
+#if defined(_WIN32)
+#include "utf8.h"
+#endif
 
 namespace {
 
 const char kUsage[] =
-    "usage: kez-report [--json] [--html PAGE] [FILE]\n"
+    "usage: kez-report [--json | --csv] [--summary] [--html PAGE] [--records N[-M]] [FILE]\n"
     "Decodes gross report records (384 bytes each, back to back) from FILE, or from standard\n"
-    "input when FILE is - or missing.\n"
-    "  (default)    a readable table, grouped common, audio, video\n"
-    "  --json       one JSON object per record (JSON Lines)\n"
-    "  --html PAGE  writes a self-contained HTML page with charts to PAGE\n"
-    "Exit codes: 0 decoded, 2 unusable input or arguments.\n";
+    "input when FILE is - or missing, one record at a time.\n"
+    "  (default)       a readable table per record, with its verdict\n"
+    "  --json          one JSON object per record (JSON Lines, \"schema\" 2)\n"
+    "  --csv           one CSV row per record, one column per decoded value\n"
+    "  --summary       the fleet view instead: count, mean and percentiles of the key\n"
+    "                  measures across all records, and the share of calls per error bit\n"
+    "  --html PAGE     also writes a self-contained HTML page: the records (at most 200), or\n"
+    "                  with --summary the distributions across calls\n"
+    "  --records N-M   only records N to M (1-based; N alone, or N- to the end)\n"
+    "Exit codes: 0 decoded, 2 unusable input or arguments, 3 output not written (the message\n"
+    "names the file and the reason).\n";
 
-int Fail(const std::string& message) {
-    std::cerr << "kez-report: " << message << "\n";
-    return 2;
+constexpr uint64_t kMaxPageRecords = 200;
+
+std::string Usage() {
+    return std::string(kUsage) + "Verdict: bad for loss over " + std::to_string(kezreport::kLossLimitPercent) +
+           "%, jitter over " + std::to_string(kezreport::kJitterLimitMs) + " ms, audio connected after more than " +
+           std::to_string(kezreport::kConnectLimitMs) + " ms, any error bit.\n";
 }
 
-bool ReadAll(std::FILE* f, std::vector<unsigned char>& bytes) {
-    unsigned char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
-    return !std::ferror(f);
+int Fail(const std::string& message, int code = 2) {
+    std::fprintf(stderr, "kez-report: %s\n", message.c_str());
+    return code;
+}
+
+// "record 12000 of 1000000" on standard error while a long input runs, only on a terminal:
+// from the start for a file of 100,000 records or more, else once a second has passed; then
+// five times a second.
+class Progress {
+public:
+    explicit Progress(uint64_t total)
+        : m_total(total), m_on(KEZ_ISATTY(KEZ_FILENO(stderr)) != 0), m_long(total >= 100000) {
+        m_start = std::chrono::steady_clock::now();
+        m_last = m_start - std::chrono::seconds(1);
+    }
+    void Tick(uint64_t done) {
+        if (!m_on || (done & 1023) != 0) return;
+        auto now = std::chrono::steady_clock::now();
+        if (!m_long && now - m_start < std::chrono::seconds(1)) return;
+        if (now - m_last < std::chrono::milliseconds(200)) return;
+        m_last = now;
+        if (m_total)
+            std::fprintf(stderr, "\rkez-report: record %llu of %llu (%llu%%)", (unsigned long long)done,
+                         (unsigned long long)m_total, (unsigned long long)(done * 100 / m_total));
+        else
+            std::fprintf(stderr, "\rkez-report: record %llu", (unsigned long long)done);
+        m_shown = true;
+    }
+    ~Progress() {
+        if (m_shown) std::fprintf(stderr, "\r%60s\r", "");
+    }
+
+private:
+    uint64_t m_total;
+    bool m_on;
+    bool m_long;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_start, m_last;
+};
+
+#if defined(_WIN32)
+using NativeArg = const wchar_t*;
+std::string Text(NativeArg a) {
+    std::string s;
+    kez::host::AppendUtf8(s, a);
+    return s;
+}
+std::FILE* Open(NativeArg name, const wchar_t* mode) { return _wfopen(name, mode); }
+#define KEZ_MODE(m) L##m
+#else
+using NativeArg = const char*;
+std::string Text(NativeArg a) { return a; }
+std::FILE* Open(NativeArg name, const char* mode) { return std::fopen(name, mode); }
+#define KEZ_MODE(m) m
+#endif
+
+int Run(const std::vector<NativeArg>& args) {
+    bool json = false, csv = false, summary = false;
+    NativeArg htmlPath = nullptr, inputPath = nullptr;
+    kezreport::RecordRange range;
+    std::string error;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string a = Text(args[i]);
+        if (a == "--json") {
+            json = true;
+        } else if (a == "--csv") {
+            csv = true;
+        } else if (a == "--summary") {
+            summary = true;
+        } else if (a == "--html" || a == "--records") {
+            if (++i >= args.size()) return Fail(a + " needs a value\n" + Usage());
+            if (a == "--html")
+                htmlPath = args[i];
+            else if (!kezreport::ParseRecordRange(Text(args[i]), range, error))
+                return Fail(error);
+        } else if (a == "-h" || a == "--help") {
+            std::fputs(Usage().c_str(), stdout);
+            return std::fflush(stdout) == 0 ? 0 : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Fail("unknown option " + a + "\n" + Usage());
+        } else if (inputPath) {
+            return Fail("only one input file, please\n" + Usage());
+        } else {
+            inputPath = args[i];
+        }
+    }
+    if (json && csv) return Fail("--json and --csv do not go together");
+    if (csv && summary) return Fail("--csv writes records; --summary does not go with it");
+
+    bool fromStdin = !inputPath || Text(inputPath) == "-";
+    std::string source = fromStdin ? "standard input" : Text(inputPath);
+    std::FILE* in = stdin;
+    if (!fromStdin) {
+        in = Open(inputPath, KEZ_MODE("rb"));
+        if (!in) return Fail("cannot open " + source + ": " + std::strerror(errno));
+    }
+    kezreport::RecordReader reader(in, source);
+    if (!reader.Check(range, error)) return Fail(error);
+
+    kezreport::OutputFile out(stdout, "standard output");
+    std::FILE* pageFile = nullptr;
+    if (htmlPath) {
+        pageFile = Open(htmlPath, KEZ_MODE("wb"));
+        if (!pageFile) return Fail("cannot write " + Text(htmlPath) + ": " + std::strerror(errno), 3);
+    }
+    kezreport::OutputFile page(pageFile, htmlPath ? Text(htmlPath) : std::string());
+    const bool records = !summary && (json || csv || !htmlPath);
+    const uint64_t total = reader.SizeKnown() ? reader.TotalRecords() : 0;
+
+    kezreport::FleetSummary fleet;
+    if (pageFile && !summary) kezreport::WriteHtmlBegin(page, source);
+    if (csv) kezreport::WriteCsvHeader(out);
+    Progress progress(reader.SizeKnown() ? reader.SelectedRecords() : 0);
+    unsigned char bytes[kezreport::kRecordSize];
+    uint64_t done = 0, leftOut = 0;
+    kezreport::DecodedRecord rec{};
+    while (reader.Next(bytes)) {
+        uint64_t index = reader.Index();
+        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(index * kezreport::kRecordSize), rec);
+        kezreport::Verdict verdict = kezreport::Judge(rec);
+        if (summary) {
+            fleet.Add(rec, verdict);
+        } else {
+            if (records) {
+                if (json)
+                    kezreport::WriteJsonRecord(out, rec, verdict);
+                else if (csv)
+                    kezreport::WriteCsvRecord(out, rec, verdict);
+                else
+                    kezreport::WriteTableRecord(out, rec, verdict, total, done == 0);
+            }
+            if (pageFile) {
+                if (done < kMaxPageRecords)
+                    kezreport::WriteHtmlRecord(page, rec, verdict, total);
+                else
+                    ++leftOut;
+            }
+        }
+        ++done;
+        progress.Tick(done);
+        if (!out.good() || !page.good()) break;  // the reason is reported below
+    }
+    if (in != stdin) std::fclose(in);
+    if (summary && out.good()) {
+        if (json)
+            fleet.WriteJson(out);
+        else if (!htmlPath)
+            fleet.WriteTable(out);
+        if (pageFile) fleet.WriteHtml(page, source);
+    } else if (pageFile) {
+        kezreport::WriteHtmlEnd(page, done, leftOut);
+    }
+    bool pageOk = page.Finish(), outOk = out.Finish();
+    if (!outOk) return Fail(out.error(), 3);
+    if (!pageOk) return Fail(page.error(), 3);
+    if (reader.Failed()) return Fail(reader.error());
+    return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-report")) return 0;
 #if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) {
+    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-report")) return 0;
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    bool json = false;
-    std::string htmlPath, inputPath;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--json") {
-            json = true;
-        } else if (a == "--html") {
-            if (++i >= argc) return Fail(std::string("--html needs a file name\n") + kUsage);
-            htmlPath = argv[i];
-        } else if (a == "-h" || a == "--help") {
-            std::cout << kUsage;
-            return 0;
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Fail("unknown option " + a + "\n" + kUsage);
-        } else if (!inputPath.empty()) {
-            return Fail(std::string("only one input file, please\n") + kUsage);
-        } else {
-            inputPath = a;
-        }
-    }
-
-    bool fromStdin = inputPath.empty() || inputPath == "-";
-    std::string source = fromStdin ? "standard input" : inputPath;
-    std::vector<unsigned char> bytes;
-    if (fromStdin) {
-        if (!ReadAll(stdin, bytes)) return Fail("cannot read standard input");
-    } else {
-        std::FILE* f = std::fopen(inputPath.c_str(), "rb");
-        if (!f) return Fail("cannot open " + inputPath + ": " + std::strerror(errno));
-        bool ok = ReadAll(f, bytes);
-        std::fclose(f);
-        if (!ok) return Fail("cannot read " + inputPath);
-    }
-
-    std::string error;
-    if (!kezreport::CheckInputSize(bytes.size(), error)) return Fail(source + ": " + error);
-    std::vector<kezreport::DecodedRecord> records = kezreport::DecodeRecords(bytes.data(), bytes.size());
-
-    if (!htmlPath.empty()) {
-        std::ofstream page(htmlPath, std::ios::binary);
-        if (page) kezreport::WriteHtml(page, records, source);
-        page.close();
-        if (!page) return Fail("cannot write " + htmlPath);
-    }
-    if (json)
-        kezreport::WriteJson(std::cout, records);
-    else if (htmlPath.empty())
-        kezreport::WriteTable(std::cout, records);
-    std::cout.flush();
-    return std::cout ? 0 : 2;
+    return Run(std::vector<NativeArg>(argv + 1, argv + argc));
 }
+#else
+int main(int argc, char** argv) {
+    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-report")) return 0;
+    return Run(std::vector<NativeArg>(argv + 1, argv + argc));
+}
+#endif

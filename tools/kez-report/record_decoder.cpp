@@ -1,8 +1,9 @@
 #include "record_decoder.h"
 
 #include <cstdio>
+#include <cstring>
 
-#include "error_bit_names.h"
+#include "report/report_codes.h"
 
 namespace kezreport {
 
@@ -18,34 +19,29 @@ uint32_t ReadLittleEndian(const unsigned char* p, std::size_t size) {
 unsigned ByteOf(uint32_t word, unsigned k) { return (word >> (24 - 8 * k)) & 0xFFu; }  // k = 0: bits 31-24
 
 template <std::size_t N>
-void DecodeBits(DecodedField& f, const ErrorBitName (&names)[N]) {
+void DecodeBits(DecodedField& f, const KezErrorBitName (&names)[N]) {
     uint32_t v = f.raw[0], named = 0;
-    for (const ErrorBitName& b : names) {
-        f.bits.push_back({b.name, b.mask, (v & b.mask) != 0});
-        named |= b.mask;
+    for (const KezErrorBitName& b : names) {
+        f.bits.push_back({b.pszName, uint32_t(b.ulMask), (v & b.ulMask) != 0});
+        named |= b.ulMask;
     }
     f.otherBits = v & ~named;
 }
 
-std::string RangeText(uint32_t low, uint32_t high) {
-    if (low == high) return std::to_string(low);
-    if (high == 0xFFFFFFFFu) return ">=" + std::to_string(low);
-    return std::to_string(low) + "-" + std::to_string(high);
-}
-
 void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
     const FieldInfo& info = *f.info;
+    const BoundList& list = *info.histogram->list;
     unsigned sum = 0;
     for (std::size_t b = 0; b < f.raw.size() * 4; ++b) {
         unsigned share = ByteOf(f.raw[b / 4], unsigned(b % 4));
         sum += share;
-        if (b >= info.boundCount) {
+        if (b >= list.count) {
             if (share) notes.push_back(std::string(info.name) + ": a share beyond the last bucket");
             continue;
         }
-        uint32_t low = b == 0 ? 0 : info.bounds[b - 1] + 1;
-        uint32_t high = info.bounds[b];
-        f.buckets.push_back({RangeText(low, high), low, high, share, (share * 1000 + 127) / 255});
+        uint32_t low = b == 0 ? 0 : list.bounds[b - 1] + 1;
+        uint32_t high = list.bounds[b];
+        f.buckets.push_back({list.bucketNames[b], low, high, share, (share * 1000 + 127) / 255});
     }
     if (sum > 255)
         notes.push_back(std::string(info.name) + ": bucket shares add up to " + std::to_string(sum) +
@@ -53,12 +49,11 @@ void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
 }
 
 void DecodeShares(DecodedField& f, std::vector<std::string>& notes) {
-    std::vector<std::string> names = SplitLegend(f.info->legend);
     unsigned sum = 0;
     for (unsigned k = 0; k < 4; ++k) {
         unsigned share = ByteOf(f.raw[0], k);
         sum += share;
-        f.shares.push_back({k < names.size() ? names[k] : "class " + std::to_string(k + 1), share});
+        f.shares.push_back({ClassName(*f.info, k), share});
     }
     if (sum > 100)
         notes.push_back(std::string(f.info->name) + ": class shares add up to " + std::to_string(sum) +
@@ -66,19 +61,6 @@ void DecodeShares(DecodedField& f, std::vector<std::string>& notes) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitLegend(const char* legend) {
-    std::vector<std::string> names;
-    std::string cur;
-    for (const char* p = legend; *p; ++p) {
-        cur += *p;
-        if (*p == ']') {
-            names.push_back(cur);
-            cur.clear();
-        }
-    }
-    return names;
-}
 
 std::string TenthsText(unsigned tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
@@ -88,11 +70,35 @@ std::string HexText(uint32_t v, bool padded) {
     return buf;
 }
 
-DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset) {
-    DecodedRecord rec{index, offset, {}, {}};
+std::size_t DecodedFieldIndex(const char* name) {
+    std::size_t i = 0;
+    for (const FieldInfo& f : RecordFields()) {
+        if (f.kind == Kind::Filler || f.kind == Kind::Unused) continue;
+        if (std::strcmp(f.name, name) == 0) return i;
+        ++i;
+    }
+    return std::size_t(-1);
+}
+
+void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec) {
+    rec.index = index;
+    rec.offset = offset;
+    rec.notes.clear();
+    // The fields keep their places and their vectors' room from one record to the next.
+    // Fillers and unused members are only checked, in a field of their own.
+    static thread_local DecodedField scratch;
+    std::size_t n = 0;
     for (const FieldInfo& info : RecordFields()) {
-        DecodedField f;
+        bool kept = info.kind != Kind::Filler && info.kind != Kind::Unused;
+        if (kept && n == rec.fields.size()) rec.fields.emplace_back();
+        DecodedField& f = kept ? rec.fields[n++] : scratch;
         f.info = &info;
+        f.raw.clear();
+        f.shares.clear();
+        f.buckets.clear();
+        f.bits.clear();
+        f.parts.clear();
+        f.otherBits = 0;
         for (std::size_t i = 0; i < info.count; ++i)
             f.raw.push_back(ReadLittleEndian(bytes + info.offset + i * info.elementSize, info.elementSize));
         switch (info.kind) {
@@ -101,18 +107,18 @@ DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::s
                 if (f.raw[i])
                     rec.notes.push_back("filler byte at " + HexText(uint32_t(info.offset + i), false) + " holds " +
                                         std::to_string(f.raw[i]) + "; the library always leaves it 0");
-            continue;
+            break;
         case Kind::Unused:
             if (f.raw[0])
                 rec.notes.push_back(std::string(info.name) + " holds " + std::to_string(f.raw[0]) +
                                     "; the library never writes it");
-            continue;
+            break;
         case Kind::Number:
         case Kind::Hex: break;
         case Kind::ShareWord: DecodeShares(f, rec.notes); break;
         case Kind::HistogramWords: DecodeHistogram(f, rec.notes); break;
-        case Kind::AudioErrorBits: DecodeBits(f, kAudioErrorBits); break;
-        case Kind::VideoErrorBits: DecodeBits(f, kVideoErrorBits); break;
+        case Kind::AudioErrorBits: DecodeBits(f, kKezAudioErrorBitNames); break;
+        case Kind::VideoErrorBits: DecodeBits(f, kKezVideoErrorBitNames); break;
         case Kind::FrameRateLanes:
             f.parts = {{"bits31_30", f.raw[0] >> 30},
                        {"bits29_28", (f.raw[0] >> 28) & 3u},
@@ -124,8 +130,13 @@ DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::s
                        {"cpu_percent", f.raw[0] & 0xFFu}};
             break;
         }
-        rec.fields.push_back(std::move(f));
     }
+    rec.fields.resize(n);
+}
+
+DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset) {
+    DecodedRecord rec{index, offset, {}, {}};
+    DecodeRecordInto(bytes, index, offset, rec);
     return rec;
 }
 
@@ -136,9 +147,11 @@ bool CheckInputSize(std::size_t n, std::string& error) {
     }
     if (n % kRecordSize != 0) {
         std::size_t whole = n / kRecordSize;
-        error = "the input has " + std::to_string(n) + " bytes, not a multiple of the record size " +
-                std::to_string(kRecordSize) + " (" + std::to_string(whole) + (whole == 1 ? " record" : " records") +
-                " and " + std::to_string(n % kRecordSize) + " bytes over)";
+        std::size_t over = n % kRecordSize;
+        error = "the input has " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
+                ", not a multiple of the record size " + std::to_string(kRecordSize) + " (" + std::to_string(whole) +
+                (whole == 1 ? " record" : " records") + " and " + std::to_string(over) + (over == 1 ? " byte" : " bytes") +
+                " over)";
         return false;
     }
     error.clear();

@@ -9,16 +9,17 @@
 #include <vector>
 
 #include "record_fields.h"
+#include "report/report_codes.h"
 
 namespace kezreport {
 
 struct ClassShare {
-    std::string name;  // from the legend, with its brackets
+    const char* name;  // from the series table
     unsigned percent;  // 0 to 255 as stored; at most 100 in records the library writes
 };
 
 struct Bucket {
-    std::string range;  // "0", "1-40", ">=4001"
+    const char* range;  // the bucket's name in the series table: "0 kbps", "1-40 kbps", ...
     uint32_t low;
     uint32_t high;      // 0xFFFFFFFF for the open last bucket
     unsigned share255;  // as stored
@@ -53,8 +54,14 @@ struct DecodedRecord {
     std::vector<std::string> notes;    // what a record written by the library would not hold
 };
 
+// Where the member of that name is in DecodedRecord::fields (the same in every record), or
+// size_t(-1) for none.
+std::size_t DecodedFieldIndex(const char* name);
+
 // Decodes one record of kRecordSize bytes.
 DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset);
+// The same into rec, reusing its memory: for long inputs.
+void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec);
 
 // Checks that an input of n bytes is a whole number of records; on failure error says why,
 // naming the size.
@@ -62,9 +69,6 @@ bool CheckInputSize(std::size_t n, std::string& error);
 
 // Decodes every record of an input that passed CheckInputSize.
 std::vector<DecodedRecord> DecodeRecords(const unsigned char* bytes, std::size_t n);
-
-// The four class names of a legend "[a][b][c][d]", brackets kept.
-std::vector<std::string> SplitLegend(const char* legend);
 
 // "33.3" for 333 tenths.
 std::string TenthsText(unsigned tenths);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kez_api.h"
+#include "report/class_series.h"
 
 namespace kezreport {
 
@@ -40,12 +41,16 @@ struct FieldInfo {
     Group group;
     Kind kind;
     const char* title;        // what the member tells, in a few words
-    const char* unit;         // the unit the dump shows, or ""
-    const char* legend;       // ShareWord: the four class names, "[a][b][c][d]"
-    const KEZULONG* bounds;   // HistogramWords: the inclusive upper bounds of the buckets
-    std::size_t boundCount;
-    const char* boundsName;   // HistogramWords: the bound list's name
+    const char* unit;         // of the value: "ms", "%", "kbps", ... or ""
+    const ClassSeries* series = nullptr;        // ShareWord: its row of the series table
+    unsigned seriesWord = 0;                    // which of the row's words: classes 1-4 or 5-8
+    const HistogramSeries* histogram = nullptr;  // HistogramWords: its row
 };
+
+// The name of class k (0 to 3) of a share word, and the unit its classes are in.
+const char* ClassName(const FieldInfo& f, unsigned k);
+// "fps" for the frame rates, whose samples are tenths of one.
+const char* SeriesUnitText(const FieldInfo& f);
 
 // Every member of the record, fillers included, in record order.
 const std::vector<FieldInfo>& RecordFields();

@@ -1,0 +1,253 @@
+#include "fleet_summary.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "html_writer.h"
+#include "json_writer.h"
+
+namespace kezreport {
+
+namespace {
+
+constexpr std::size_t kExact = 4096;  // values below are binned one by one
+constexpr std::size_t kSteps = 256;   // bins per power of two above
+
+std::string Number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+std::string Percent(uint64_t part, uint64_t whole) { return whole ? Number(100.0 * double(part) / double(whole)) : "0.0"; }
+
+}  // namespace
+
+// The bins are made as values need them: most measures never see a value of 4096.
+ValueBins::ValueBins() {}
+
+std::size_t ValueBins::BinOf(uint32_t v) {
+    if (v < kExact) return v;
+    unsigned exp = 31;
+    while (!(v >> exp)) --exp;  // 12 to 31
+    return kExact + (exp - 12) * kSteps + ((v >> (exp - 8)) & 0xFF);
+}
+
+uint32_t ValueBins::LowOf(std::size_t bin) {
+    if (bin < kExact) return uint32_t(bin);
+    std::size_t exp = (bin - kExact) / kSteps + 12, step = (bin - kExact) % kSteps;
+    return uint32_t(((uint64_t(1) << 8) | step) << (exp - 8));
+}
+
+void ValueBins::Add(uint32_t v) {
+    std::size_t bin = BinOf(v);
+    if (bin >= m_bins.size()) m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0);
+    ++m_bins[bin];
+    m_cumulative.clear();
+    ++m_count;
+    m_sum += v;
+    m_max = std::max(m_max, v);
+}
+
+const std::vector<uint64_t>& ValueBins::Cumulative() const {
+    if (m_cumulative.size() != m_bins.size()) {
+        m_cumulative.resize(m_bins.size());
+        uint64_t seen = 0;
+        for (std::size_t b = 0; b < m_bins.size(); ++b) m_cumulative[b] = seen += m_bins[b];
+    }
+    return m_cumulative;
+}
+
+uint32_t ValueBins::Percentile(double p) const {
+    if (!m_count) return 0;
+    uint64_t rank = uint64_t(std::ceil(p / 100.0 * double(m_count)));
+    if (rank == 0) rank = 1;
+    const std::vector<uint64_t>& cum = Cumulative();
+    std::size_t bin = std::size_t(std::lower_bound(cum.begin(), cum.end(), rank) - cum.begin());
+    return bin < cum.size() ? LowOf(bin) : m_max;
+}
+
+uint64_t ValueBins::CountBetween(uint32_t low, uint32_t high) const {
+    const std::vector<uint64_t>& cum = Cumulative();
+    if (cum.empty()) return 0;
+    std::size_t lo = BinOf(low), hi = std::min(BinOf(high), cum.size() - 1);
+    if (lo > hi) return 0;
+    return cum[hi] - (lo ? cum[lo - 1] : 0);
+}
+
+FleetSummary::FleetSummary() {
+    auto scalar = [this](const char* name, const char* group) {
+        for (const FieldInfo& info : RecordFields())
+            if (std::string(info.name) == name) {
+                m_measures.push_back({name, info.title, info.unit, group, false});
+                m_sources.push_back({DecodedFieldIndex(name), Source::Value, 0});
+            }
+    };
+    auto shares = [this](const char* name, const char* group) {
+        for (const FieldInfo& info : RecordFields())
+            if (std::string(info.name) == name)
+                for (unsigned k = 0; k < 4; ++k) {
+                    m_measures.push_back({std::string(name) + ".class" + std::to_string(k + 1),
+                                          std::string(info.title) + ": " + ClassName(info, k), "% of samples", group,
+                                          true});
+                    m_sources.push_back({DecodedFieldIndex(name), Source::Share, k});
+                }
+    };
+    scalar("ulAudioConnectTime", "set-up");
+    scalar("ulOpPktOkTime", "set-up");
+    scalar("ulOpVideoOkTime", "set-up");
+    scalar("ulOwnVideoOkTime", "set-up");
+    shares("ulAudioPacketLossRateSend", "audio");
+    shares("ulAudioJitterSend", "audio");
+    shares("ulAudioTimeDelay", "audio");
+    scalar("ucAudioBRAvg", "audio");
+    scalar("ulAudioByteRateAvgSend", "audio");
+    scalar("ulAudioByteRateAvgRecv", "audio");
+    scalar("ucVideoPktLossRateRecvAvg", "video");
+    scalar("ucVideoPktLossRateSendAvg", "video");
+    shares("ulVideoJitterRecvDetail", "video");
+    shares("ulVideoJitterSendDetail", "video");
+    shares("ulVideoTimeDelay", "video");
+    shares("ulVideoSendFrameRateDetail", "video");
+    shares("ulVideoRecvFrameRateDetail", "video");
+    scalar("ulInsideVideoSendBRAvg", "video");
+    scalar("ulInsideVideoRecvBRAvg", "video");
+    scalar("ulActualVideoSendBRAvg", "video");
+    scalar("ulActualVideoRecvBRAvg", "video");
+    scalar("ucProcessCPUUsage", "cpu");
+    m_measures.push_back({"ulActualVideoSendBRSamples.cpu_percent", "mean CPU usage", "%", "cpu", false});
+    m_sources.push_back({DecodedFieldIndex("ulActualVideoSendBRSamples"), Source::Part, 2});
+    shares("ulCPUUsageDetail", "cpu");
+    m_bins.resize(m_measures.size());
+    for (const KezErrorBitName& b : kKezAudioErrorBitNames) m_errorBits.push_back({std::string("AudioErr.") + b.pszName, 0});
+    m_errorBits.push_back({"AudioErr.other", 0});
+    for (const KezErrorBitName& b : kKezVideoErrorBitNames) m_errorBits.push_back({std::string("VideoErr.") + b.pszName, 0});
+    m_errorBits.push_back({"VideoErr.other", 0});
+    for (const Limit& l : Limits()) m_failedChecks.push_back({l.field, 0});
+}
+
+void FleetSummary::Add(const DecodedRecord& rec, const Verdict& verdict) {
+    ++m_records;
+    if (verdict.status == Verdict::NoData) return;
+    ++m_withData;
+    ++(verdict.status == Verdict::Bad ? m_bad : m_good);
+    for (std::size_t i = 0; i < m_sources.size(); ++i) {
+        const Source& s = m_sources[i];
+        const DecodedField& f = rec.fields[s.index];
+        switch (s.what) {
+        case Source::Value: m_bins[i].Add(f.raw[0]); break;
+        case Source::Part: m_bins[i].Add(f.parts[s.k].value); break;
+        case Source::Share:
+            if (f.raw[0]) m_bins[i].Add(f.shares[s.k].percent);  // a zero word: no samples of its series
+            break;
+        }
+    }
+    std::size_t e = 0;
+    for (const char* name : {"AudioErr", "VideoErr"}) {
+        const DecodedField& f = rec.fields[DecodedFieldIndex(name)];
+        for (const ErrorBit& b : f.bits) m_errorBits[e++].second += b.set;
+        m_errorBits[e++].second += f.otherBits != 0;
+    }
+    for (auto& c : m_failedChecks) c.second += verdict.Flags(c.first.c_str());
+}
+
+void FleetSummary::WriteTable(std::ostream& out) const {
+    out << "Fleet summary: " << m_records << (m_records == 1 ? " record" : " records") << ", " << m_withData
+        << " with call data: " << m_good << " good, " << m_bad << " bad\n\n";
+    char line[256];
+    std::snprintf(line, sizeof line, "%-52s %-13s %9s %10s %10s %10s %10s\n", "measure", "unit", "count", "mean", "p50",
+                  "p90", "p99");
+    out << line;
+    for (std::size_t i = 0; i < m_measures.size(); ++i) {
+        const ValueBins& b = m_bins[i];
+        std::snprintf(line, sizeof line, "%-52s %-13s %9llu %10s %10u %10u %10u\n", m_measures[i].title.c_str(),
+                      m_measures[i].unit.c_str(), (unsigned long long)b.Count(), Number(b.Mean()).c_str(),
+                      b.Percentile(50), b.Percentile(90), b.Percentile(99));
+        out << line;
+    }
+    out << "\nCalls with each error bit (% of calls with call data)\n";
+    for (const auto& e : m_errorBits) {
+        std::snprintf(line, sizeof line, "  %-22s %9llu %7s%%\n", e.first.c_str(), (unsigned long long)e.second,
+                      Percent(e.second, m_withData).c_str());
+        out << line;
+    }
+    out << "\nCalls over each threshold (% of calls with call data)\n";
+    for (const auto& c : m_failedChecks) {
+        std::snprintf(line, sizeof line, "  %-28s %9llu %7s%%\n", c.first.c_str(), (unsigned long long)c.second,
+                      Percent(c.second, m_withData).c_str());
+        out << line;
+    }
+}
+
+void FleetSummary::WriteJson(std::ostream& out) const {
+    out << "{\"schema\":" << kJsonSchema << ",\"summary\":{\"records\":" << m_records << ",\"with_data\":" << m_withData
+        << ",\"good\":" << m_good << ",\"bad\":" << m_bad << ",\"measures\":[";
+    for (std::size_t i = 0; i < m_measures.size(); ++i) {
+        const ValueBins& b = m_bins[i];
+        const Measure& m = m_measures[i];
+        out << (i ? "," : "") << "{\"key\":" << JsonString(m.key) << ",\"title\":" << JsonString(m.title)
+            << ",\"unit\":" << JsonString(m.unit) << ",\"group\":" << JsonString(m.group) << ",\"count\":" << b.Count()
+            << ",\"mean\":" << Number(b.Mean()) << ",\"p50\":" << b.Percentile(50) << ",\"p90\":" << b.Percentile(90)
+            << ",\"p99\":" << b.Percentile(99) << "}";
+    }
+    out << "],\"error_bits\":{";
+    for (std::size_t i = 0; i < m_errorBits.size(); ++i)
+        out << (i ? "," : "") << JsonString(m_errorBits[i].first) << ":{\"calls\":" << m_errorBits[i].second
+            << ",\"percent\":" << Percent(m_errorBits[i].second, m_withData) << "}";
+    out << "},\"over_threshold\":{";
+    for (std::size_t i = 0; i < m_failedChecks.size(); ++i)
+        out << (i ? "," : "") << JsonString(m_failedChecks[i].first) << ":{\"calls\":" << m_failedChecks[i].second
+            << ",\"percent\":" << Percent(m_failedChecks[i].second, m_withData) << "}";
+    out << "}}}\n";
+}
+
+void FleetSummary::WriteHtml(std::ostream& out, const std::string& source) const {
+    WriteHtmlHead(out, "Fleet summary: " + source);
+    out << "<h1>Fleet summary</h1><p class=\"sub\">" << HtmlEscape(source) << ", " << m_records
+        << (m_records == 1 ? " record" : " records") << ", " << m_withData << " with call data</p>\n";
+    out << "<p class=\"headline " << (m_bad ? "bad" : "good") << "\">" << m_good << " good, " << m_bad << " bad ("
+        << Percent(m_bad, m_withData) << "% of calls over a threshold)</p>\n";
+
+    std::vector<ChartBar> bars;
+    for (const auto& c : m_failedChecks)
+        bars.push_back({c.first, unsigned(m_withData ? c.second * 1000 / m_withData : 0), Percent(c.second, m_withData) + "%",
+                        c.second != 0});
+    out << "<div class=\"charts\">\n";
+    WriteBarChart(out, "fleet-chart", "over-threshold", "Calls over each threshold", "share of calls", bars);
+    bars.clear();
+    for (const auto& e : m_errorBits)
+        bars.push_back({e.first, unsigned(m_withData ? e.second * 1000 / m_withData : 0), Percent(e.second, m_withData) + "%",
+                        e.second != 0});
+    WriteBarChart(out, "fleet-chart", "error-bits", "Calls with each error bit", "share of calls", bars);
+    out << "</div>\n";
+
+    // Each measure's distribution across calls in ten bars, with its percentiles in the caption.
+    for (const char* group : {"set-up", "audio", "video", "cpu"}) {
+        out << "<h3>" << group << "</h3>\n<div class=\"charts\">\n";
+        for (std::size_t i = 0; i < m_measures.size(); ++i) {
+            const Measure& m = m_measures[i];
+            if (m.group != group) continue;
+            const ValueBins& b = m_bins[i];
+            uint32_t top = m.share ? 100 : std::max<uint32_t>(b.Percentile(99), 10);
+            uint32_t width = (top + 9) / 10;
+            bars.clear();
+            for (uint32_t k = 0; k < 10; ++k) {
+                uint32_t low = k * width, high = k == 9 ? 0xFFFFFFFFu : low + width - 1;
+                uint64_t n = b.CountBetween(low, high);
+                std::string label = k == 9       ? "at least " + std::to_string(low)
+                                    : low == high ? std::to_string(low)
+                                                  : std::to_string(low) + "-" + std::to_string(high);
+                bars.push_back({label, unsigned(b.Count() ? n * 1000 / b.Count() : 0), Percent(n, b.Count()) + "%", false});
+            }
+            std::string stats = "n " + std::to_string(b.Count()) + ", mean " + Number(b.Mean()) + ", p50 " +
+                                std::to_string(b.Percentile(50)) + ", p90 " + std::to_string(b.Percentile(90)) +
+                                ", p99 " + std::to_string(b.Percentile(99)) + "; bars: share of calls";
+            WriteBarChart(out, "fleet-chart distribution", m.key, m.title + " (" + m.unit + ")", stats, bars);
+        }
+        out << "</div>\n";
+    }
+    out << "</body></html>\n";
+}
+
+}  // namespace kezreport

@@ -1,0 +1,79 @@
+// The fleet view: key measures across any number of records, in constant memory. Each
+// measure keeps its values in fixed bins, exact below 4096 and within 0.4% above, from which
+// the percentiles are read; the mean is exact.
+#ifndef KEZTRACE2_TOOLS_KEZ_REPORT_FLEET_SUMMARY_H
+#define KEZTRACE2_TOOLS_KEZ_REPORT_FLEET_SUMMARY_H
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "record_decoder.h"
+#include "verdict.h"
+
+namespace kezreport {
+
+// Values binned for percentiles.
+class ValueBins {
+public:
+    ValueBins();
+    void Add(uint32_t v);
+    uint64_t Count() const { return m_count; }
+    double Mean() const { return m_count ? double(m_sum) / double(m_count) : 0.0; }
+    // The p-th percentile (nearest rank), as the lowest value of its bin.
+    uint32_t Percentile(double p) const;
+    uint32_t Max() const { return m_max; }
+    // How many values lie in [low, high].
+    uint64_t CountBetween(uint32_t low, uint32_t high) const;
+
+    static std::size_t BinOf(uint32_t v);
+    static uint32_t LowOf(std::size_t bin);
+
+private:
+    const std::vector<uint64_t>& Cumulative() const;
+
+    std::vector<uint32_t> m_bins;
+    mutable std::vector<uint64_t> m_cumulative;  // of m_bins, made when first read
+    uint64_t m_count = 0;
+    uint64_t m_sum = 0;
+    uint32_t m_max = 0;
+};
+
+struct Measure {
+    std::string key;    // "ulAudioConnectTime", "ulAudioJitterSend.class4", ...
+    std::string title;  // "audio connected after", "audio send jitter: at least 101 ms"
+    std::string unit;   // of the values: "ms", "% of samples", ...
+    std::string group;  // "audio", "video", "set-up", "cpu"
+    bool share;         // a class share, 0 to 100
+};
+
+class FleetSummary {
+public:
+    FleetSummary();
+    void Add(const DecodedRecord& rec, const Verdict& verdict);
+
+    void WriteTable(std::ostream& out) const;
+    void WriteJson(std::ostream& out) const;
+    void WriteHtml(std::ostream& out, const std::string& source) const;
+
+    uint64_t Records() const { return m_records; }
+
+private:
+    struct Source {
+        std::size_t index;  // into DecodedRecord::fields
+        enum What { Value, Share, Part } what;
+        unsigned k;         // class or part
+    };
+    std::vector<Measure> m_measures;
+    std::vector<Source> m_sources;
+    std::vector<ValueBins> m_bins;
+    uint64_t m_records = 0, m_withData = 0, m_good = 0, m_bad = 0;
+    // Per error bit of AudioErr and VideoErr, and per check: calls that have it.
+    std::vector<std::pair<std::string, uint64_t>> m_errorBits;
+    std::vector<std::pair<std::string, uint64_t>> m_failedChecks;
+};
+
+}  // namespace kezreport
+
+#endif

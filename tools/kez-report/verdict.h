@@ -1,0 +1,54 @@
+// The headline of a record: good or bad by a few thresholds a support engineer checks first.
+// Every threshold is here and nowhere else.
+#ifndef KEZTRACE2_TOOLS_KEZ_REPORT_VERDICT_H
+#define KEZTRACE2_TOOLS_KEZ_REPORT_VERDICT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "record_decoder.h"
+
+namespace kezreport {
+
+// The thresholds. Where the record keeps only class shares (audio loss, jitter), a series is
+// bad when more than kShareOfSamplesPercent of its samples fall in classes wholly above the
+// threshold: for jitter that is the class of more than 100 ms, for audio loss those of more
+// than 10%.
+constexpr uint32_t kLossLimitPercent = 5;
+constexpr uint32_t kJitterLimitMs = 60;
+constexpr uint32_t kConnectLimitMs = 3000;
+constexpr uint32_t kShareOfSamplesPercent = 10;
+
+struct Limit {
+    enum How { ValueAbove, SharesAbove, AnyBit };
+    const char* field;
+    How how;
+    uint32_t limit;  // ValueAbove, SharesAbove: in the field's unit
+};
+
+// Every check of the verdict, in the order its findings are listed.
+const std::vector<Limit>& Limits();
+
+struct Finding {
+    const char* field;
+    std::string text;        // "mean video receive loss 36% (limit 5%)"
+    unsigned fromClass = 0;  // a share word: its classes from this one on are over the limit
+};
+
+struct Verdict {
+    enum Status { Good, Bad, NoData };
+    Status status;
+    std::vector<Finding> findings;
+
+    const char* StatusName() const;  // "good", "bad", "no data"
+    std::string Headline() const;    // "bad: ...; ..." or "good: ..." or "no data: ..."
+    bool Flags(const char* field) const { return Find(field) != nullptr; }
+    const Finding* Find(const char* field) const;
+};
+
+Verdict Judge(const DecodedRecord& rec);
+
+}  // namespace kezreport
+
+#endif
