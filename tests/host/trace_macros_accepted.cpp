@@ -48,10 +48,7 @@ const wchar_t* const kAcceptedLines[] = {
     L"[Ok] generic 5",
     L"[Ok] runtime 3 x",
     L"[Ok] named 4",
-#if defined(_WIN32)
-    // The Linux formatter does not format floating point.
     L"[Ok] 1.50 0.25 3.7 [ -2.50] 0.5",
-#endif
 };
 const size_t kAcceptedLineCount = sizeof(kAcceptedLines) / sizeof(kAcceptedLines[0]);
 
@@ -90,9 +87,7 @@ void AcceptedStatements() {
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", runtime, 3, L"x");
     static const wchar_t kNamed[] = L"named %d";
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", kNamed, 4);
-#if defined(_WIN32)
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%.2f %g %.1lf [%6.2f] %g", 1.5, 0.25, 3.7, -2.5, 0.5f);
-#endif
 }
 
 // Compiled, never called: what the checker accepts beyond the lines above.
