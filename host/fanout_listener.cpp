@@ -4,35 +4,35 @@
 
 namespace kez::host {
 
-FanoutListener::FanoutListener() : m_pSinks(std::make_shared<const SinkList>()) {}
+FanoutListener::FanoutListener() : m_pListeners(std::make_shared<const ListenerList>()) {}
 
 FanoutListener::~FanoutListener() = default;
 
-void FanoutListener::AddSink(IKezLogCallback* sink, unsigned int maxLevel) {
-    if (sink == nullptr) {
+void FanoutListener::AddListener(IKezLogCallback* listener, unsigned int maxLevel) {
+    if (listener == nullptr) {
         return;
     }
     std::lock_guard<std::mutex> change(m_oChangeMutex);
-    const std::shared_ptr<const SinkList> current = std::atomic_load(&m_pSinks);
+    const std::shared_ptr<const ListenerList> current = std::atomic_load(&m_pListeners);
     for (const auto& entry : *current) {
-        if (entry->target == sink) {
+        if (entry->target == listener) {
             entry->maxLevel.store(maxLevel);
             return;
         }
     }
-    auto next = std::make_shared<SinkList>(*current);
-    next->push_back(std::make_shared<Sink>(sink, maxLevel));
-    std::atomic_store(&m_pSinks, std::shared_ptr<const SinkList>(std::move(next)));
+    auto next = std::make_shared<ListenerList>(*current);
+    next->push_back(std::make_shared<Entry>(listener, maxLevel));
+    std::atomic_store(&m_pListeners, std::shared_ptr<const ListenerList>(std::move(next)));
 }
 
-bool FanoutListener::RemoveSink(IKezLogCallback* sink) {
-    std::shared_ptr<Sink> removed;
+bool FanoutListener::RemoveListener(IKezLogCallback* listener) {
+    std::shared_ptr<Entry> removed;
     {
         std::lock_guard<std::mutex> change(m_oChangeMutex);
-        const std::shared_ptr<const SinkList> current = std::atomic_load(&m_pSinks);
-        auto next = std::make_shared<SinkList>();
+        const std::shared_ptr<const ListenerList> current = std::atomic_load(&m_pListeners);
+        auto next = std::make_shared<ListenerList>();
         for (const auto& entry : *current) {
-            if (entry->target == sink) {
+            if (entry->target == listener) {
                 removed = entry;
             } else {
                 next->push_back(entry);
@@ -41,7 +41,7 @@ bool FanoutListener::RemoveSink(IKezLogCallback* sink) {
         if (!removed) {
             return false;
         }
-        std::atomic_store(&m_pSinks, std::shared_ptr<const SinkList>(std::move(next)));
+        std::atomic_store(&m_pListeners, std::shared_ptr<const ListenerList>(std::move(next)));
     }
     // Calls that loaded the old list may still reach the entry. Each one announces itself in
     // callsInProgress before it reads `removed`, and this side sets `removed` before it reads
@@ -53,25 +53,25 @@ bool FanoutListener::RemoveSink(IKezLogCallback* sink) {
     return true;
 }
 
-size_t FanoutListener::SinkCount() const {
-    return std::atomic_load(&m_pSinks)->size();
+size_t FanoutListener::ListenerCount() const {
+    return std::atomic_load(&m_pListeners)->size();
 }
 
 void FanoutListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    const std::shared_ptr<const SinkList> sinks = std::atomic_load(&m_pSinks);
-    for (const auto& entry : *sinks) {
+    const std::shared_ptr<const ListenerList> listeners = std::atomic_load(&m_pListeners);
+    for (const auto& entry : *listeners) {
         if (uLevel <= entry->maxLevel.load(std::memory_order_relaxed)) {
-            CallSink(*entry, uLevel, pszLine);
+            CallListener(*entry, uLevel, pszLine);
         }
     }
 }
 
-void FanoutListener::CallSink(Sink& sink, unsigned int uLevel, const wchar_t* pszLine) {
-    sink.callsInProgress.fetch_add(1);
-    if (!sink.removed.load()) {
-        sink.target->OnLog(uLevel, pszLine);
+void FanoutListener::CallListener(Entry& listener, unsigned int uLevel, const wchar_t* pszLine) {
+    listener.callsInProgress.fetch_add(1);
+    if (!listener.removed.load()) {
+        listener.target->OnLog(uLevel, pszLine);
     }
-    if (sink.callsInProgress.fetch_sub(1) == 1 && sink.removed.load()) {
+    if (listener.callsInProgress.fetch_sub(1) == 1 && listener.removed.load()) {
         // Under the mutex, so that the waiting removal cannot miss the wake-up between its
         // test and its sleep.
         std::lock_guard<std::mutex> drain(m_oDrainMutex);

@@ -1,4 +1,4 @@
-// A listener that hands each line to several sinks, each with a maximum level of its own.
+// A listener that hands each line to several listeners, each with a maximum level of its own.
 #ifndef KEZTRACE2_HOST_FANOUT_LISTENER_H
 #define KEZTRACE2_HOST_FANOUT_LISTENER_H
 
@@ -13,58 +13,66 @@
 
 namespace kez::host {
 
-// Register this one with the library and give it the real listeners as sinks:
+// Register this one with the library and give it the real listeners:
 //
 //   kez::host::FanoutListener fanout;
-//   fanout.AddSink(file.get(), KEZ_LEVEL_DEBUG);    // levels 0 to 4 to the file
-//   fanout.AddSink(&console, KEZ_LEVEL_WARNING);    // 0 and 1 to the console
+//   fanout.AddListener(file.get(), KEZ_LEVEL_DEBUG);    // levels 0 to 4 to the file
+//   fanout.AddListener(&console, KEZ_LEVEL_WARNING);    // 0 and 1 to the console
 //   Log_AddListener(&fanout);
 //
-// Sinks may be added, re-levelled and removed while other threads log. When RemoveSink
-// returns, no call into that sink is in progress and none will start, so the host may
-// destroy it at once. Sinks are called in the order they were added. OnLog allocates nothing
-// and holds no lock while it calls the sinks (taking the sink list is an atomic shared_ptr
-// load, which the standard library may implement with a short internal lock); a sink may log through __LogFunc from inside its OnLog (the nested line
-// comes back through here), but must not add or remove sinks from inside it.
+// Listeners may be added, re-levelled and removed while other threads log. When
+// RemoveListener returns, no call into that listener is in progress and none will start, so
+// the host may destroy it at once. Listeners are called in the order they were added. OnLog
+// allocates nothing and holds no lock while it calls the listeners (taking the list is an
+// atomic shared_ptr load, which the standard library may implement with a short internal
+// lock); a listener may log through __LogFunc from inside its OnLog (the nested line comes
+// back through here), but must not add or remove listeners from inside it.
 //
-// The library still sees only the fan-out, and its threshold comes first: a sink's level
+// The library still sees only the fan-out, and its threshold comes first: a listener's level
 // above the threshold of "KezTraceCfg.ini" sees no more than the threshold lets through.
 class FanoutListener final : public IKezLogCallback {
 public:
     FanoutListener();
-    // Unregister the fan-out from the library first; the sinks are not touched.
+    // Unregister the fan-out from the library first; the listeners are not touched.
     ~FanoutListener();
 
     FanoutListener(const FanoutListener&) = delete;
     FanoutListener& operator=(const FanoutListener&) = delete;
 
-    // Lines of level <= maxLevel go to `sink` from the moment this returns. A sink that is
-    // already there only gets the new level. Null is ignored.
-    void AddSink(IKezLogCallback* sink, unsigned int maxLevel);
+    // Lines of level <= maxLevel go to `listener` from the moment this returns. A listener
+    // that is already there only gets the new level. Null is ignored.
+    void AddListener(IKezLogCallback* listener, unsigned int maxLevel);
 
-    // False when the sink was not there. Waits for calls into the sink already in progress,
-    // never for other sinks or for new lines.
-    bool RemoveSink(IKezLogCallback* sink);
+    // False when the listener was not there. Waits for calls into the listener already in
+    // progress, never for other listeners or for new lines.
+    bool RemoveListener(IKezLogCallback* listener);
 
-    size_t SinkCount() const;
+    size_t ListenerCount() const;
+
+    // The earlier names of the three above.
+    [[deprecated("use AddListener")]] void AddSink(IKezLogCallback* listener, unsigned int maxLevel) {
+        AddListener(listener, maxLevel);
+    }
+    [[deprecated("use RemoveListener")]] bool RemoveSink(IKezLogCallback* listener) { return RemoveListener(listener); }
+    [[deprecated("use ListenerCount")]] size_t SinkCount() const { return ListenerCount(); }
 
     void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
 
 private:
-    struct Sink {
+    struct Entry {
         IKezLogCallback* target;
         std::atomic<unsigned int> maxLevel;
         std::atomic<unsigned int> callsInProgress{0};
         std::atomic<bool> removed{false};
-        Sink(IKezLogCallback* t, unsigned int level) : target(t), maxLevel(level) {}
+        Entry(IKezLogCallback* t, unsigned int level) : target(t), maxLevel(level) {}
     };
-    using SinkList = std::vector<std::shared_ptr<Sink>>;
+    using ListenerList = std::vector<std::shared_ptr<Entry>>;
 
-    void CallSink(Sink& sink, unsigned int uLevel, const wchar_t* pszLine);
+    void CallListener(Entry& listener, unsigned int uLevel, const wchar_t* pszLine);
 
     // Replaced whole on every change; OnLog works on the list it loaded.
-    std::shared_ptr<const SinkList> m_pSinks;
-    mutable std::mutex m_oChangeMutex;  // serialises AddSink and RemoveSink
+    std::shared_ptr<const ListenerList> m_pListeners;
+    mutable std::mutex m_oChangeMutex;  // serialises AddListener and RemoveListener
     std::mutex m_oDrainMutex;           // with m_oDrained: a removal waiting for calls to end
     std::condition_variable m_oDrained;
 };

@@ -17,17 +17,17 @@ using kez::host::FanoutListener;
 TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
     FanoutListener fanout;
     CaptureListener file, console, everything;
-    fanout.AddSink(&file, KEZ_LEVEL_DEBUG);
-    fanout.AddSink(&console, KEZ_LEVEL_WARNING);
-    fanout.AddSink(&everything, 0xFFFFFFFFu);
-    fanout.AddSink(nullptr, KEZ_LEVEL_VERBOSE);
-    EXPECT_EQ(fanout.SinkCount(), 3u);
+    fanout.AddListener(&file, KEZ_LEVEL_DEBUG);
+    fanout.AddListener(&console, KEZ_LEVEL_WARNING);
+    fanout.AddListener(&everything, 0xFFFFFFFFu);
+    fanout.AddListener(nullptr, KEZ_LEVEL_VERBOSE);
+    EXPECT_EQ(fanout.ListenerCount(), 3u);
     for (unsigned int level = 0; level <= 6; ++level) {
         fanout.OnLog(level, (L"[M] level " + std::to_wstring(level)).c_str());
     }
-    auto levels = [](CaptureListener& sink) {
+    auto levels = [](CaptureListener& listener) {
         std::vector<unsigned int> seen;
-        for (auto& line : sink.Take()) {
+        for (auto& line : listener.Take()) {
             EXPECT_EQ(line.second, L"[M] level " + std::to_wstring(line.first));
             seen.push_back(line.first);
         }
@@ -37,26 +37,26 @@ TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
     EXPECT_EQ(levels(console), (std::vector<unsigned int>{0, 1}));
     EXPECT_EQ(levels(everything), (std::vector<unsigned int>{0, 1, 2, 3, 4, 5, 6}));
 
-    // Adding a sink again changes its level and nothing else.
-    fanout.AddSink(&console, KEZ_LEVEL_INFO);
-    EXPECT_EQ(fanout.SinkCount(), 3u);
+    // Adding a listener again changes its level and nothing else.
+    fanout.AddListener(&console, KEZ_LEVEL_INFO);
+    EXPECT_EQ(fanout.ListenerCount(), 3u);
     fanout.OnLog(KEZ_LEVEL_INFO, L"[M] info");
     EXPECT_EQ(console.Take().size(), 1u);
     EXPECT_EQ(file.Take().size(), 1u);
     EXPECT_EQ(everything.Take().size(), 1u);
 
-    EXPECT_TRUE(fanout.RemoveSink(&file));
-    EXPECT_FALSE(fanout.RemoveSink(&file));
-    EXPECT_FALSE(fanout.RemoveSink(nullptr));
+    EXPECT_TRUE(fanout.RemoveListener(&file));
+    EXPECT_FALSE(fanout.RemoveListener(&file));
+    EXPECT_FALSE(fanout.RemoveListener(nullptr));
     fanout.OnLog(KEZ_LEVEL_ERROR, L"[M] after removal");
     EXPECT_TRUE(file.Take().empty());
     EXPECT_EQ(console.Take().size(), 1u);
     EXPECT_EQ(everything.Take().size(), 1u);
 }
 
-// A sink that fails the test if it is called after its removal returned, and whose memory
+// A listener that fails the test if it is called after its removal returned, and whose memory
 // is released right after, so that a late call is also a use after free for the sanitizers.
-class GuardedSink final : public IKezLogCallback {
+class GuardedListener final : public IKezLogCallback {
 public:
     void OnLog(unsigned int, const wchar_t* pszLine) override {
         m_nInside.fetch_add(1);
@@ -79,13 +79,13 @@ private:
     std::atomic<bool> m_bRemoved{false};
     std::atomic<int> m_nLines{0};
 };
-std::atomic<int> GuardedSink::s_nLateCalls{0};
+std::atomic<int> GuardedListener::s_nLateCalls{0};
 
 TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter) {
     WriteTraceConfig("[Log]\ntracelevel=5\n");
     FanoutListener fanout;
     CaptureListener steady;  // stays throughout: lines keep flowing while the others churn
-    fanout.AddSink(&steady, KEZ_LEVEL_ERROR);
+    fanout.AddListener(&steady, KEZ_LEVEL_ERROR);
     Log_AddListener(&fanout);
 
     std::atomic<bool> stop{false};
@@ -103,25 +103,25 @@ TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter)
     for (int c = 0; c < 2; ++c) {
         churners.emplace_back([&fanout, &churnLines, c] {
             for (int round = 0; round < 300; ++round) {
-                auto sink = std::make_unique<GuardedSink>();
-                fanout.AddSink(sink.get(), static_cast<unsigned int>((round + c) % 4));
+                auto listener = std::make_unique<GuardedListener>();
+                fanout.AddListener(listener.get(), static_cast<unsigned int>((round + c) % 4));
                 std::this_thread::yield();
                 if (round % 3 == 0) {
-                    fanout.AddSink(sink.get(), KEZ_LEVEL_VERBOSE);  // re-levelled while in use
+                    fanout.AddListener(listener.get(), KEZ_LEVEL_VERBOSE);  // re-levelled while in use
                 }
                 if (round % 30 == 0) {
-                    // Now and then keep the sink until a line has reached it, so that removal
+                    // Now and then keep the listener until a line has reached it, so that removal
                     // meets calls in progress also where threads start slowly (Wine).
                     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-                    while (sink->Lines() == 0 && std::chrono::steady_clock::now() < until) {
+                    while (listener->Lines() == 0 && std::chrono::steady_clock::now() < until) {
                         std::this_thread::yield();
                     }
                 }
-                ASSERT_TRUE(fanout.RemoveSink(sink.get()));
-                sink->MarkRemoved();
-                EXPECT_EQ(sink->Inside(), 0);
-                churnLines.fetch_add(sink->Lines());
-                sink.reset();
+                ASSERT_TRUE(fanout.RemoveListener(listener.get()));
+                listener->MarkRemoved();
+                EXPECT_EQ(listener->Inside(), 0);
+                churnLines.fetch_add(listener->Lines());
+                listener.reset();
             }
         });
     }
@@ -135,16 +135,16 @@ TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter)
     Log_DelListener(&fanout);
     linesSeen = churnLines.load();
 
-    EXPECT_EQ(GuardedSink::s_nLateCalls.load(), 0);
-    EXPECT_GT(linesSeen, 0) << "the churned sinks never saw a line: the test proved nothing";
+    EXPECT_EQ(GuardedListener::s_nLateCalls.load(), 0);
+    EXPECT_GT(linesSeen, 0) << "the churned listeners never saw a line: the test proved nothing";
     EXPECT_FALSE(steady.Take().empty());
-    EXPECT_EQ(fanout.SinkCount(), 1u);
+    EXPECT_EQ(fanout.ListenerCount(), 1u);
     RemoveTraceConfig();
 }
 
-// A sink that logs from inside OnLog: the nested line comes back through the fan-out, and a
+// A listener that logs from inside OnLog: the nested line comes back through the fan-out, and a
 // removal that waits meanwhile is not stuck behind it.
-class EchoSink final : public IKezLogCallback {
+class EchoListener final : public IKezLogCallback {
 public:
     void OnLog(unsigned int, const wchar_t* pszLine) override {
         if (std::wstring(pszLine).find(L"echo") == std::wstring::npos) {
@@ -156,13 +156,13 @@ public:
 TEST(FanoutListener, SinkMayLogFromInsideItsCall) {
     WriteTraceConfig("[Log]\ntracelevel=2\n");
     FanoutListener fanout;
-    EchoSink echo;
+    EchoListener echo;
     CaptureListener capture;
-    fanout.AddSink(&echo, KEZ_LEVEL_INFO);
-    fanout.AddSink(&capture, KEZ_LEVEL_INFO);
+    fanout.AddListener(&echo, KEZ_LEVEL_INFO);
+    fanout.AddListener(&capture, KEZ_LEVEL_INFO);
     Log_AddListener(&fanout);
     __LogFunc(KEZ_LEVEL_INFO, L"Net", L"hello");
-    EXPECT_TRUE(fanout.RemoveSink(&echo));
+    EXPECT_TRUE(fanout.RemoveListener(&echo));
     Log_DelListener(&fanout);
     EXPECT_EQ(capture.TakeTexts(), (std::vector<std::wstring>{L"[Echo] echo of [Net] hello", L"[Net] hello"}));
     RemoveTraceConfig();
