@@ -39,7 +39,15 @@ test_preset() {
     fi
 }
 
+# A fresh Wine prefix is made by the first program that runs in it; test programs that start
+# together would race to make it, so it is made here, once, before them.
+prepare_wine() {
+    wineboot --init >/dev/null 2>&1
+    wineserver -w
+}
+
 for preset in linux linux-asan linux-tsan linux-fuzz win32 win32-msvc; do
+    [ "${preset}" = win32 ] && step "wine prefix" prepare_wine
     step "build ${preset}" build_preset "${preset}" && step "test ${preset}" test_preset "${preset}"
 done
 
