@@ -4,6 +4,7 @@
 
 #include "platform/host_platform.h"
 #include "line_format.h"
+#include "utf8.h"
 
 namespace kez::host {
 namespace {
@@ -37,13 +38,22 @@ bool DecideColour(std::FILE* stream, ColourMode mode) {
 ConsoleListener::ConsoleListener(ColourMode colour) : ConsoleListener(stderr, colour) {}
 
 ConsoleListener::ConsoleListener(std::FILE* stream, ColourMode colour)
-    : m_pStream(stream), m_bColour(DecideColour(stream, colour)) {}
+    : m_pStream(stream), m_bColour(DecideColour(stream, colour)), m_bWide(IsWideConsole(stream)) {}
 
 void ConsoleListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
         return;
     }
     const std::string& line = FormatLineNow(uLevel, pszLine, m_bColour ? ColourOf(uLevel) : nullptr);
+    if (m_bWide) {
+        thread_local std::wstring wide;
+        wide.clear();
+        AppendWide(wide, line.data(), line.size());
+        std::lock_guard<std::mutex> lock(m_oMutex);
+        if (WriteWideConsole(m_pStream, wide.data(), wide.size())) {
+            return;
+        }
+    }
     std::lock_guard<std::mutex> lock(m_oMutex);
     std::fwrite(line.data(), 1, line.size(), m_pStream);
     std::fflush(m_pStream);

@@ -15,9 +15,11 @@ enum class ColourMode {
     Never,
 };
 
-// Writes every line in the form of line_format.h, as UTF-8, with the level coloured when
-// colour is on (errors red, warnings yellow, info green, detail cyan, debug and verbose
-// dim). Safe for concurrent OnLog calls: each line leaves in one write, whole.
+// Writes every line in the form of line_format.h, with the level coloured when colour is on
+// (errors red, warnings yellow, info green, detail cyan, debug and verbose dim): to a
+// Windows console as wide text through the console's own call, so that any character shows
+// whatever the console's code page; to anything else (a pipe, a file, a terminal elsewhere)
+// as UTF-8. Safe for concurrent OnLog calls: each line leaves in one write, whole.
 //
 //   kez::host::ConsoleListener console;
 //   Log_AddListener(&console);
@@ -36,10 +38,13 @@ public:
     void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
 
     bool UsesColour() const { return m_bColour; }
+    // True when lines go to a Windows console as wide text.
+    bool WritesWide() const { return m_bWide; }
 
 private:
     std::FILE* m_pStream;
     bool m_bColour;
+    bool m_bWide;
     std::mutex m_oMutex;
 };
 

@@ -19,9 +19,10 @@ void FileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
         return;
     }
-    const std::string& line = FormatLineNow(uLevel, pszLine);
+    const std::string& line = m_pFile->Options().clock ? FormatLineAt(m_pFile->Options().clock(), uLevel, pszLine)
+                                                       : FormatLineNow(uLevel, pszLine);
     std::lock_guard<std::mutex> lock(m_oMutex);
-    m_pFile->Write(line);
+    m_pFile->Write(line, uLevel);
 }
 
 void FileListener::Flush() {

@@ -77,6 +77,7 @@ void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point 
 
 void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
                    uint64_t threadId, const wchar_t* text, const char* levelColour) {
+    const size_t headerStart = out.size();
     AppendIsoTimestamp(out, when);
     out.push_back(' ');
     if (levelColour != nullptr) {
@@ -99,19 +100,30 @@ void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when,
     out.push_back(' ');
     AppendDigits(out, threadId, 1);
     out.push_back(' ');
-    size_t length = std::wcslen(text);
-    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
-                          text[length - 1] == L'\t')) {
-        --length;
-    }
-    AppendUtf8(out, text, length);
-    out.push_back('\n');
+    const size_t headerLength = out.size() - headerStart;
+    bool first = true;
+    ForEachTextLine(text, std::wcslen(text), [&](size_t start, size_t length) {
+        if (!first) {
+            // Room first, so that the header copied from the string itself cannot move under
+            // the copy.
+            out.reserve(out.size() + headerLength);
+            out.append(out, headerStart, headerLength);
+        }
+        first = false;
+        AppendUtf8(out, text + start, length);
+        out.push_back('\n');
+    });
 }
 
 const std::string& FormatLineNow(unsigned int level, const wchar_t* text, const char* levelColour) {
+    return FormatLineAt(std::chrono::system_clock::now(), level, text, levelColour);
+}
+
+const std::string& FormatLineAt(std::chrono::system_clock::time_point when, unsigned int level, const wchar_t* text,
+                                const char* levelColour) {
     thread_local std::string buffer;
     buffer.clear();
-    AppendLogLine(buffer, std::chrono::system_clock::now(), level, ThisThreadId(), text, levelColour);
+    AppendLogLine(buffer, when, level, ThisThreadId(), text, levelColour);
     return buffer;
 }
 

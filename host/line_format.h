@@ -20,7 +20,9 @@ void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point 
 
 // Appends one whole line. `levelColour`, when not null, is a terminal escape sequence put
 // around the level field. White space at the end of `text`, line breaks included, is
-// dropped: the form ends every line with exactly one line break.
+// dropped: the form ends every line with exactly one line break. A text with line breaks
+// inside ("\n", "\r\n" or "\r") becomes one line per part, each with the same time stamp,
+// level and thread id, so that every line of a file still parses.
 void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
                    uint64_t threadId, const wchar_t* text, const char* levelColour = nullptr);
 
@@ -29,6 +31,30 @@ void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when,
 // a thread allocates only when a line is longer than any it wrote before. Valid until the
 // thread's next call.
 const std::string& FormatLineNow(unsigned int level, const wchar_t* text, const char* levelColour = nullptr);
+// As above, with the time stamp given.
+const std::string& FormatLineAt(std::chrono::system_clock::time_point when, unsigned int level, const wchar_t* text,
+                                const char* levelColour = nullptr);
+
+// Calls `part(start, length)` for each line a text makes: split at "\n", "\r\n" and "\r",
+// white space at the very end dropped, so at least one (perhaps empty) part.
+template <class Part>
+void ForEachTextLine(const wchar_t* text, size_t length, Part&& part) {
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
+                          text[length - 1] == L'\t')) {
+        --length;
+    }
+    for (size_t start = 0;;) {
+        size_t end = start;
+        while (end < length && text[end] != L'\n' && text[end] != L'\r') {
+            ++end;
+        }
+        part(start, end - start);
+        if (end == length) {
+            return;
+        }
+        start = end + (text[end] == L'\r' && end + 1 < length && text[end + 1] == L'\n' ? 2 : 1);
+    }
+}
 
 // The calling thread's operating-system id, looked up once per thread.
 uint64_t ThisThreadId();

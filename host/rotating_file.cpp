@@ -1,103 +1,420 @@
 #include "rotating_file.h"
 
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 #include <system_error>
+#include <tuple>
 
+#include "../trace/trace_log.h"
+#include "line_format.h"
+#include "platform/append_file.h"
 #include "platform/host_platform.h"
 
 namespace kez::host {
 namespace {
 
-uint64_t SizeAtEnd(std::FILE* file) {
-    // Append mode leaves the position unspecified until the first write.
-    std::fseek(file, 0, SEEK_END);
-    const long size = std::ftell(file);
-    return size > 0 ? static_cast<uint64_t>(size) : 0;
+namespace fs = std::filesystem;
+using Clock = std::chrono::system_clock;
+
+// Lines are gathered up to this many bytes before they go out in one write.
+constexpr size_t kBufferBytes = 64 * 1024;
+// How often the file is checked for having been deleted or replaced, and how often a file
+// that could not be opened is tried again.
+constexpr std::chrono::seconds kCheckEvery{1};
+
+std::wstring Widened(const std::string& text) {
+    std::wstring wide;
+    for (const char c : text) {
+        wide.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<wchar_t>(c) : L'?');
+    }
+    return wide;
+}
+
+// "2026-03-01" for a day, "2026-03-01T14" for an hour.
+std::string PeriodStamp(Clock::time_point start, RotationPeriod period) {
+    std::string stamp;
+    AppendIsoTimestamp(stamp, start);
+    stamp.resize(period == RotationPeriod::Hour ? 13 : 10);
+    return stamp;
+}
+
+// "2026-03-01", "2026-03-01T14", each optionally followed by ".<n>"; the sort key of a
+// dated rotated file, or false for any other name.
+bool ParseDatedSuffix(const std::string& suffix, std::string& stamp, unsigned long& index) {
+    size_t stampLength = suffix.size() >= 13 && suffix[10] == 'T' ? 13 : 10;
+    if (suffix.size() < stampLength) {
+        return false;
+    }
+    static const char kShape[] = "dddd-dd-ddTdd";
+    for (size_t i = 0; i < stampLength; ++i) {
+        const bool ok = kShape[i] == 'd' ? (suffix[i] >= '0' && suffix[i] <= '9') : suffix[i] == kShape[i];
+        if (!ok) {
+            return false;
+        }
+    }
+    stamp = suffix.substr(0, stampLength);
+    index = 0;
+    if (suffix.size() == stampLength) {
+        return true;
+    }
+    if (suffix[stampLength] != '.' || suffix.size() == stampLength + 1 || suffix.size() > stampLength + 10 ||
+        suffix.find_first_not_of("0123456789", stampLength + 1) != std::string::npos) {
+        return false;
+    }
+    index = std::stoul(suffix.substr(stampLength + 1));
+    return true;
 }
 
 }  // namespace
 
-std::unique_ptr<RotatingFile> RotatingFile::Open(const std::filesystem::path& path, const FileListenerOptions& options,
+fs::path ExpandFileNamePattern(const fs::path& pattern, Clock::time_point when) {
+    std::string name = pattern.filename().u8string();
+    const auto replace = [&name](const std::string& key, const std::string& value) {
+        for (size_t at = name.find(key); at != std::string::npos; at = name.find(key, at + value.size())) {
+            name.replace(at, key.size(), value);
+        }
+    };
+    replace("{date}", PeriodStamp(when, RotationPeriod::Day));
+    replace("{pid}", std::to_string(CurrentProcessId()));
+    return pattern.parent_path() / fs::u8path(name);
+}
+
+std::unique_ptr<RotatingFile> RotatingFile::Open(const fs::path& path, const FileListenerOptions& options,
                                                  std::string& error) {
-    std::FILE* file = OpenForAppend(path);
-    if (file == nullptr) {
-        const int code = errno;
-        error = "cannot open log file '" + path.u8string() + "': " + std::strerror(code);
+    const Clock::time_point now = options.clock ? options.clock() : Clock::now();
+    const fs::path actual = options.nameIsPattern ? ExpandFileNamePattern(path, now) : path;
+    int code = 0;
+    const AppendHandle handle = OpenAppendFile(actual, code);
+    if (handle == kNoAppendHandle) {
+        error = "cannot open log file '" + actual.u8string() + "': " + ErrorText(code);
         return nullptr;
     }
-    return std::unique_ptr<RotatingFile>(new RotatingFile(path, options, file, SizeAtEnd(file)));
+    std::unique_ptr<RotatingFile> file(new RotatingFile(actual, options));
+    file->m_hFile = handle;
+    AppendFileSize(handle, file->m_uSize);
+    file->m_oLastFlush = file->m_oLastCheck = file->m_oLastOpenTry = now;
+    // Lines left from an earlier period are rotated away with the first new line.
+    Clock::time_point written;
+    file->m_iPeriod = file->PeriodOf(file->m_uSize > 0 && LastWriteTime(actual, written) ? written : now);
+    file->RemoveOldFiles(now);
+    return file;
 }
 
-RotatingFile::RotatingFile(std::filesystem::path path, const FileListenerOptions& options, std::FILE* file,
-                           uint64_t size)
-    : m_oPath(std::move(path)), m_oOptions(options), m_pFile(file), m_uSize(size) {}
+RotatingFile::RotatingFile(fs::path path, const FileListenerOptions& options)
+    : m_oPath(std::move(path)), m_oOptions(options), m_hFile(kNoAppendHandle) {
+    m_sBuffer.reserve(kBufferBytes);
+}
 
 RotatingFile::~RotatingFile() {
-    if (m_pFile != nullptr) {
-        std::fclose(m_pFile);
-    }
+    FlushBuffer(Now());
+    CloseAppendFile(m_hFile);
 }
 
-std::filesystem::path RotatingFile::RotatedPath(const std::filesystem::path& path, unsigned int index) {
-    std::filesystem::path rotated = path;
+Clock::time_point RotatingFile::Now() const {
+    return m_oOptions.clock ? m_oOptions.clock() : Clock::now();
+}
+
+fs::path RotatingFile::RotatedPath(const fs::path& path, unsigned int index) {
+    fs::path rotated = path;
     rotated += "." + std::to_string(index);
     return rotated;
 }
 
-void RotatingFile::Write(const std::string& line) {
-    if (m_oOptions.maxBytes != 0 && m_uSize != m_uSizeAfterRotation &&
-        m_uSize + line.size() > m_uSizeAfterRotation + m_oOptions.maxBytes) {
-        Rotate();
+int64_t RotatingFile::PeriodOf(Clock::time_point when) const {
+    using namespace std::chrono;
+    const int64_t seconds = duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
+    const int64_t length = m_oOptions.rotateEvery == RotationPeriod::Hour ? 3600
+                           : m_oOptions.rotateEvery == RotationPeriod::Day ? 86400
+                                                                           : 0;
+    if (length == 0) {
+        return 0;
     }
-    if (m_pFile == nullptr) {
-        ++m_uDropped;
-        return;
-    }
-    const size_t written = std::fwrite(line.data(), 1, line.size(), m_pFile);
-    m_uSize += written;
-    if (written != line.size()) {
-        ++m_uDropped;
-    }
-    if (m_oOptions.flushEveryLine) {
-        std::fflush(m_pFile);
-    }
+    return seconds >= 0 ? seconds / length : (seconds - length + 1) / length;
 }
 
-void RotatingFile::Rotate() {
-    if (m_pFile != nullptr) {
-        std::fclose(m_pFile);
-        m_pFile = nullptr;
+void RotatingFile::Write(const std::string& line) {
+    WriteAt(line, false, Now());
+}
+
+void RotatingFile::Write(const std::string& line, unsigned int level) {
+    WriteAt(line, level <= m_oOptions.flushAtOrBelowLevel, Now());
+}
+
+void RotatingFile::WriteAt(const std::string& line, bool flushNow, Clock::time_point now) {
+    if (m_oOptions.rotateEvery != RotationPeriod::None && PeriodOf(now) > m_iPeriod) {
+        Rotate(now);
+    } else if (m_oOptions.maxBytes != 0 && m_uSize != m_uSizeAfterRotation &&
+               m_uSize + line.size() > m_uSizeAfterRotation + m_oOptions.maxBytes) {
+        Rotate(now);
     }
-    std::error_code error;
-    if (m_oOptions.keptFiles == 0) {
-        std::filesystem::remove(m_oPath, error);
-    } else {
-        // The live file is moved aside first: when it cannot be moved (another program holds
-        // it open on Windows, say), the numbered files stay as they are.
-        std::filesystem::path aside = m_oPath;
-        aside += ".rotating";
-        std::filesystem::rename(m_oPath, aside, error);
-        if (!error) {
-            // Oldest first, so that no rename meets an existing target (Windows refuses those).
-            std::error_code ignored;
-            std::filesystem::remove(RotatedPath(m_oPath, m_oOptions.keptFiles), ignored);
-            for (unsigned int i = m_oOptions.keptFiles - 1; i >= 1; --i) {
-                std::filesystem::rename(RotatedPath(m_oPath, i), RotatedPath(m_oPath, i + 1), ignored);
-            }
-            std::filesystem::rename(aside, RotatedPath(m_oPath, 1), ignored);
-        }
+    if (m_hFile == kNoAppendHandle && (now - m_oLastOpenTry < kCheckEvery || !Reopen(now))) {
+        Lost(1, m_sLossReason);
+        return;
     }
-    m_pFile = OpenForAppend(m_oPath);
-    // A file that could not be moved away still holds its lines; the next attempt waits for
-    // another maxBytes of them instead of coming with the next line.
-    m_uSize = m_pFile != nullptr ? SizeAtEnd(m_pFile) : 0;
-    m_uSizeAfterRotation = m_uSize;
+    if (!m_sBuffer.empty() && m_sBuffer.size() + line.size() > kBufferBytes) {
+        FlushBuffer(now);
+    }
+    m_sBuffer += line;
+    m_vecLineEnds.push_back(m_sBuffer.size());
+    m_uSize += line.size();
+    if (flushNow || m_oOptions.flushEveryLine || m_sBuffer.size() >= kBufferBytes ||
+        now - m_oLastFlush >= m_oOptions.flushInterval) {
+        FlushBuffer(now);
+    }
 }
 
 void RotatingFile::Flush() {
-    if (m_pFile != nullptr) {
-        std::fflush(m_pFile);
+    FlushBuffer(Now());
+}
+
+bool RotatingFile::FlushBuffer(Clock::time_point now) {
+    m_oLastFlush = now;
+    if (m_hFile != kNoAppendHandle && now - m_oLastCheck >= kCheckEvery) {
+        CheckStanding(now);
+    }
+    const size_t lines = m_vecLineEnds.size();
+    if (m_hFile == kNoAppendHandle) {
+        Lost(lines, m_sLossReason);
+        m_sBuffer.clear();
+        m_vecLineEnds.clear();
+        return false;
+    }
+    int error = 0;
+    // What the file has to be told first: the end of a line that could not be cut off,
+    // and how many lines were lost since it was last told.
+    if (m_bTornTail || m_uUnreported != 0 || !m_vecNotes.empty()) {
+        std::string notices;
+        if (m_bTornTail) {
+            notices += " [cut short]\n";
+        }
+        if (m_uUnreported != 0) {
+            const std::wstring text = L"[KezTrace2Host] " + std::to_wstring(m_uUnreported) +
+                                      (m_uUnreported == 1 ? L" line dropped: " : L" lines dropped: ") +
+                                      Widened(m_sLossReason);
+            AppendLogLine(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
+        }
+        for (const std::string& note : m_vecNotes) {
+            AppendLogLine(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), (L"[KezTrace2Host] " + Widened(note)).c_str());
+        }
+        const size_t written = WriteAppendFile(m_hFile, notices.data(), notices.size(), error);
+        uint64_t size = 0;
+        if (written == notices.size()) {
+            m_bTornTail = false;
+            m_uUnreported = 0;
+            m_vecNotes.clear();
+            m_uSize += notices.size();
+        } else {
+            // Nothing more goes in behind a notice that did not fit.
+            if (written != 0 && !(AppendFileSize(m_hFile, size) && size >= written && CutAppendFile(m_hFile, size - written))) {
+                m_bTornTail = true;
+            }
+            Lost(lines, "cannot write the file: " + ErrorText(error));
+            Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
+            m_uSize -= m_sBuffer.size();
+            m_sBuffer.clear();
+            m_vecLineEnds.clear();
+            return false;
+        }
+    }
+    if (m_sBuffer.empty()) {
+        return true;
+    }
+    const size_t written = WriteAppendFile(m_hFile, m_sBuffer.data(), m_sBuffer.size(), error);
+    bool whole = written == m_sBuffer.size();
+    if (whole) {
+        m_bWriteFault = false;
+        m_uLinesSinceCheck += lines;
+    } else {
+        const size_t complete =
+            static_cast<size_t>(std::upper_bound(m_vecLineEnds.begin(), m_vecLineEnds.end(), written) - m_vecLineEnds.begin());
+        const size_t kept = complete == 0 ? 0 : m_vecLineEnds[complete - 1];
+        const size_t torn = written - kept;
+        uint64_t size = 0;
+        if (torn != 0 && !(AppendFileSize(m_hFile, size) && size >= torn && CutAppendFile(m_hFile, size - torn))) {
+            m_bTornTail = true;
+        }
+        m_uLinesSinceCheck += complete;
+        m_uSize -= m_sBuffer.size() - kept;
+        Lost(lines - complete, "cannot write the file: " + ErrorText(error));
+        Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
+    }
+    m_sBuffer.clear();
+    m_vecLineEnds.clear();
+    return whole;
+}
+
+void RotatingFile::CheckStanding(Clock::time_point now) {
+    m_oLastCheck = now;
+    const FileStanding standing = StandingOf(m_hFile, m_oPath);
+    if (standing == FileStanding::InPlace) {
+        m_uLinesSinceCheck = 0;
+        return;
+    }
+    const std::string name = "log file '" + m_oPath.u8string() + "'";
+    if (standing == FileStanding::Deleted) {
+        // The lines written since it was last seen in place went with it (some may have
+        // been written before it was deleted: the count errs on the side of too many).
+        Lost(m_uLinesSinceCheck, "the file was deleted while open");
+        bool once = false;
+        Fault(once, name + " was deleted while open; writing to a new one");
+    } else {
+        m_vecNotes.push_back("the file was moved away or replaced while open; writing to a new one");
+        bool once = false;
+        Fault(once, name + " was moved away or replaced while open; writing to a new one");
+    }
+    m_uLinesSinceCheck = 0;
+    Reopen(now);
+}
+
+bool RotatingFile::Reopen(Clock::time_point now) {
+    CloseAppendFile(m_hFile);
+    m_oLastOpenTry = m_oLastCheck = now;
+    m_uLinesSinceCheck = 0;
+    int code = 0;
+    m_hFile = OpenAppendFile(m_oPath, code);
+    if (m_hFile == kNoAppendHandle) {
+        m_sLossReason = "cannot open the file: " + ErrorText(code);
+        Fault(m_bOpenFault, "cannot open log file '" + m_oPath.u8string() + "': " + ErrorText(code));
+        m_uSize = 0;
+        return false;
+    }
+    m_bOpenFault = false;
+    m_uSize = 0;
+    AppendFileSize(m_hFile, m_uSize);
+    return true;
+}
+
+void RotatingFile::Rotate(Clock::time_point now) {
+    FlushBuffer(now);
+    const int64_t filePeriod = m_iPeriod;
+    m_iPeriod = std::max(m_iPeriod, PeriodOf(now));
+    if (m_uSize == 0) {
+        return;  // nothing to move away
+    }
+    if (m_hFile != kNoAppendHandle) {
+        // A file deleted or replaced meanwhile is already gone from the name: the new one
+        // opened in its place needs no rotation.
+        const bool wasInPlace = StandingOf(m_hFile, m_oPath) == FileStanding::InPlace;
+        if (!wasInPlace) {
+            CheckStanding(now);
+            m_uSizeAfterRotation = m_uSize;
+            return;
+        }
+    }
+    CloseAppendFile(m_hFile);
+    m_hFile = kNoAppendHandle;
+    std::string why;
+    const bool moved = MoveAside(filePeriod, why);
+    Reopen(now);
+    if (moved) {
+        m_bRotateFault = false;
+    } else if (!m_bRotateFault) {
+        m_vecNotes.push_back("cannot rotate the file: " + why + "; trying again at the next size limit");
+        Fault(m_bRotateFault, "cannot rotate log file '" + m_oPath.u8string() + "': " + why +
+                                  "; trying again at the next size limit");
+    }
+    // A file that could not be moved away still holds its lines; the next attempt waits for
+    // another maxBytes of them instead of coming with the next line.
+    m_uSizeAfterRotation = m_uSize;
+    RemoveOldFiles(now);
+}
+
+bool RotatingFile::MoveAside(int64_t filePeriod, std::string& why) {
+    std::error_code error;
+    if (m_oOptions.keptFiles == 0) {
+        fs::remove(m_oPath, error);
+    } else if (m_oOptions.rotateEvery == RotationPeriod::None) {
+        // The live file is moved aside first: when it cannot be moved (another program holds
+        // it open on Windows, say), the numbered files stay as they are.
+        fs::path aside = m_oPath;
+        aside += ".rotating";
+        fs::rename(m_oPath, aside, error);
+        if (!error) {
+            // Oldest first, so that no rename meets an existing target (Windows refuses those).
+            std::error_code ignored;
+            fs::remove(RotatedPath(m_oPath, m_oOptions.keptFiles), ignored);
+            for (unsigned int i = m_oOptions.keptFiles - 1; i >= 1; --i) {
+                fs::rename(RotatedPath(m_oPath, i), RotatedPath(m_oPath, i + 1), ignored);
+            }
+            fs::rename(aside, RotatedPath(m_oPath, 1), ignored);
+        }
+    } else {
+        // Named after the period its lines belong to; more files of one period (by the size
+        // limit) take the next free number.
+        const int64_t length = m_oOptions.rotateEvery == RotationPeriod::Hour ? 3600 : 86400;
+        const Clock::time_point start{std::chrono::seconds(filePeriod * length)};
+        fs::path target = m_oPath;
+        target += "." + PeriodStamp(start, m_oOptions.rotateEvery);
+        const fs::path base = target;
+        for (unsigned int n = 1; fs::exists(target, error); ++n) {
+            target = base;
+            target += "." + std::to_string(n);
+        }
+        fs::rename(m_oPath, target, error);
+    }
+    if (error) {
+        why = error.message();
+        return false;
+    }
+    return true;
+}
+
+void RotatingFile::RemoveOldFiles(Clock::time_point now) {
+    if (m_oOptions.keptFiles == 0) {
+        return;
+    }
+    const auto tooOld = [&](const fs::path& file) {
+        Clock::time_point written;
+        return m_oOptions.maxAgeDays != 0 && LastWriteTime(file, written) &&
+               now - written > std::chrono::hours(24) * m_oOptions.maxAgeDays;
+    };
+    std::error_code ignored;
+    if (m_oOptions.rotateEvery == RotationPeriod::None) {
+        for (unsigned int i = 1; i <= m_oOptions.keptFiles; ++i) {
+            if (tooOld(RotatedPath(m_oPath, i))) {
+                fs::remove(RotatedPath(m_oPath, i), ignored);
+            }
+        }
+        return;
+    }
+    // The dated files beside the live one, newest first.
+    const std::string prefix = m_oPath.filename().u8string() + ".";
+    std::vector<std::tuple<std::string, unsigned long, fs::path>> dated;
+    const fs::path directory = m_oPath.has_parent_path() ? m_oPath.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(directory, ignored), end; !ignored && it != end; it.increment(ignored)) {
+        const std::string name = it->path().filename().u8string();
+        std::string stamp;
+        unsigned long index = 0;
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+            ParseDatedSuffix(name.substr(prefix.size()), stamp, index)) {
+            dated.emplace_back(stamp, index, it->path());
+        }
+    }
+    std::sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a)) > std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    for (size_t i = 0; i < dated.size(); ++i) {
+        if (i >= m_oOptions.keptFiles || tooOld(std::get<2>(dated[i]))) {
+            fs::remove(std::get<2>(dated[i]), ignored);
+        }
+    }
+}
+
+void RotatingFile::Lost(uint64_t lines, const std::string& reason) {
+    if (lines == 0) {
+        return;
+    }
+    m_uDropped += lines;
+    m_uUnreported += lines;
+    m_sLossReason = reason;
+}
+
+void RotatingFile::Fault(bool& flag, const std::string& message) {
+    if (flag) {
+        return;
+    }
+    flag = true;
+    if (m_oOptions.onError) {
+        m_oOptions.onError(message);
     }
 }
 

@@ -14,6 +14,11 @@ void AppendUtf8(std::string& out, const wchar_t* text);
 // As above, for the first `count` units.
 void AppendUtf8(std::string& out, const wchar_t* text, size_t count);
 
+// The way back, for the system calls that take wide text: appends the wide form of `count`
+// bytes of UTF-8 (surrogate pairs where wchar_t is 16 bits). An ill-formed, overlong or cut
+// sequence becomes one U+FFFD per byte it spoils.
+void AppendWide(std::wstring& out, const char* utf8, size_t count);
+
 }  // namespace kez::host
 
 #endif

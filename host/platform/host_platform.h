@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 
 namespace kez::host {
 
@@ -16,9 +15,13 @@ uint64_t CurrentThreadId();
 // this switches the console to escape-sequence processing, and is false where it cannot.
 bool TerminalTakesColour(std::FILE* stream);
 
-// Opens the file in binary append mode (created when missing); null with errno set on
-// failure. Paths are taken whole, not through the narrow code page.
-std::FILE* OpenForAppend(const std::filesystem::path& path);
+uint64_t CurrentProcessId();
+
+// True when the stream is a Windows console, which takes wide text through its own call
+// (and garbles UTF-8 bytes outside the console's code page); never elsewhere.
+bool IsWideConsole(std::FILE* stream);
+// Writes to such a console; false when it refuses.
+bool WriteWideConsole(std::FILE* stream, const wchar_t* text, size_t length);
 
 }  // namespace kez::host
 

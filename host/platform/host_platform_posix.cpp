@@ -20,8 +20,16 @@ bool TerminalTakesColour(std::FILE* stream) {
     return term == nullptr || std::string_view(term) != "dumb";
 }
 
-std::FILE* OpenForAppend(const std::filesystem::path& path) {
-    return std::fopen(path.c_str(), "ab");
+uint64_t CurrentProcessId() {
+    return static_cast<uint64_t>(::getpid());
+}
+
+bool IsWideConsole(std::FILE*) {
+    return false;  // terminals here take UTF-8
+}
+
+bool WriteWideConsole(std::FILE*, const wchar_t*, size_t) {
+    return false;
 }
 
 }  // namespace kez::host

@@ -1,10 +1,19 @@
 #include "host/file_listener.h"
+#include "host/line_format.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "listener_test_support.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -175,13 +184,25 @@ TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
     FileListenerOptions options;
     options.maxBytes = 1000;
     options.keptFiles = 2;
+    std::vector<std::string> errors;
+    options.onError = [&errors](const std::string& error) { errors.push_back(error); };
     auto opened = OpenOrFail(path, options);
     const int kLines = 40;
     for (int i = 0; i < kLines; ++i) opened.listener->OnLog(2, L"[Rot] a line of some forty characters");
+    opened.listener->Flush();
     EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 1)), "old one\n");
     EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 2)), "old two\n");
     ASSERT_GT(fs::file_size(path), 2 * options.maxBytes) << "too few lines to have tried rotating twice";
-    EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), static_cast<size_t>(kLines));
+    // The failure is told once, to the callback and in the file, though it was met twice.
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("cannot rotate"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(path.filename().u8string()), std::string::npos) << errors[0];
+    const auto held = SplitLines(ReadFileBytes(path));
+    EXPECT_EQ(held.size(), static_cast<size_t>(kLines + 1));
+    EXPECT_EQ(std::count_if(held.begin(), held.end(),
+                            [](const std::string& line) { return line.find("] cannot rotate the file: ") != std::string::npos; }),
+              1);
+    EXPECT_EQ(opened.listener->DroppedLines(), 0u);
 
     fs::remove_all(blocker);
     int more = 0;
@@ -195,7 +216,7 @@ TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
     // The file held back moved whole, with the lines that came before the rotation.
     EXPECT_EQ(SplitLines(ReadFileBytes(FileListener::RotatedPath(path, 1))).size() +
                   SplitLines(ReadFileBytes(path)).size(),
-              static_cast<size_t>(kLines + more));
+              static_cast<size_t>(kLines + 1 + more));
     EXPECT_LE(fs::file_size(path), options.maxBytes);
 }
 
@@ -221,6 +242,184 @@ TEST(FileListenerFlush, EveryLineIsInTheFileAsSoonAsOnLogReturns) {
     const auto lines = SplitLines(ReadFileBytes(path));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("[Now] visible"), std::string::npos);
+}
+
+using Clock = std::chrono::system_clock;
+
+// The time the listener sees, moved on by the test.
+struct FakeClock {
+    Clock::time_point now;
+    std::function<Clock::time_point()> Source() {
+        return [this] { return now; };
+    }
+};
+
+// 2024-05-17 at the given time of day, UTC.
+Clock::time_point May17(int hour, int minute, int second = 0) {
+    return Clock::time_point(std::chrono::hours(24 * 19860 + hour) + std::chrono::minutes(minute) + std::chrono::seconds(second));
+}
+
+fs::path Dated(const fs::path& path, const std::string& suffix) {
+    fs::path dated = path;
+    dated += "." + suffix;
+    return dated;
+}
+
+size_t LineCount(const fs::path& path) {
+    return SplitLines(ReadFileBytes(path)).size();
+}
+
+// What reaches the file by when: a line at or below the flush level takes the buffer with
+// it, others wait for the interval to pass (seen at the next line).
+TEST(FileListenerFlush, ByLevelAtOnceOtherwiseAfterTheInterval) {
+    struct Step {
+        int afterMs;
+        unsigned int level;
+        size_t inFile;  // lines in the file once it was logged
+    };
+    struct Case {
+        const char* name;
+        unsigned int flushLevel;
+        std::vector<Step> steps;
+    } cases[] = {
+        {"warnings and errors at once", 1, {{0, 2, 0}, {0, 3, 0}, {10, 1, 3}, {10, 2, 3}, {10, 0, 5}}},
+        {"errors only", 0, {{0, 1, 0}, {0, 2, 0}, {10, 0, 3}}},
+        {"interval", 1, {{0, 2, 0}, {600, 3, 0}, {399, 4, 0}, {1, 5, 4}, {999, 2, 4}, {1, 2, 6}}},
+        {"every level", 5, {{0, 5, 1}, {0, 4, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = FreshPath(TestName() + ".log");
+        FakeClock clock{May17(10, 0)};
+        FileListenerOptions options;
+        options.flushAtOrBelowLevel = c.flushLevel;
+        options.flushInterval = std::chrono::milliseconds(1000);
+        options.clock = clock.Source();
+        auto opened = OpenOrFail(path, options);
+        for (const Step& step : c.steps) {
+            clock.now += std::chrono::milliseconds(step.afterMs);
+            opened.listener->OnLog(step.level, L"[Fl] line");
+            EXPECT_EQ(LineCount(path), step.inFile) << "level " << step.level;
+        }
+        opened.listener->Flush();
+        EXPECT_EQ(LineCount(path), c.steps.size());
+    }
+}
+
+TEST(FileListenerFlush, EveryLineOverridesLevelAndInterval) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    FileListenerOptions options;
+    options.flushEveryLine = true;
+    options.flushAtOrBelowLevel = 0;
+    options.flushInterval = std::chrono::hours(1);
+    auto opened = OpenOrFail(path, options);
+    opened.listener->OnLog(5, L"[Fl] verbose");
+    EXPECT_EQ(LineCount(path), 1u);
+}
+
+// By the day with a size limit: the file of each day is named after it, more files of one
+// day take numbers in the order they were written, the line stamps come from the clock.
+TEST(FileListenerTimeRotation, ByTheDayWithTheSizeLimitAndDatedNames) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    FakeClock clock{May17(23, 59)};
+    FileListenerOptions options;
+    options.rotateEvery = kez::host::RotationPeriod::Day;
+    options.maxBytes = 200;
+    options.keptFiles = 10;
+    options.clock = clock.Source();
+    auto opened = OpenOrFail(path, options);
+    const auto log = [&](const wchar_t* text) { opened.listener->OnLog(2, text); };
+    log(L"[D] 17th one");
+    log(L"[D] 17th two");
+    clock.now = May17(24, 0, 1);
+    log(L"[D] 18th one");
+    log(L"[D] 18th two, a longer line to pass the size limit of two hundred bytes................");
+    log(L"[D] 18th three, a longer line to pass the size limit of two hundred bytes..............");
+    log(L"[D] 18th four, a longer line to pass the size limit of two hundred bytes...............");
+    clock.now = May17(48 + 5, 0);
+    log(L"[D] 19th one");
+    opened.listener.reset();
+
+    const auto day17 = SplitLines(ReadFileBytes(Dated(path, "2024-05-17")));
+    ASSERT_EQ(day17.size(), 2u);
+    EXPECT_EQ(day17[0].substr(0, 24), "2024-05-17T23:59:00.000Z");
+    EXPECT_EQ(LineCount(Dated(path, "2024-05-18")), 2u);
+    EXPECT_EQ(LineCount(Dated(path, "2024-05-18.1")), 1u);
+    EXPECT_NE(ReadFileBytes(Dated(path, "2024-05-18.2")).find("18th four"), std::string::npos);
+    const auto live = SplitLines(ReadFileBytes(path));
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].substr(0, 24), "2024-05-19T05:00:00.000Z");
+    EXPECT_FALSE(fs::exists(FileListener::RotatedPath(path, 1))) << "numbered names with a period";
+}
+
+TEST(FileListenerTimeRotation, ByTheHourKeepingTheNewestFiles) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    FakeClock clock{May17(9, 30)};
+    FileListenerOptions options;
+    options.rotateEvery = kez::host::RotationPeriod::Hour;
+    options.keptFiles = 2;
+    options.clock = clock.Source();
+    auto opened = OpenOrFail(path, options);
+    for (int hour = 9; hour <= 13; ++hour) {
+        clock.now = May17(hour, 30);
+        opened.listener->OnLog(2, L"[H] line");
+        clock.now += std::chrono::minutes(10);  // the same hour: no rotation
+        opened.listener->OnLog(2, L"[H] line");
+    }
+    opened.listener.reset();
+    EXPECT_FALSE(fs::exists(Dated(path, "2024-05-17T10")));
+    EXPECT_EQ(LineCount(Dated(path, "2024-05-17T11")), 2u);
+    EXPECT_EQ(LineCount(Dated(path, "2024-05-17T12")), 2u);
+    EXPECT_EQ(LineCount(path), 2u);
+}
+
+// A file left by an earlier run on an earlier day goes under that day's name with the first
+// new line, and rotated files older than the age limit go at opening, dated or numbered.
+TEST(FileListenerTimeRotation, EarlierDaysRotateAtOnceAndOldFilesGo) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    const auto fileNow = fs::file_time_type::clock::now();
+    const auto writeAged = [&](const fs::path& file, int days) {
+        WriteFile(file, "old\n");
+        fs::last_write_time(file, fileNow - std::chrono::hours(24 * days));
+    };
+    writeAged(path, 1);
+    writeAged(Dated(path, "2000-01-01"), 10);
+    writeAged(Dated(path, "2000-01-02"), 2);
+    writeAged(Dated(path, "notes"), 10);  // not a rotated file of ours
+    FileListenerOptions options;
+    options.rotateEvery = kez::host::RotationPeriod::Day;
+    options.maxAgeDays = 7;
+    auto opened = OpenOrFail(path, options);
+    EXPECT_FALSE(fs::exists(Dated(path, "2000-01-01")));
+    EXPECT_TRUE(fs::exists(Dated(path, "2000-01-02")));
+    EXPECT_TRUE(fs::exists(Dated(path, "notes")));
+    opened.listener->OnLog(2, L"[New] today");
+    opened.listener.reset();
+    EXPECT_EQ(LineCount(path), 1u);
+    std::string yesterday;
+    kez::host::AppendIsoTimestamp(yesterday, Clock::now() - std::chrono::hours(24));
+    EXPECT_EQ(ReadFileBytes(Dated(path, yesterday.substr(0, 10))), "old\n");
+
+    const fs::path numbered = FreshPath(TestName() + "-numbered.log");
+    writeAged(FileListener::RotatedPath(numbered, 1), 3);
+    writeAged(FileListener::RotatedPath(numbered, 2), 30);
+    options.rotateEvery = kez::host::RotationPeriod::None;
+    OpenOrFail(numbered, options);
+    EXPECT_TRUE(fs::exists(FileListener::RotatedPath(numbered, 1)));
+    EXPECT_FALSE(fs::exists(FileListener::RotatedPath(numbered, 2)));
+}
+
+TEST(FileListenerOpen, ANamePatternTakesTheDateAndTheProcessId) {
+    const std::string expected = "pattern-2024-05-17-" + std::to_string(getpid()) + ".log";
+    FreshPath(expected);
+    FakeClock clock{May17(8, 0)};
+    FileListenerOptions options;
+    options.nameIsPattern = true;
+    options.clock = clock.Source();
+    auto opened = OpenOrFail(fs::current_path() / "pattern-{date}-{pid}.log", options);
+    EXPECT_EQ(opened.listener->Path(), fs::current_path() / expected);
+    opened.listener->OnLog(0, L"[P] here");
+    EXPECT_EQ(LineCount(fs::current_path() / expected), 1u);
 }
 
 }  // namespace

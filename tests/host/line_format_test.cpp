@@ -65,9 +65,36 @@ TEST(LogLine, EndsWithExactlyOneLineBreakWithoutTrailingBlanks) {
         AppendLogLine(out, AtMilliseconds(0), 0, 1, text);
         EXPECT_EQ(out, "1970-01-01T00:00:00.000Z ERROR   1 done\n");
     }
-    std::string inner;
-    AppendLogLine(inner, AtMilliseconds(0), 0, 1, L"a\nb");
-    EXPECT_EQ(inner, "1970-01-01T00:00:00.000Z ERROR   1 a\nb\n");
+}
+
+// Each part of a text with breaks inside gets the whole header, so that no line of a file
+// lacks its time stamp and level; an empty part between two breaks stays an (empty) line.
+TEST(LogLine, BreaksInsideTheTextStartLinesWithTheSameHeader) {
+    const std::string h = "1970-01-01T00:00:00.000Z ERROR   1 ";
+    const std::pair<const wchar_t*, std::string> cases[] = {
+        {L"a\nb", h + "a\n" + h + "b\n"},
+        {L"a\r\nb\rc\n", h + "a\n" + h + "b\n" + h + "c\n"},
+        {L"a\n\nb\n\n", h + "a\n" + h + "\n" + h + "b\n"},
+        {L"\nlead", h + "\n" + h + "lead\n"},
+        {L"caf\u00E9\n\u20AC", h + "caf\xC3\xA9\n" + h + "\xE2\x82\xAC\n"},
+    };
+    for (const auto& [text, expected] : cases) {
+        std::string out = "kept ";
+        AppendLogLine(out, AtMilliseconds(0), 0, 1, text);
+        EXPECT_EQ(out, "kept " + expected);
+    }
+    // A long text copies the header many times over while the string grows.
+    std::wstring many;
+    for (int i = 0; i < 500; ++i) many += L"part " + std::to_wstring(i) + L"\n";
+    std::string out;
+    AppendLogLine(out, AtMilliseconds(0), 0, 1, many.c_str());
+    std::string expected;
+    for (int i = 0; i < 500; ++i) expected += h + "part " + std::to_string(i) + "\n";
+    EXPECT_EQ(out, expected);
+    std::string coloured;
+    AppendLogLine(coloured, AtMilliseconds(0), 0, 1, L"x\ny", "\x1b[31m");
+    EXPECT_EQ(coloured, "1970-01-01T00:00:00.000Z \x1b[31mERROR\x1b[0m   1 x\n"
+                        "1970-01-01T00:00:00.000Z \x1b[31mERROR\x1b[0m   1 y\n");
 }
 
 TEST(LogLine, ColourWrapsOnlyTheLevelAndKeepsTheColumns) {
