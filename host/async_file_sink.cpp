@@ -86,9 +86,9 @@ void FinishRotation(const std::filesystem::path& logPath, unsigned int keptFiles
 }
 
 // Undoes what the run being written when the process died put into the log, so that its
-// lines can go again whole: the log goes back to its size at the last mark. When that run
-// rotated the file, the marked file is now the newest numbered one and the live file holds
-// only lines of the run.
+// lines can go again whole: the marked file goes back to its size at the mark. When that run
+// rotated the file, the marked file is now a rotated one (found by its identity, whatever
+// name the rotation gave it) and the live file holds only lines of the run.
 void CutBackToMark(const std::filesystem::path& logPath, const Mark& mark) {
     if (mark.logIdentity == 0) {
         return;
@@ -101,13 +101,33 @@ void CutBackToMark(const std::filesystem::path& logPath, const Mark& mark) {
         }
         return;
     }
-    const std::filesystem::path rotated = RotatingFile::RotatedPath(logPath, 1);
-    if (FileSizeAndIdentity(rotated, size, identity) && identity == mark.logIdentity && size > mark.logSize) {
-        std::filesystem::resize_file(rotated, mark.logSize, ignored);
+    const auto prefix = logPath.filename().native() + std::filesystem::path::string_type(1, '.');
+    const std::filesystem::path directory = logPath.has_parent_path() ? logPath.parent_path() : ".";
+    for (std::filesystem::directory_iterator it(directory, ignored), end; !ignored && it != end; it.increment(ignored)) {
+        const std::filesystem::path& rotated = it->path();
+        if (rotated.filename().native().compare(0, prefix.size(), prefix) == 0 &&
+            FileSizeAndIdentity(rotated, size, identity) && identity == mark.logIdentity) {
+            if (size > mark.logSize) {
+                std::filesystem::resize_file(rotated, mark.logSize, ignored);
+            }
+            break;
+        }
     }
     if (std::filesystem::exists(logPath, ignored)) {
         std::filesystem::resize_file(logPath, 0, ignored);
     }
+}
+
+// The text of a recovered line: every line it makes marked.
+void AppendRecoveredText(std::wstring& out, const std::wstring& text) {
+    out.clear();
+    ForEachTextLine(text.c_str(), text.size(), [&](size_t start, size_t length) {
+        if (!out.empty()) {
+            out += L'\n';
+        }
+        out += L"[recovered] ";
+        out.append(text, start, length);
+    });
 }
 
 }  // namespace
@@ -161,11 +181,14 @@ QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListe
         (f.whole ? result.recoveredLines : result.tornLines) += 1;
     }
 
-    FinishRotation(logPath, options.keptFiles);
+    if (options.rotateEvery == RotationPeriod::None) {
+        FinishRotation(logPath, options.keptFiles);
+    }
     CutBackToMark(logPath, mark);
     if (result.recoveredLines != 0) {
         FileListenerOptions fileOptions = options;
         fileOptions.flushEveryLine = false;
+        fileOptions.nameIsPattern = false;  // the name the dead process's pattern gave
         std::unique_ptr<RotatingFile> file = RotatingFile::Open(logPath, fileOptions, result.error);
         if (file == nullptr) {
             return result;  // the queue file stays for another attempt
@@ -185,15 +208,14 @@ QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListe
                 continue;
             }
             ring.Read(found[i].cell, record);
-            text.assign(L"[recovered] ");
-            text += record.text;
+            AppendRecoveredText(text, record.text);
             line.clear();
             AppendLogLine(line, record.when, record.level, record.threadId, text.c_str());
             if (RunIsFull(runBytes, limit, line.size())) {
                 FlushAndMark(*file, header, found[i].seq, found[i].cell);
                 runBytes = 0;
             }
-            file->Write(line);
+            file->Write(line, record.level);
             runBytes += line.size();
             if (record.droppedAfter != 0) {
                 line.clear();
@@ -214,8 +236,12 @@ AsyncFileSink::OpenResult AsyncFileSink::Open(const std::filesystem::path& path,
     OpenResult result;
     uint64_t recovered = 0;
     if (options.crashSafe) {
-        const QueueRecovery recovery = RecoverQueue(path, options.file);
-        recovered = recovery.recoveredLines;
+        // Where the pattern, if any, leads now: a queue left by this name is this log's.
+        const std::filesystem::path actual =
+            options.file.nameIsPattern
+                ? ExpandFileNamePattern(path, options.file.clock ? options.file.clock() : std::chrono::system_clock::now())
+                : path;
+        recovered = RecoverQueue(actual, options.file).recoveredLines;
     }
     // The writer flushes once per batch when every line is to be flushed; the file itself
     // need not flush each line as well.
@@ -352,6 +378,7 @@ void AsyncFileSink::WriterLoop() {
         // Crash-safe, the lines go in runs, each flushed and marked written before its cells
         // are handed back; in memory, the whole batch is one run.
         uint64_t runCells = 0, runLines = 0, runBytes = 0, droppedAtEnd = 0;
+        bool drained = false;
         auto handBack = [&](bool last) {
             lock.lock();
             m_uHeadCell = cell;
@@ -365,6 +392,7 @@ void AsyncFileSink::WriterLoop() {
             if (last) {
                 droppedAtEnd += m_uDroppedAfterBatch;
                 m_uDroppedAfterBatch = 0;
+                drained = m_uUsedCells == 0;
             }
             m_oRoom.notify_all();
             lock.unlock();
@@ -381,7 +409,7 @@ void AsyncFileSink::WriterLoop() {
                 FlushAndMark(*m_pFile, header, seq, cell);
                 handBack(false);
             }
-            m_pFile->Write(line);
+            m_pFile->Write(line, record.level);
             runBytes += line.size();
             runCells += record.cells;
             ++runLines;
@@ -409,7 +437,10 @@ void AsyncFileSink::WriterLoop() {
                 FlushAndMark(*m_pFile, header, seq, cell);
             }
         }
-        if (flush && header == nullptr) {
+        // In memory, the file's own policy flushes errors and warnings at once and the rest at
+        // its interval; the tail is flushed when the queue runs empty.
+        const bool flushNow = header == nullptr && (flush || drained);
+        if (flushNow) {
             m_pFile->Flush();
         }
         const uint64_t fileLosses = m_pFile->DroppedLines();
@@ -417,7 +448,7 @@ void AsyncFileSink::WriterLoop() {
         lock.lock();
         m_uDroppedTotal += fileLosses - fileLossesCounted;
         fileLossesCounted = fileLosses;
-        if (flush && header == nullptr) {
+        if (flushNow) {
             m_uFlushedThrough = written;
             m_oRoom.notify_all();
         }
@@ -433,7 +464,7 @@ void AsyncFileSink::WriterLoop() {
 void AsyncFileSink::WriteDroppedNotice(uint64_t count) {
     std::string line;
     AppendNotice(line, DroppedNoticeText(count));
-    m_pFile->Write(line);
+    m_pFile->Write(line, KEZ_LEVEL_WARNING);
 }
 
 void AsyncFileSink::Flush() {

@@ -24,7 +24,10 @@ enum class QueueFullPolicy {
 };
 
 struct AsyncFileSinkOptions {
-    // Size limit and rotation. Without crashSafe, flushEveryLine flushes every batch.
+    // Size limit, rotation and flush policy. Crash-safe, every batch is flushed to the system
+    // before the queue lets go of it, which is never later than the policy asks. In memory,
+    // lines at or below flushAtOrBelowLevel are flushed at once, the others at most every
+    // flushInterval or when the queue runs empty; flushEveryLine flushes every batch.
     FileListenerOptions file;
     // Lines the queue holds at most; it has room for that many of up to reservedLineChars
     // characters (longer lines take more of it), and always for one of 16384 characters,
