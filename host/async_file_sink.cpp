@@ -254,7 +254,7 @@ AsyncFileSink::OpenResult AsyncFileSink::Open(const std::filesystem::path& path,
     const uint64_t cells = QueueCells(options);
     std::unique_ptr<MappedFile> mapping;
     if (options.crashSafe) {
-        mapping = MappedFile::Create(QueuePath(path), logqueue::kHeaderBytes + cells * logqueue::kCellBytes,
+        mapping = MappedFile::Create(QueuePath(file->Path()), logqueue::kHeaderBytes + cells * logqueue::kCellBytes,
                                      result.error);
         if (mapping != nullptr) {
             Mark first;

@@ -39,7 +39,7 @@ private:
     unsigned char* m_pData;
     size_t m_uSize;
     intptr_t m_iFile;     // descriptor or handle
-    intptr_t m_iMapping;  // the mapping object's handle on Windows, unused elsewhere
+    [[maybe_unused]] intptr_t m_iMapping;  // the mapping object's handle on Windows, unused elsewhere
 };
 
 // The file's size and an identity that stays with the file through renames (the inode, the
