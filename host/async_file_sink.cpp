@@ -146,7 +146,12 @@ QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListe
         return result;
     }
     std::string error;
-    std::unique_ptr<MappedFile> mapping = MappedFile::OpenExisting(queuePath, error);
+    bool busy = false;
+    std::unique_ptr<MappedFile> mapping = MappedFile::OpenExisting(queuePath, error, busy);
+    if (busy) {
+        result.error = error;  // a live sink's: not ours to touch
+        return result;
+    }
     Mark mark;
     if (mapping == nullptr || !logqueue::HeaderValid(mapping->Data(), mapping->Size()) ||
         !logqueue::LoadMark(mapping->Data(), mark)) {
@@ -254,8 +259,9 @@ AsyncFileSink::OpenResult AsyncFileSink::Open(const std::filesystem::path& path,
     const uint64_t cells = QueueCells(options);
     std::unique_ptr<MappedFile> mapping;
     if (options.crashSafe) {
+        bool busy = false;
         mapping = MappedFile::Create(QueuePath(file->Path()), logqueue::kHeaderBytes + cells * logqueue::kCellBytes,
-                                     result.error);
+                                     result.error, busy);
         if (mapping != nullptr) {
             Mark first;
             FileSizeAndIdentity(file->Path(), first.logSize, first.logIdentity);

@@ -1,6 +1,8 @@
 // A file mapped into memory, shared with the file itself: what is stored in the mapping
 // reaches the file through the operating system's page cache even when the process dies
-// right afterwards, however it dies. One file per system beside this header.
+// right afterwards, however it dies. The file is held exclusively while it is mapped (a lock
+// on Linux, the sharing mode on Windows), and the system lets go of it with the process.
+// One file per system beside this header.
 #ifndef KEZTRACE2_HOST_PLATFORM_MAPPED_FILE_H
 #define KEZTRACE2_HOST_PLATFORM_MAPPED_FILE_H
 
@@ -15,10 +17,14 @@ namespace kez::host {
 class MappedFile {
 public:
     // Creates the file afresh (an existing one is emptied first) with `bytes` zero bytes and
-    // maps it; null, with `error` saying why, on failure.
-    static std::unique_ptr<MappedFile> Create(const std::filesystem::path& path, size_t bytes, std::string& error);
-    // Maps an existing file whole; null when it is missing, empty or cannot be mapped.
-    static std::unique_ptr<MappedFile> OpenExisting(const std::filesystem::path& path, std::string& error);
+    // maps it; null, with `error` saying why, on failure. `busy` tells that another process
+    // holds the file.
+    static std::unique_ptr<MappedFile> Create(const std::filesystem::path& path, size_t bytes, std::string& error,
+                                              bool& busy);
+    // Maps an existing file whole; null when it is missing, empty, held by another process
+    // (`busy`) or cannot be mapped.
+    static std::unique_ptr<MappedFile> OpenExisting(const std::filesystem::path& path, std::string& error,
+                                                    bool& busy);
 
     // Unmaps and closes; the file stays.
     ~MappedFile();

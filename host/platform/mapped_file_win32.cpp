@@ -34,6 +34,8 @@ namespace {
 
 constexpr unsigned long kGenericRead = 0x80000000ul, kGenericWrite = 0x40000000ul;
 constexpr unsigned long kShareAll = 0x1 | 0x2 | 0x4;  // read, write, delete
+constexpr unsigned long kShareReadDelete = 0x1 | 0x4;  // no other writer
+constexpr unsigned long kErrorSharingViolation = 32;
 constexpr unsigned long kCreateAlways = 2, kOpenExisting = 3;
 constexpr unsigned long kAttributeNormal = 0x80, kBackupSemantics = 0x02000000ul;
 constexpr unsigned long kPageReadWrite = 0x04, kMapWrite = 0x0002;
@@ -44,13 +46,21 @@ std::string Describe(const char* what, const std::filesystem::path& path) {
     return std::string("cannot ") + what + " '" + path.u8string() + "': system error " + std::to_string(GetLastError());
 }
 
+// The error of a failed open, `busy` when another process holds the file.
+std::string OpenError(const char* what, const std::filesystem::path& path, bool& busy) {
+    busy = GetLastError() == kErrorSharingViolation;
+    return busy ? "queue file '" + path.u8string() + "' is in use by another process" : Describe(what, path);
+}
+
 }  // namespace
 
-std::unique_ptr<MappedFile> MappedFile::Create(const std::filesystem::path& path, size_t bytes, std::string& error) {
-    void* file = CreateFileW(path.c_str(), kGenericRead | kGenericWrite, kShareAll, nullptr, kCreateAlways,
+std::unique_ptr<MappedFile> MappedFile::Create(const std::filesystem::path& path, size_t bytes, std::string& error,
+                                               bool& busy) {
+    busy = false;
+    void* file = CreateFileW(path.c_str(), kGenericRead | kGenericWrite, kShareReadDelete, nullptr, kCreateAlways,
                              kAttributeNormal, nullptr);
     if (file == kInvalidHandle) {
-        error = Describe("create", path);
+        error = OpenError("create", path, busy);
         return nullptr;
     }
     // A mapping larger than the file extends it, with zeros.
@@ -71,11 +81,13 @@ std::unique_ptr<MappedFile> MappedFile::Create(const std::filesystem::path& path
                                                       reinterpret_cast<intptr_t>(mapping)));
 }
 
-std::unique_ptr<MappedFile> MappedFile::OpenExisting(const std::filesystem::path& path, std::string& error) {
-    void* file = CreateFileW(path.c_str(), kGenericRead | kGenericWrite, kShareAll, nullptr, kOpenExisting,
+std::unique_ptr<MappedFile> MappedFile::OpenExisting(const std::filesystem::path& path, std::string& error,
+                                                     bool& busy) {
+    busy = false;
+    void* file = CreateFileW(path.c_str(), kGenericRead | kGenericWrite, kShareReadDelete, nullptr, kOpenExisting,
                              kAttributeNormal, nullptr);
     if (file == kInvalidHandle) {
-        error = Describe("open", path);
+        error = OpenError("open", path, busy);
         return nullptr;
     }
     long long size = 0;

@@ -33,8 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ignored;
     std::filesystem::remove(log, ignored);
     std::string error;
+    bool busy = false;
     {
-        auto file = MappedFile::Create(QueuePath(log), logqueue::kHeaderBytes + kCells * logqueue::kCellBytes, error);
+        auto file = MappedFile::Create(QueuePath(log), logqueue::kHeaderBytes + kCells * logqueue::kCellBytes, error, busy);
         Check(file != nullptr);
         unsigned char* header = file->Data();
         logqueue::InitHeader(header, kCells, logqueue::Mark{});
@@ -78,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 flipped = true;
             }
         }
+        file.reset();  // a held queue file is a live sink's, which recovery leaves alone
         const QueueRecovery recovery = RecoverQueue(log);
         // A flipped mark may point anywhere, but no walk goes round the ring more than once.
         Check(recovery.recoveredLines + recovery.tornLines <= kCells);

@@ -227,6 +227,27 @@ TEST(AsyncFileSink, QueueFileLivesWhileTheSinkIsOpen) {
     fs::remove_all(queue);
 }
 
+// A second sink on a log whose queue a live sink holds neither recovers from that queue nor
+// replaces it: it keeps its own queue in memory, and both sinks' lines arrive.
+TEST(AsyncFileSink, ASecondSinkLeavesTheFirstOnesQueueAlone) {
+    const fs::path path = FreshPath(TestName());
+    auto first = OpenOrFail(path, {});
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->CrashSafe());
+    first->OnLog(KEZ_LEVEL_INFO, L"[Load] t=0 n=0 x");
+    auto second = AsyncFileSink::Open(path);
+    ASSERT_TRUE(second) << second.error;
+    EXPECT_FALSE(second.sink->CrashSafe());
+    EXPECT_NE(second.error.find("in use"), std::string::npos) << second.error;
+    EXPECT_EQ(second.sink->RecoveredLines(), 0u);
+    second.sink->OnLog(KEZ_LEVEL_INFO, L"[Load] t=1 n=0 y");
+    second.sink->Close();
+    first->OnLog(KEZ_LEVEL_INFO, L"[Load] t=0 n=1 x");
+    first->Close();
+    EXPECT_FALSE(fs::exists(kez::host::QueuePath(path)));
+    EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), 3u);
+}
+
 // A queue file that is empty, cut short or not one at all holds nothing to recover: it is
 // removed, and the log is left as it was.
 TEST(AsyncFileSink, RecoveryIgnoresWhatIsNoQueue) {

@@ -73,9 +73,10 @@ int main(int argc, char** argv) {
     const uint64_t dieAfter = std::strtoull(argv[5], nullptr, 10);
 
     std::string error;
+    bool busy = false;
     std::filesystem::path progressPath = log;
     progressPath += ".progress";
-    auto progress = kez::host::MappedFile::Create(progressPath, static_cast<size_t>(threads) * sizeof(uint32_t), error);
+    auto progress = kez::host::MappedFile::Create(progressPath, static_cast<size_t>(threads) * sizeof(uint32_t), error, busy);
     if (!progress) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
