@@ -181,7 +181,7 @@ TEST_P(AsyncFileSinkCrash, EveryReturnedLineIsInTheLogOnce) {
 
 #if defined(_WIN32)
 // Under the emulator a process start costs much more: fewer runs.
-const Death kDeaths[] = {{"abort", 20}, {"kill", 20}, {"segv", 3}, {"terminate", 3}, {"exit", 3}};
+const Death kDeaths[] = {{"abort", 20}, {"kill", 20}, {"segv", 5}, {"terminate", 5}, {"exit", 5}};
 #else
 const Death kDeaths[] = {{"abort", 20}, {"segv", 20}, {"terminate", 20}, {"throw", 20}, {"exit", 20}, {"kill", 20}};
 #endif

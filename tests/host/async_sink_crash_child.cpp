@@ -24,13 +24,25 @@
 extern "C" {
 __declspec(dllimport) void* __stdcall GetCurrentProcess(void);
 __declspec(dllimport) int __stdcall TerminateProcess(void* process, unsigned int exitCode);
-__declspec(dllimport) unsigned int __stdcall SetErrorMode(unsigned int mode);
+typedef long(__stdcall* KezExceptionFilter)(void* pointers);
+__declspec(dllimport) KezExceptionFilter __stdcall SetUnhandledExceptionFilter(KezExceptionFilter filter);
 }
 #else
 #include <unistd.h>
 #endif
 
 namespace {
+
+#if defined(_WIN32)
+// What Windows does with an unhandled exception when no debugger is registered: the process
+// ends with the exception's code. Wine would start its debugger instead, which holds the
+// console of later runs.
+long __stdcall EndWithTheException(void* pointers) {
+    const unsigned long code = **static_cast<unsigned long**>(pointers);
+    TerminateProcess(GetCurrentProcess(), code);
+    return 1;
+}
+#endif
 
 std::atomic<uint64_t> g_accepted{0};
 
@@ -64,7 +76,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 #if defined(_WIN32)
-    SetErrorMode(0x0002);  // no fault dialog and no debugger for an unhandled exception
+    SetUnhandledExceptionFilter(EndWithTheException);
 #endif
     const std::filesystem::path log = argv[1];
     const std::string way = argv[2];
