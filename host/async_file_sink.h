@@ -54,7 +54,7 @@ struct QueueRecovery {
 // Writes into the log the lines that the crash-safe queue of a sink on `logPath` held but
 // had not written when its process ended, and removes the queue file; nothing to do when
 // there is none. AsyncFileSink::Open does this itself; a tool calls it for a process that
-// will not come back. Never call it while a sink on the same log is open.
+// will not come back. A queue file that a live sink holds is left alone (`error` says so).
 //
 // The recovered lines come after one notice line, each marked after its thread id:
 //   ... WARNING <id> [KezTrace2Host] 3 lines recovered: the process ended before writing them
@@ -95,8 +95,8 @@ public:
     };
 
     // Recovers what a previous process left in the queue file first (see RecoverQueue).
-    // When the queue file cannot be made, the sink keeps its queue in memory: CrashSafe()
-    // says which, and `error` why.
+    // When the queue file cannot be made, or a live sink (in this process or another) holds
+    // it, the sink keeps its queue in memory: CrashSafe() says which, and `error` why.
     static OpenResult Open(const std::filesystem::path& path, const AsyncFileSinkOptions& options = {});
 
     // Close()s. Unregister the sink first.
