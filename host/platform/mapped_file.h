@@ -34,10 +34,6 @@ public:
     unsigned char* Data() const { return m_pData; }
     size_t Size() const { return m_uSize; }
 
-    // Asks the system to write the mapped pages to the disk now (only a power cut needs it:
-    // the pages reach the file anyway).
-    void Sync();
-
 private:
     MappedFile(unsigned char* data, size_t size, intptr_t file, intptr_t mapping)
         : m_pData(data), m_uSize(size), m_iFile(file), m_iMapping(mapping) {}

@@ -149,10 +149,6 @@ MappedFile::~MappedFile() {
     Release(static_cast<int>(m_iFile));
 }
 
-void MappedFile::Sync() {
-    ::msync(m_pData, m_uSize, MS_ASYNC);
-}
-
 bool FileSizeAndIdentity(const std::filesystem::path& path, uint64_t& size, uint64_t& identity) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {

@@ -22,7 +22,6 @@ __declspec(dllimport) void* __stdcall CreateFileMappingW(void* file, void* secur
 __declspec(dllimport) void* __stdcall MapViewOfFile(void* mapping, unsigned long access, unsigned long offsetHigh,
                                                     unsigned long offsetLow, size_t bytes);
 __declspec(dllimport) int __stdcall UnmapViewOfFile(const void* view);
-__declspec(dllimport) int __stdcall FlushViewOfFile(const void* view, size_t bytes);
 __declspec(dllimport) int __stdcall CloseHandle(void* handle);
 __declspec(dllimport) int __stdcall GetFileSizeEx(void* file, long long* size);
 __declspec(dllimport) int __stdcall GetFileInformationByHandle(void* file, KezFileInformation* information);
@@ -115,10 +114,6 @@ MappedFile::~MappedFile() {
     UnmapViewOfFile(m_pData);
     CloseHandle(reinterpret_cast<void*>(m_iMapping));
     CloseHandle(reinterpret_cast<void*>(m_iFile));
-}
-
-void MappedFile::Sync() {
-    FlushViewOfFile(m_pData, m_uSize);
 }
 
 bool FileSizeAndIdentity(const std::filesystem::path& path, uint64_t& size, uint64_t& identity) {
