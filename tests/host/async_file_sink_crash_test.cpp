@@ -15,7 +15,15 @@
 #include "host/async_file_sink.h"
 #include "listener_test_support.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <process.h>
+extern "C" {
+__declspec(dllimport) unsigned long __stdcall WaitForSingleObject(void* handle, unsigned long milliseconds);
+__declspec(dllimport) int __stdcall GetExitCodeProcess(void* process, unsigned long* code);
+__declspec(dllimport) int __stdcall TerminateProcess(void* process, unsigned int exitCode);
+__declspec(dllimport) int __stdcall CloseHandle(void* handle);
+}
+#else
 #include <sys/wait.h>
 #endif
 
@@ -39,17 +47,46 @@ struct ChildRun {
 };
 
 ChildRun RunChild(const fs::path& log, const char* way, uint64_t dieAfter, uint64_t maxBytes) {
-#if defined(_WIN32)
-    const std::string program = KEZ_CRASH_CHILD_FILE;
-#else
-    const std::string program = "./" KEZ_CRASH_CHILD_FILE;
-#endif
-    const std::string command = program + " " + log.u8string() + " " + way + " " + std::to_string(kThreads) + " " +
-                                std::to_string(kLines) + " " + std::to_string(dieAfter) + " " +
-                                std::to_string(maxBytes) + " 2> crash-child-stderr.txt";
+    const std::vector<std::string> arguments = {log.u8string(), way, std::to_string(kThreads), std::to_string(kLines),
+                                                std::to_string(dieAfter), std::to_string(maxBytes)};
     ChildRun run;
-    run.status = std::system(command.c_str());
+#if defined(_WIN32)
+    // Started and waited for directly, with a time limit. A process that ends through the
+    // runtime (abort, _exit) runs the threads' clean-up after the system has stopped the
+    // other threads, and that clean-up can wait for ever for a lock one of them held (seen
+    // about once in forty runs under the emulator). The lines must be there all the same:
+    // such a child is ended here, as a user would, and its log checked like the others.
+    std::vector<const char*> argv = {KEZ_CRASH_CHILD_FILE};
+    for (const std::string& argument : arguments) {
+        argv.push_back(argument.c_str());
+    }
+    argv.push_back(nullptr);
+    void* process = reinterpret_cast<void*>(_spawnv(_P_NOWAIT, KEZ_CRASH_CHILD_FILE, argv.data()));
+    if (process == reinterpret_cast<void*>(static_cast<intptr_t>(-1))) {
+        run.status = 2;
+        run.err = "cannot start the child";
+        return run;
+    }
+    unsigned long code = 0;
+    if (WaitForSingleObject(process, 5000) != 0) {
+        TerminateProcess(process, 97);
+        WaitForSingleObject(process, 5000);
+        std::fprintf(stderr, "the child hung on its way out after line %llu; ended it\n",
+                     static_cast<unsigned long long>(dieAfter));
+        code = 97;
+    } else {
+        GetExitCodeProcess(process, &code);
+    }
+    CloseHandle(process);
+    run.status = static_cast<int>(code);
+#else
+    std::string command = "./" KEZ_CRASH_CHILD_FILE;
+    for (const std::string& argument : arguments) {
+        command += " " + argument;
+    }
+    run.status = std::system((command + " 2> crash-child-stderr.txt").c_str());
     run.err = ReadFileBytes("crash-child-stderr.txt");
+#endif
     return run;
 }
 
@@ -109,7 +146,8 @@ TEST_P(AsyncFileSinkCrash, EveryReturnedLineIsInTheLogOnce) {
         }
 
         const ChildRun child = RunChild(log, death.way, dieAfter, maxBytes);
-        // 2: it could not start; 98, 99: it did not die (a shell reports a signal as 128 + it).
+        // 2: it could not start; 98, 99: it did not die (a shell reports a signal as 128 + it;
+        // 97: it hung in the runtime's exit and was ended).
 #if defined(_WIN32)
         const int code = child.status;
 #else
