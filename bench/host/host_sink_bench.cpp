@@ -1,7 +1,9 @@
 // OnLog on the logging thread, 1 to 8 threads, with a line of typical length:
 //   Blocking_*: FileListener, which formats and writes under its lock on the caller's thread
-//   Queued_*:   AsyncFileSink, which copies the line into its queue; Wait blocks at a full
-//               queue (so at length it runs at the writer's pace), Drop never blocks
+//   Queued_*:   AsyncFileSink with its default, crash-safe queue in a mapped file, which copies
+//               the line into it; Wait blocks at a full queue (so at length it runs at the
+//               writer's pace), Drop never blocks
+//   *InMemory_*: the same with crashSafe off, the queue in the process's memory
 //   Burst*:     the same two, in bursts of 1024 lines per thread, each followed (outside the
 //               timed part) by a wait until the file has them all: the case the queue is
 //               for, a logging rate that the writer keeps up with
@@ -46,9 +48,10 @@ void TearDownBlocking(const benchmark::State&) {
 
 constexpr int kBurst = 1024;
 
-template <bool kFlush, QueueFullPolicy kPolicy, size_t kQueue = 8192>
+template <bool kFlush, QueueFullPolicy kPolicy, size_t kQueue = 8192, bool kCrashSafe = true>
 void SetUpQueued(const benchmark::State&) {
     AsyncFileSinkOptions options;
+    options.crashSafe = kCrashSafe;
     options.file = FileOptions(kFlush);
     options.whenFull = kPolicy;
     options.queueLines = kQueue;
@@ -129,14 +132,20 @@ void Threads(benchmark::internal::Benchmark* b) {
 BENCHMARK(Blocking)->Name("BM_Blocking_Flush")->Setup(SetUpBlocking<true>)->Teardown(TearDownBlocking)->Apply(Threads);
 BENCHMARK(Queued)->Name("BM_QueuedWait_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Wait>)->Teardown(TearDownQueued)->Apply(Threads);
 BENCHMARK(Queued)->Name("BM_QueuedDrop_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Drop>)->Teardown(TearDownQueued)->Apply(Threads);
+BENCHMARK(Queued)->Name("BM_QueuedWaitInMemory_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8192, false>)->Teardown(TearDownQueued)->Apply(Threads);
+BENCHMARK(Queued)->Name("BM_QueuedDropInMemory_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Drop, 8192, false>)->Teardown(TearDownQueued)->Apply(Threads);
 BENCHMARK(Blocking)->Name("BM_Blocking_NoFlush")->Setup(SetUpBlocking<false>)->Teardown(TearDownBlocking)->Apply(Threads);
 BENCHMARK(Queued)->Name("BM_QueuedWait_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Wait>)->Teardown(TearDownQueued)->Apply(Threads);
 BENCHMARK(Queued)->Name("BM_QueuedDrop_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Drop>)->Teardown(TearDownQueued)->Apply(Threads);
+BENCHMARK(Queued)->Name("BM_QueuedWaitInMemory_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8192, false>)->Teardown(TearDownQueued)->Apply(Threads);
+BENCHMARK(Queued)->Name("BM_QueuedDropInMemory_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Drop, 8192, false>)->Teardown(TearDownQueued)->Apply(Threads);
 
 // Eight threads' bursts fit in the queue together.
 BENCHMARK(BurstBlocking)->Name("BM_BurstBlocking_Flush")->Setup(SetUpBlocking<true>)->Teardown(TearDownBlocking)->Apply(Threads);
 BENCHMARK(BurstQueued)->Name("BM_BurstQueued_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8 * kBurst>)->Teardown(TearDownQueued)->Apply(Threads);
+BENCHMARK(BurstQueued)->Name("BM_BurstQueuedInMemory_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8 * kBurst, false>)->Teardown(TearDownQueued)->Apply(Threads);
 BENCHMARK(BurstBlocking)->Name("BM_BurstBlocking_NoFlush")->Setup(SetUpBlocking<false>)->Teardown(TearDownBlocking)->Apply(Threads);
 BENCHMARK(BurstQueued)->Name("BM_BurstQueued_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8 * kBurst>)->Teardown(TearDownQueued)->Apply(Threads);
+BENCHMARK(BurstQueued)->Name("BM_BurstQueuedInMemory_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8 * kBurst, false>)->Teardown(TearDownQueued)->Apply(Threads);
 
 BENCHMARK_MAIN();

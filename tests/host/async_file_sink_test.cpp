@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -191,6 +192,79 @@ TEST(AsyncFileSink, FlushReturnsWithTheLinesInTheFile) {
     }
     sink->Close();
     sink->Flush();  // after Close: returns at once
+}
+
+// The queue file is there while the sink is open, crash-safe by default, and goes at Close;
+// in memory there is none. A queue file that cannot be made leaves a working sink that says
+// it is not crash-safe, and why.
+TEST(AsyncFileSink, QueueFileLivesWhileTheSinkIsOpen) {
+    const fs::path path = FreshPath(TestName());
+    const fs::path queue = kez::host::QueuePath(path);
+    for (bool crashSafe : {true, false}) {
+        SCOPED_TRACE(crashSafe ? "crash-safe" : "in memory");
+        AsyncFileSinkOptions options;
+        options.crashSafe = crashSafe;
+        auto sink = OpenOrFail(path, options);
+        ASSERT_NE(sink, nullptr);
+        EXPECT_EQ(sink->CrashSafe(), crashSafe);
+        EXPECT_EQ(fs::exists(queue), crashSafe);
+        sink->OnLog(KEZ_LEVEL_INFO, L"[Load] line");
+        sink->Close();
+        EXPECT_FALSE(fs::exists(queue));
+        EXPECT_EQ(sink->RecoveredLines(), 0u);
+    }
+    EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), 2u);
+
+    fs::create_directory(queue);  // in the way of the queue file, and not to be removed
+    std::ofstream(queue / "keep") << "x";
+    auto opened = AsyncFileSink::Open(path);
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened.sink->CrashSafe());
+    EXPECT_NE(opened.error.find(".queue"), std::string::npos) << opened.error;
+    opened.sink->OnLog(KEZ_LEVEL_INFO, L"[Load] line");
+    opened.sink->Close();
+    EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), 3u);
+    fs::remove_all(queue);
+}
+
+// A second sink on a log whose queue a live sink holds neither recovers from that queue nor
+// replaces it: it keeps its own queue in memory, and both sinks' lines arrive.
+TEST(AsyncFileSink, ASecondSinkLeavesTheFirstOnesQueueAlone) {
+    const fs::path path = FreshPath(TestName());
+    auto first = OpenOrFail(path, {});
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->CrashSafe());
+    first->OnLog(KEZ_LEVEL_INFO, L"[Load] t=0 n=0 x");
+    auto second = AsyncFileSink::Open(path);
+    ASSERT_TRUE(second) << second.error;
+    EXPECT_FALSE(second.sink->CrashSafe());
+    EXPECT_NE(second.error.find("in use"), std::string::npos) << second.error;
+    EXPECT_EQ(second.sink->RecoveredLines(), 0u);
+    second.sink->OnLog(KEZ_LEVEL_INFO, L"[Load] t=1 n=0 y");
+    second.sink->Close();
+    first->OnLog(KEZ_LEVEL_INFO, L"[Load] t=0 n=1 x");
+    first->Close();
+    EXPECT_FALSE(fs::exists(kez::host::QueuePath(path)));
+    EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), 3u);
+}
+
+// A queue file that is empty, cut short or not one at all holds nothing to recover: it is
+// removed, and the log is left as it was.
+TEST(AsyncFileSink, RecoveryIgnoresWhatIsNoQueue) {
+    const fs::path path = FreshPath(TestName());
+    for (const std::string& content : {std::string(), std::string("KezQueue"), std::string(8192, 'x')}) {
+        {
+            std::ofstream log(path, std::ios::binary | std::ios::trunc);
+            log << "2026-03-01T14:05:09.042Z INFO    4711 [Load] kept\n";
+            std::ofstream queue(kez::host::QueuePath(path), std::ios::binary | std::ios::trunc);
+            queue << content;
+        }
+        const kez::host::QueueRecovery recovery = kez::host::RecoverQueue(path);
+        EXPECT_EQ(recovery.recoveredLines, 0u);
+        EXPECT_EQ(recovery.error, "");
+        EXPECT_FALSE(fs::exists(kez::host::QueuePath(path)));
+        EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), 1u);
+    }
 }
 
 }  // namespace

@@ -136,10 +136,21 @@ void RunWriters(int threads, int perThread, const std::function<void(const wchar
     }
 }
 
-void ExpectWriterLines(const std::vector<std::string>& lines, int threads, int perThread, bool complete) {
-    std::vector<int> last(static_cast<size_t>(threads), -1);
-    std::vector<int> first(static_cast<size_t>(threads), -1);
-    std::vector<int> count(static_cast<size_t>(threads), 0);
+namespace {
+
+// What each writer thread left in `lines`: a failure for every line out of place.
+struct WriterTally {
+    std::vector<int> first, last, count;
+};
+
+WriterTally TallyWriterLines(const std::vector<std::string>& lines, int threads, int perThread) {
+    WriterTally tally;
+    tally.first.assign(static_cast<size_t>(threads), -1);
+    tally.last.assign(static_cast<size_t>(threads), -1);
+    tally.count.assign(static_cast<size_t>(threads), 0);
+    std::vector<int>& last = tally.last;
+    std::vector<int>& first = tally.first;
+    std::vector<int>& count = tally.count;
     std::map<int, uint64_t> osThreadOf;
     std::set<uint64_t> osThreads;
     size_t bad = 0;
@@ -174,12 +185,31 @@ void ExpectWriterLines(const std::vector<std::string>& lines, int threads, int p
     }
     EXPECT_EQ(bad, 0u);
     EXPECT_EQ(osThreads.size(), osThreadOf.size()) << "writers share an OS thread id";
+    return tally;
+}
+
+}  // namespace
+
+void ExpectWriterLines(const std::vector<std::string>& lines, int threads, int perThread, bool complete) {
+    const WriterTally tally = TallyWriterLines(lines, threads, perThread);
     for (int t = 0; t < threads; ++t) {
         const size_t i = static_cast<size_t>(t);
         if (complete) {
-            EXPECT_EQ(count[i], perThread) << "thread " << t;
-        } else if (count[i] > 0) {
-            EXPECT_EQ(last[i], perThread - 1) << "thread " << t << " lost its newest lines";
+            EXPECT_EQ(tally.count[i], perThread) << "thread " << t;
+        } else if (tally.count[i] > 0) {
+            EXPECT_EQ(tally.last[i], perThread - 1) << "thread " << t << " lost its newest lines";
         }
+    }
+}
+
+void ExpectWriterLinesFromTheStart(const std::vector<std::string>& lines, int threads, int perThread,
+                                   const std::vector<int>& atLeast) {
+    const WriterTally tally = TallyWriterLines(lines, threads, perThread);
+    for (int t = 0; t < threads; ++t) {
+        const size_t i = static_cast<size_t>(t);
+        if (tally.count[i] > 0) {
+            EXPECT_EQ(tally.first[i], 0) << "thread " << t << " lost its first lines";
+        }
+        EXPECT_GE(tally.count[i], atLeast[i]) << "thread " << t << " lost lines it had logged";
     }
 }

@@ -39,3 +39,7 @@ void RunWriters(int threads, int perThread, const std::function<void(const wchar
 // thread id per writer. `complete` says whether every line must be there; otherwise the
 // lines must be the newest ones, a gapless tail of each thread's series.
 void ExpectWriterLines(const std::vector<std::string>& lines, int threads, int perThread, bool complete);
+// As above, for the lines of writers that were stopped short: each thread's lines are its
+// first ones, at least atLeast[thread] of them.
+void ExpectWriterLinesFromTheStart(const std::vector<std::string>& lines, int threads, int perThread,
+                                   const std::vector<int>& atLeast);

@@ -1,0 +1,233 @@
+#include "log_queue.h"
+
+#include <cstring>
+
+namespace kez::host::logqueue {
+namespace {
+
+// Offsets within a record's first cell.
+constexpr size_t kSeq = 0, kCells = 8, kReserveCheck = 12, kDropped = 16, kLevel = 20, kTime = 24, kThread = 32,
+                 kTextBytes = 40, kCheck = 44, kCommit = 48, kText = 56;
+static_assert(kText <= kCellBytes, "a record's fixed part fits its first cell");
+
+// Offsets within the header page.
+constexpr char kMagic[8] = {'K', 'e', 'z', 'Q', 'u', 'e', 'u', 'e'};
+constexpr uint32_t kVersion = 1;
+constexpr size_t kHVersion = 8, kHCellBytes = 12, kHWcharBytes = 16, kHCellCount = 24, kHGeneration = 32,
+                 kHMarks = 40, kMarkBytes = 5 * 8;
+static_assert(kHMarks + 2 * kMarkBytes <= kHeaderBytes, "the header fits its page");
+static_assert(sizeof(Mark) == kMarkBytes, "a mark is five words");
+
+template <typename T>
+T& Field(unsigned char* base, size_t offset) {
+    return *reinterpret_cast<T*>(base + offset);
+}
+template <typename T>
+const T& Field(const unsigned char* base, size_t offset) {
+    return *reinterpret_cast<const T*>(base + offset);
+}
+
+uint64_t Mix(uint64_t x) {
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdull;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ull;
+    x ^= x >> 33;
+    return x;
+}
+
+uint32_t ReserveCheck(uint64_t seq, uint32_t cells) {
+    return static_cast<uint32_t>(Mix(seq ^ (static_cast<uint64_t>(cells) << 40) ^ 0x52455345u));
+}
+
+uint32_t CommitValue(uint64_t seq) {
+    return static_cast<uint32_t>(Mix(seq ^ 0x434f4d4d4954ull));
+}
+
+uint64_t MarkCheck(const Mark& m) {
+    return Mix(Mix(Mix(Mix(m.nextSeq) ^ m.headCell) ^ m.logSize) ^ m.logIdentity) | 1;
+}
+
+size_t Padded(size_t bytes) {
+    return (bytes + 7) & ~size_t(7);
+}
+
+// A running sum of sums over 64-bit words: stale or zeroed words anywhere change it.
+struct WordSum {
+    uint64_t a = 0, b = 0;
+    void Add(uint64_t word) {
+        a += word;
+        b += a;
+    }
+    void AddBytes(const unsigned char* p, size_t bytes) {
+        for (size_t i = 0; i < bytes; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            Add(word);
+        }
+    }
+    uint32_t Value() const { return static_cast<uint32_t>(Mix(a ^ Mix(b))); }
+};
+
+}  // namespace
+
+Ring::Ring(unsigned char* cells, uint64_t cellCount, bool checked)
+    : m_pCells(cells), m_uCellCount(cellCount), m_bChecked(checked) {}
+
+uint64_t Ring::CellsFor(size_t chars) {
+    return (kText + Padded(chars * sizeof(wchar_t)) + kCellBytes - 1) / kCellBytes;
+}
+
+size_t Ring::MaxChars() const {
+    return static_cast<size_t>((m_uCellCount * kCellBytes - kText) / sizeof(wchar_t));
+}
+
+unsigned char* Ring::TextAt(uint64_t cell, size_t offset) const {
+    uint64_t position = cell * kCellBytes + kText + offset;
+    const uint64_t ringBytes = m_uCellCount * kCellBytes;
+    if (position >= ringBytes) {
+        position -= ringBytes;
+    }
+    return m_pCells + position;
+}
+
+void Ring::Reserve(uint64_t cell, uint64_t seq, uint32_t cells) {
+    unsigned char* head = At(cell);
+    Field<uint64_t>(head, kSeq) = seq;
+    Field<uint32_t>(head, kCells) = cells;
+    Field<uint32_t>(head, kReserveCheck) = ReserveCheck(seq, cells);
+    Field<uint32_t>(head, kDropped) = 0;
+    __atomic_store_n(&Field<uint32_t>(head, kCommit), ~CommitValue(seq), __ATOMIC_RELAXED);
+}
+
+void Ring::AddDropped(uint64_t cell) {
+    ++Field<uint32_t>(At(cell), kDropped);
+}
+
+void Ring::Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_point when, unsigned int level,
+                uint64_t threadId, const wchar_t* text, size_t chars) {
+    unsigned char* head = At(cell);
+    const size_t bytes = chars * sizeof(wchar_t);
+    Field<uint32_t>(head, kLevel) = level;
+    Field<int64_t>(head, kTime) =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    Field<uint64_t>(head, kThread) = threadId;
+    Field<uint32_t>(head, kTextBytes) = static_cast<uint32_t>(bytes);
+    const size_t ringBytes = m_uCellCount * kCellBytes;
+    const size_t start = cell * kCellBytes + kText;
+    const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
+    std::memcpy(m_pCells + start, text, first);
+    std::memcpy(m_pCells, reinterpret_cast<const unsigned char*>(text) + first, bytes - first);
+    for (size_t pad = bytes; pad < Padded(bytes); ++pad) {
+        *TextAt(cell, pad) = 0;
+    }
+    if (m_bChecked) {
+        Field<uint32_t>(head, kCheck) = ContentCheck(cell);
+    }
+    // Everything above is in place before the record counts as committed.
+    __atomic_store_n(&Field<uint32_t>(head, kCommit), CommitValue(seq), __ATOMIC_RELEASE);
+}
+
+uint32_t Ring::ContentCheck(uint64_t cell) const {
+    const unsigned char* head = At(cell);
+    WordSum sum;
+    sum.Add(Field<uint64_t>(head, kSeq));
+    sum.Add(Field<uint32_t>(head, kCells) | static_cast<uint64_t>(Field<uint32_t>(head, kLevel)) << 32);
+    sum.Add(static_cast<uint64_t>(Field<int64_t>(head, kTime)));
+    sum.Add(Field<uint64_t>(head, kThread));
+    const size_t bytes = Padded(Field<uint32_t>(head, kTextBytes));
+    sum.Add(bytes);
+    const size_t ringBytes = m_uCellCount * kCellBytes;
+    const size_t start = cell * kCellBytes + kText;
+    const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
+    sum.AddBytes(m_pCells + start, first);
+    sum.AddBytes(m_pCells, bytes - first);
+    return sum.Value();
+}
+
+bool Ring::IsCommitted(uint64_t cell, uint64_t seq) const {
+    return __atomic_load_n(&Field<uint32_t>(At(cell), kCommit), __ATOMIC_ACQUIRE) == CommitValue(seq);
+}
+
+void Ring::Read(uint64_t cell, Record& out) const {
+    const unsigned char* head = At(cell);
+    out.level = Field<uint32_t>(head, kLevel);
+    out.when = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::nanoseconds(Field<int64_t>(head, kTime))));
+    out.threadId = Field<uint64_t>(head, kThread);
+    out.droppedAfter = Field<uint32_t>(head, kDropped);
+    out.cells = Field<uint32_t>(head, kCells);
+    const size_t bytes = Field<uint32_t>(head, kTextBytes);
+    out.text.resize(bytes / sizeof(wchar_t));
+    const size_t ringBytes = m_uCellCount * kCellBytes;
+    const size_t start = cell * kCellBytes + kText;
+    const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
+    unsigned char* to = reinterpret_cast<unsigned char*>(&out.text[0]);
+    std::memcpy(to, m_pCells + start, first);
+    std::memcpy(to + first, m_pCells, bytes - first);
+}
+
+Ring::Found Ring::Inspect(uint64_t cell, uint64_t seq, uint32_t& cells) const {
+    const unsigned char* head = At(cell);
+    cells = Field<uint32_t>(head, kCells);
+    if (Field<uint64_t>(head, kSeq) != seq || cells == 0 || cells > m_uCellCount ||
+        Field<uint32_t>(head, kReserveCheck) != ReserveCheck(seq, cells)) {
+        return Found::End;
+    }
+    if (Field<uint32_t>(head, kCommit) != CommitValue(seq) ||
+        Field<uint32_t>(head, kTextBytes) > cells * kCellBytes - kText ||
+        Field<uint32_t>(head, kTextBytes) % sizeof(wchar_t) != 0 ||
+        Field<uint32_t>(head, kCheck) != ContentCheck(cell)) {
+        return Found::Torn;
+    }
+    return Found::Whole;
+}
+
+bool HeaderValid(const unsigned char* file, size_t fileBytes) {
+    if (fileBytes < kHeaderBytes || std::memcmp(file, kMagic, sizeof(kMagic)) != 0 ||
+        Field<uint32_t>(file, kHVersion) != kVersion || Field<uint32_t>(file, kHCellBytes) != kCellBytes ||
+        Field<uint32_t>(file, kHWcharBytes) != sizeof(wchar_t)) {
+        return false;
+    }
+    const uint64_t cells = Field<uint64_t>(file, kHCellCount);
+    return cells != 0 && cells <= (fileBytes - kHeaderBytes) / kCellBytes;
+}
+
+void InitHeader(unsigned char* file, uint64_t cellCount, const Mark& first) {
+    Field<uint32_t>(file, kHVersion) = kVersion;
+    Field<uint32_t>(file, kHCellBytes) = kCellBytes;
+    Field<uint32_t>(file, kHWcharBytes) = sizeof(wchar_t);
+    Field<uint64_t>(file, kHCellCount) = cellCount;
+    Mark mark = first;
+    mark.check = MarkCheck(mark);
+    std::memcpy(file + kHMarks, &mark, kMarkBytes);
+    Field<uint64_t>(file, kHGeneration) = 0;
+    // The magic last: a header cut short by a crash is no header.
+    __atomic_thread_fence(__ATOMIC_RELEASE);
+    std::memcpy(file, kMagic, sizeof(kMagic));
+}
+
+uint64_t HeaderCellCount(const unsigned char* file) {
+    return Field<uint64_t>(file, kHCellCount);
+}
+
+void StoreMark(unsigned char* file, Mark mark) {
+    const uint64_t next = Field<uint64_t>(file, kHGeneration) + 1;
+    mark.check = MarkCheck(mark);
+    std::memcpy(file + kHMarks + (next & 1) * kMarkBytes, &mark, kMarkBytes);
+    __atomic_store_n(&Field<uint64_t>(file, kHGeneration), next, __ATOMIC_RELEASE);
+}
+
+bool LoadMark(const unsigned char* file, Mark& mark) {
+    const uint64_t generation = Field<uint64_t>(file, kHGeneration);
+    // The newer copy, or the older one when the newer was cut short.
+    for (uint64_t g : {generation, generation - 1}) {
+        std::memcpy(&mark, file + kHMarks + (g & 1) * kMarkBytes, kMarkBytes);
+        if (mark.check == MarkCheck(mark)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace kez::host::logqueue

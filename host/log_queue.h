@@ -1,0 +1,99 @@
+// The layout of AsyncFileSink's queue: a ring of 64-byte cells, in the process's memory or in
+// a mapped "<log>.queue" file, where what a logging thread stored survives the process.
+//
+// Each line is one record of whole cells, wrapping at the end of the ring:
+//   seq (8) cells (4) reserveCheck (4) droppedAfter (4) level (4) timeNs (8) threadId (8)
+//   textBytes (4) check (4) commit (4) unused (4), then the wide text, zero-padded to 8 bytes.
+// The first three are set under the sink's lock when the room is taken, the sequence numbers
+// rising by one per record; the logging thread then fills in the line, its check over all
+// of it, and last stores `commit` (release), so that a record with a valid commit and check
+// is a whole line. A record's cells are taken back only after its line is in the log file
+// and the header's mark says so.
+//
+// The file form starts with a header page: magic, version, cell and wchar_t size, cell
+// count, and the mark, kept twice and switched by a generation number so that a half-stored
+// mark is never read: the first unwritten sequence number and its cell, and the log file's
+// size and identity right after the lines before it were written and flushed.
+#ifndef KEZTRACE2_HOST_LOG_QUEUE_H
+#define KEZTRACE2_HOST_LOG_QUEUE_H
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kez::host::logqueue {
+
+constexpr size_t kCellBytes = 64;
+constexpr size_t kHeaderBytes = 4096;
+
+struct Mark {
+    uint64_t nextSeq = 1;   // every record before this one is in the log file
+    uint64_t headCell = 0;  // where that record starts
+    uint64_t logSize = 0;   // the live log file's size then
+    uint64_t logIdentity = 0;
+    uint64_t check = 0;
+};
+
+struct Record {
+    std::chrono::system_clock::time_point when;
+    unsigned int level = 0;
+    uint64_t threadId = 0;
+    uint32_t droppedAfter = 0;  // lines dropped at a full queue while this was the newest
+    uint32_t cells = 0;
+    std::wstring text;
+};
+
+// Cells of ring memory, 8-byte aligned; `checked` computes the check each record carries (a
+// queue in the process's memory does without).
+class Ring {
+public:
+    Ring(unsigned char* cells, uint64_t cellCount, bool checked);
+
+    uint64_t CellCount() const { return m_uCellCount; }
+    // Cells a line of `chars` wide characters takes.
+    static uint64_t CellsFor(size_t chars);
+    // The longest line one record holds: the whole ring.
+    size_t MaxChars() const;
+
+    // Takes `cells` cells from `cell` on for record `seq` (under the owner's lock).
+    void Reserve(uint64_t cell, uint64_t seq, uint32_t cells);
+    // Counts a line dropped behind the record at `cell` (under the owner's lock).
+    void AddDropped(uint64_t cell);
+    // Stores the line into a reserved record and commits it.
+    void Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_point when, unsigned int level,
+              uint64_t threadId, const wchar_t* text, size_t chars);
+
+    // True once the record's Fill is complete (acquire).
+    bool IsCommitted(uint64_t cell, uint64_t seq) const;
+    void Read(uint64_t cell, Record& out) const;
+
+    // For a queue left behind: what is at `cell` when record `seq` is looked for there.
+    enum class Found {
+        End,    // no record `seq`: the queue ends here
+        Torn,   // room taken, but the line never completed (its OnLog had not returned)
+        Whole,  // a complete, committed line
+    };
+    Found Inspect(uint64_t cell, uint64_t seq, uint32_t& cells) const;
+
+private:
+    unsigned char* At(uint64_t cell) const { return m_pCells + cell * kCellBytes; }
+    // Text byte `offset` of the record at `cell`, wrapping at the end of the ring.
+    unsigned char* TextAt(uint64_t cell, size_t offset) const;
+    uint32_t ContentCheck(uint64_t cell) const;
+
+    unsigned char* m_pCells;
+    uint64_t m_uCellCount;
+    bool m_bChecked;
+};
+
+// The header page of a queue file.
+bool HeaderValid(const unsigned char* file, size_t fileBytes);
+void InitHeader(unsigned char* file, uint64_t cellCount, const Mark& first);
+uint64_t HeaderCellCount(const unsigned char* file);
+void StoreMark(unsigned char* file, Mark mark);
+bool LoadMark(const unsigned char* file, Mark& mark);
+
+}  // namespace kez::host::logqueue
+
+#endif
