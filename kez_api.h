@@ -1,4 +1,4 @@
-// Export and type conventions shared by every public header of KezTrace2.
+// Public: export and type conventions shared by every public header of KezTrace2.
 #ifndef KEZTRACE2_KEZ_API_H
 #define KEZTRACE2_KEZ_API_H
 

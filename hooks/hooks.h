@@ -1,4 +1,4 @@
-// Test-parameter hooks and the video device window slot.
+// Public: test-parameter hooks and the video device window slot.
 #ifndef KEZTRACE2_HOOKS_HOOKS_H
 #define KEZTRACE2_HOOKS_HOOKS_H
 

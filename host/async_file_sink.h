@@ -1,4 +1,4 @@
-// A file listener whose OnLog only queues the line: a writer thread of its own formats and
+// Public: a file listener whose OnLog only queues the line: a writer thread of its own formats and
 // writes it, so that the logging thread never waits for the disk.
 #ifndef KEZTRACE2_HOST_ASYNC_FILE_SINK_H
 #define KEZTRACE2_HOST_ASYNC_FILE_SINK_H

@@ -1,5 +1,5 @@
-// Watches "KezTraceCfg.ini" and makes the library reread it when it changes, so that the
-// trace level of a running program can be raised or lowered by editing the file.
+// Public: watches "KezTraceCfg.ini" and makes the library reread it when it changes, so that
+// the trace level of a running program can be raised or lowered by editing the file.
 #ifndef KEZTRACE2_HOST_CONFIG_WATCHER_H
 #define KEZTRACE2_HOST_CONFIG_WATCHER_H
 

@@ -1,4 +1,4 @@
-// A listener that writes each trace line to standard error.
+// Public: a listener that writes each trace line to standard error.
 #ifndef KEZTRACE2_HOST_CONSOLE_LISTENER_H
 #define KEZTRACE2_HOST_CONSOLE_LISTENER_H
 

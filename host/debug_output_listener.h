@@ -1,5 +1,5 @@
-// Windows only: a listener that hands each trace line to the debugger, so that lines show
-// in the debugger's output window and in debug-output viewers without a file or console.
+// Public, Windows only: a listener that hands each trace line to the debugger, so that lines
+// show in the debugger's output window and in debug-output viewers without a file or console.
 #ifndef KEZTRACE2_HOST_DEBUG_OUTPUT_LISTENER_H
 #define KEZTRACE2_HOST_DEBUG_OUTPUT_LISTENER_H
 

@@ -1,4 +1,5 @@
-// A listener that hands each line to several listeners, each with a maximum level of its own.
+// Public: a listener that hands each line to several listeners, each with a maximum level of
+// its own.
 #ifndef KEZTRACE2_HOST_FANOUT_LISTENER_H
 #define KEZTRACE2_HOST_FANOUT_LISTENER_H
 

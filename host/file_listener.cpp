@@ -1,6 +1,7 @@
 #include "file_listener.h"
 
 #include "line_format.h"
+#include "rotating_file.h"
 
 namespace kez::host {
 
@@ -13,7 +14,15 @@ FileListener::OpenResult FileListener::Open(const std::filesystem::path& path,
     return result;
 }
 
+FileListener::FileListener(std::unique_ptr<RotatingFile> file) : m_pFile(std::move(file)) {}
+
 FileListener::~FileListener() = default;
+
+const std::filesystem::path& FileListener::Path() const { return m_pFile->Path(); }
+
+std::filesystem::path FileListener::RotatedPath(const std::filesystem::path& path, unsigned int index) {
+    return RotatingFile::RotatedPath(path, index);
+}
 
 void FileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {

@@ -1,4 +1,4 @@
-// A listener that appends each trace line to a file, with size-limited rotation.
+// Public: a listener that appends each trace line to a file, with size-limited rotation.
 #ifndef KEZTRACE2_HOST_FILE_LISTENER_H
 #define KEZTRACE2_HOST_FILE_LISTENER_H
 
@@ -10,14 +10,17 @@
 #include <string>
 
 #include "../trace/trace_log.h"
-#include "rotating_file.h"
+#include "file_listener_options.h"
 
 namespace kez::host {
+
+class RotatingFile;
 
 // Writes every line in the form of line_format.h, as UTF-8, to a file opened for appending.
 // Safe for concurrent OnLog calls: lines are written whole, in the order the calls took the
 // listener's lock, and rotation happens between lines, never inside one. When and how it
-// flushes, rotates, cleans up and reports faults: FileListenerOptions in rotating_file.h.
+// flushes, rotates, cleans up and reports faults: FileListenerOptions, in
+// file_listener_options.h.
 //
 //   auto opened = kez::host::FileListener::Open("trace.log");
 //   if (!opened) { report(opened.error); }
@@ -44,18 +47,16 @@ public:
 
     void Flush();
 
-    const std::filesystem::path& Path() const { return m_pFile->Path(); }
+    const std::filesystem::path& Path() const;
 
     // Lines that did not reach the file whole (see RotatingFile::DroppedLines).
     uint64_t DroppedLines() const;
 
     // The path of numbered file `index` (1 is the most recent old one).
-    static std::filesystem::path RotatedPath(const std::filesystem::path& path, unsigned int index) {
-        return RotatingFile::RotatedPath(path, index);
-    }
+    static std::filesystem::path RotatedPath(const std::filesystem::path& path, unsigned int index);
 
 private:
-    explicit FileListener(std::unique_ptr<RotatingFile> file) : m_pFile(std::move(file)) {}
+    explicit FileListener(std::unique_ptr<RotatingFile> file);
 
     mutable std::mutex m_oMutex;
     const std::unique_ptr<RotatingFile> m_pFile;

@@ -1,4 +1,4 @@
-// The line form shared by the listeners:
+// Internal to the host kit: the line form shared by the listeners:
 //   2026-03-01T14:05:09.042Z INFO    4711 [Module] text
 // an ISO-8601 UTC time stamp with milliseconds, the level, the writing thread's id, then the
 // trace line as the library built it, in UTF-8 and ended by one '\n'.

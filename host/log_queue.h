@@ -1,5 +1,6 @@
-// The layout of AsyncFileSink's queue: a ring of 64-byte cells, in the process's memory or in
-// a mapped "<log>.queue" file, where what a logging thread stored survives the process.
+// Internal to the host kit: the layout of AsyncFileSink's queue, a ring of 64-byte cells in the
+// process's memory or in a mapped "<log>.queue" file, where what a logging thread stored
+// survives the process.
 //
 // Each line is one record of whole cells, wrapping at the end of the ring:
 //   seq (8) cells (4) reserveCheck (4) droppedAfter (4) level (4) timeNs (8) threadId (8)

@@ -1,4 +1,4 @@
-// Linux only: a listener that sends each trace line to the local system log.
+// Public, Linux only: a listener that sends each trace line to the local system log.
 #ifndef KEZTRACE2_HOST_SYSLOG_LISTENER_H
 #define KEZTRACE2_HOST_SYSLOG_LISTENER_H
 

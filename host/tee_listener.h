@@ -1,4 +1,4 @@
-// A listener that hands each line to several others.
+// Public: a listener that hands each line to several others.
 #ifndef KEZTRACE2_HOST_TEE_LISTENER_H
 #define KEZTRACE2_HOST_TEE_LISTENER_H
 

@@ -1,4 +1,5 @@
-// Trace statements that a build can leave out altogether, with formats checked when compiled.
+// Public: trace statements that a build can leave out altogether, with formats checked when
+// compiled.
 //
 //   #define KEZ_TRACE_MAX_LEVEL 2            // optional, before the include: keep levels 0-2
 //   #include <host/trace_macros.h>

@@ -1,4 +1,4 @@
-// Wide-to-UTF-8 conversion for the listeners.
+// Internal to the host kit: wide-to-UTF-8 conversion for the listeners.
 #ifndef KEZTRACE2_HOST_UTF8_H
 #define KEZTRACE2_HOST_UTF8_H
 

@@ -1,5 +1,5 @@
-// The running accumulators of a report: plain counters, sums, class counters, start times
-// and once-flags, followed by eleven histograms.
+// Public (a member of CKezReport): the running accumulators of a report: plain counters, sums,
+// class counters, start times and once-flags, followed by eleven histograms.
 #ifndef KEZTRACE2_REPORT_NEED_TEMP_DATA_H
 #define KEZTRACE2_REPORT_NEED_TEMP_DATA_H
 

@@ -1,4 +1,4 @@
-// The call-quality report: CKezReport and the records it hands out.
+// Public: the call-quality report, CKezReport and the records it hands out.
 #ifndef KEZTRACE2_REPORT_REPORT_H
 #define KEZTRACE2_REPORT_REPORT_H
 

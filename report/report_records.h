@@ -1,5 +1,5 @@
-// The records that cross the module boundary by pointer: the 384-byte gross report and the
-// audio and video quality snapshots. Little-endian, at fixed offsets.
+// Public: the records that cross the module boundary by pointer: the 384-byte gross report and
+// the audio and video quality snapshots. Little-endian, at fixed offsets.
 #ifndef KEZTRACE2_REPORT_REPORT_RECORDS_H
 #define KEZTRACE2_REPORT_REPORT_RECORDS_H
 

@@ -1,4 +1,4 @@
-// The sample kinds of CKezReport::WriteGrossReport.
+// Public: the sample kinds of CKezReport::WriteGrossReport.
 #ifndef KEZTRACE2_REPORT_REPORT_SOLO_TYPE_H
 #define KEZTRACE2_REPORT_REPORT_SOLO_TYPE_H
 

@@ -1,5 +1,6 @@
-// A fixed histogram of unsigned 32-bit samples: at most 16 buckets with inclusive upper
-// bounds, the running sum of the counted samples, and byte-packed bucket shares.
+// Public (a member of CKezReport): a fixed histogram of unsigned 32-bit samples: at most 16
+// buckets with inclusive upper bounds, the running sum of the counted samples, and byte-packed
+// bucket shares.
 #ifndef KEZTRACE2_REPORT_SAMPLE_HISTOGRAM_H
 #define KEZTRACE2_REPORT_SAMPLE_HISTOGRAM_H
 

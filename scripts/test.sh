@@ -53,12 +53,12 @@ done
 
 for preset in linux win32; do
     step "exports ${preset}" bash tests/exports/check_exports.sh "${preset}"
-    step "consumer ${preset}" bash tests/consumer/run.sh "${preset}"
 done
 for preset in linux win32 win32-msvc; do
     step "version ${preset}" bash tests/exports/check_version.sh "${preset}"
     step "debug symbols ${preset}" bash tests/exports/check_debug_symbols.sh "${preset}"
-    step "host kit consumer ${preset}" bash tests/host/consumer/run.sh "${preset}"
+    # The outside consumer: the library alone, the static host kit and the kit's sources.
+    step "consumer ${preset}" bash tests/consumer/run.sh "${preset}"
 done
 step "packages" bash tests/consumer/check_packages.sh
 

@@ -1,4 +1,5 @@
-// The trace log: leveled, filtered wide-character trace lines handed to a host listener.
+// Public: the trace log, leveled and filtered wide-character trace lines handed to a host
+// listener.
 #ifndef KEZTRACE2_TRACE_TRACE_LOG_H
 #define KEZTRACE2_TRACE_TRACE_LOG_H
 

@@ -1,5 +1,6 @@
-// A log file written through the system's own calls rather than a stdio buffer, so that the
-// writer knows exactly how many bytes reached the file and can cut a torn line off again.
+// Internal to the host kit: a log file written through the system's own calls rather than a
+// stdio buffer, so that the writer knows exactly how many bytes reached the file and can cut a
+// torn line off again.
 #ifndef KEZTRACE2_HOST_PLATFORM_APPEND_FILE_H
 #define KEZTRACE2_HOST_PLATFORM_APPEND_FILE_H
 

@@ -1,4 +1,4 @@
-// The system's channel to an attached debugger (Windows only).
+// Internal to the host kit: the system's channel to an attached debugger (Windows only).
 #ifndef KEZTRACE2_HOST_PLATFORM_DEBUG_OUTPUT_H
 #define KEZTRACE2_HOST_PLATFORM_DEBUG_OUTPUT_H
 

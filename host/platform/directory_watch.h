@@ -1,5 +1,5 @@
-// Change notification for one directory, one implementation per system. Used by the
-// configuration watcher of the host kit; not part of the library.
+// Internal to the host kit: change notification for one directory, one implementation per
+// system. Used by the configuration watcher of the host kit; not part of the library.
 #ifndef KEZTRACE2_HOST_PLATFORM_DIRECTORY_WATCH_H
 #define KEZTRACE2_HOST_PLATFORM_DIRECTORY_WATCH_H
 

@@ -1,4 +1,4 @@
-// Where the running program lives, one implementation per system.
+// Internal to the host kit: where the running program lives, one implementation per system.
 #ifndef KEZTRACE2_HOST_PLATFORM_EXECUTABLE_DIRECTORY_H
 #define KEZTRACE2_HOST_PLATFORM_EXECUTABLE_DIRECTORY_H
 

@@ -1,4 +1,5 @@
-// The few operating-system services the listeners need, one file per system.
+// Internal to the host kit: the few operating-system services the listeners need, one file per
+// system.
 #ifndef KEZTRACE2_HOST_PLATFORM_HOST_PLATFORM_H
 #define KEZTRACE2_HOST_PLATFORM_HOST_PLATFORM_H
 

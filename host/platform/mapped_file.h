@@ -1,4 +1,4 @@
-// A file mapped into memory, shared with the file itself: what is stored in the mapping
+// Internal to the host kit: a file mapped into memory, shared with the file itself: what is stored in the mapping
 // reaches the file through the operating system's page cache even when the process dies
 // right afterwards, however it dies. The file is held exclusively while it is mapped (a lock
 // on Linux, the sharing mode on Windows), and the system lets go of it with the process.

@@ -1,4 +1,5 @@
-// The local system log's socket (Unix only): datagrams to a Unix-domain socket.
+// Internal to the host kit: the local system log's socket (Unix only): datagrams to a
+// Unix-domain socket.
 #ifndef KEZTRACE2_HOST_PLATFORM_SYSLOG_SOCKET_H
 #define KEZTRACE2_HOST_PLATFORM_SYSLOG_SOCKET_H
 

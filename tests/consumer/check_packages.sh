@@ -5,7 +5,7 @@
 #    its ABI), import library, headers, host kit sources and debug symbols; the tools as .exe;
 #  - the Linux tarball holds the library with its versioned soname, headers and tools;
 #  - the .deb packages, unpacked with dpkg -x into a scratch root, split as documented, and
-#    the outside consumers build and run against that root;
+#    the outside consumer builds and runs against that root, with and without the host kit;
 #  - the shipped Linux library reads its test-parameter files from the documented default.
 # Usage: check_packages.sh
 set -euo pipefail
@@ -81,7 +81,6 @@ strings "${so}" | grep -qxF /var/tmp/LogOutPut/EncParam.txt ||
     fail "the packaged library does not read /var/tmp/LogOutPut/EncParam.txt"
 ! strings "${so}" | grep -qF "${root}" || fail "the packaged library names the build tree"
 
-bash "${root}/tests/consumer/run.sh" linux --prefix "${work}/root/usr"
-bash "${root}/tests/host/consumer/run.sh" linux --prefix "${work}/root/usr"
+bash "${here}/run.sh" linux --prefix "${work}/root/usr"
 LD_LIBRARY_PATH="${work}/root/usr/lib" "${work}/root/usr/bin/kez-report" --version
-echo "the outside consumers build and run against the unpacked .deb packages"
+echo "the outside consumer builds and runs against the unpacked .deb packages, with and without the host kit"

@@ -1,47 +1,113 @@
 #!/usr/bin/env bash
-# Builds this directory against an installed package as an outside project would
-# (find_package, and pkg-config, with -static for mingw-w64) and runs the results. Without
-# --prefix it installs the preset's build into a staging prefix first.
-# Usage: run.sh linux|win32 [--prefix DIR]
+# Builds the consumer in this folder against an installed package as an outside host would,
+# once for each way of linking it, and runs each result:
+#   library       the library alone, with find_package and with pkg-config (KezTrace2)
+#   host          the static host kit, with find_package and with pkg-config (KezTrace2Host)
+#   host_sources  the kit's sources compiled by the consumer (on Linux with clang, whose
+#                 default standard is older than the kit's C++17)
+# Also checks that find_package names what is missing when a component is not there.
+# win32-msvc: the package has the kit's sources only, and there is no standard library for
+# that ABI here, so the sources' target is configured, not built.
+# Without --prefix it installs the preset's build into a staging prefix first.
+# Usage: run.sh linux|win32|win32-msvc [--prefix DIR]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "${here}/../.." && pwd)
-preset=$1
+preset=${1:-}
+case "${preset}" in
+linux | win32 | win32-msvc) ;;
+*) echo "usage: $0 linux|win32|win32-msvc [--prefix DIR]" >&2; exit 2 ;;
+esac
 build="${root}/build/${preset}"
 if [ "${2:-}" = --prefix ]; then
     stage=$(cd "$3" && pwd)
-    out=$(mktemp -d)
-    trap 'rm -rf "${out}"' EXIT
+    work=$(mktemp -d)
+    trap 'rm -rf "${work}"' EXIT
 else
     stage="${build}/consumer-stage"
-    out="${build}/consumer-build"
-    rm -rf "${stage}" "${out}"
+    work="${build}/consumer-build"
+    rm -rf "${stage}" "${work}"
     cmake --install "${build}" --prefix "${stage}" >/dev/null
 fi
+mkdir -p "${work}"
 lib="${stage}/lib"
 # Only the package's own .pc files are seen.
 pc() { PKG_CONFIG_LIBDIR="${lib}/pkgconfig" pkg-config "$@"; }
 
-args=(-G Ninja -S "${here}" -B "${out}" -DCMAKE_PREFIX_PATH="${stage}" -DCMAKE_BUILD_TYPE=Release)
-[ "${preset}" = win32 ] && args+=(-DCMAKE_TOOLCHAIN_FILE="${root}/cmake/mingw-i686.cmake")
-cmake "${args[@]}" >/dev/null
-cmake --build "${out}" >/dev/null
+# configure LINKS [cmake args...]: configures a build of this folder into ${work}/LINKS.
+configure() {
+    local links=$1; shift
+    cmake -G Ninja -S "${here}" -B "${work}/${links}" -DCMAKE_PREFIX_PATH="${stage}" -DCMAKE_BUILD_TYPE=Release \
+        -DKEZ_CONSUMER_LINKS="${links}" "$@"
+}
+
+# expect_not_found COMPONENT TEXT [cmake args...]: configuring fails and says TEXT.
+expect_not_found() {
+    local links=$1 text=$2 log; shift 2
+    if log=$(configure "${links}" "$@" 2>&1); then
+        echo "FAILED: find_package(KezTrace2 COMPONENTS ${links}) succeeded"; exit 1
+    fi
+    grep -qF "${text}" <<< "$(tr -s ' \n' ' ' <<< "${log}")" || {
+        echo "FAILED: no \"${text}\" in:"; echo "${log}"; exit 1; }
+    echo "find_package(KezTrace2 COMPONENTS ${links}) fails and says: ${text}"
+}
+
+# run DIR PROGRAM: runs the program in its folder, where it writes its trace file. The package
+# is found only through the staging prefix: nothing of the build tree leaks in. On Windows the
+# DLL must sit beside the executable; the runtime is linked in (-static).
+run() {
+    if [ "${preset}" = win32 ]; then
+        cp "${stage}/bin/KezTrace2.dll" "$1/"
+        (cd "$1" && WINEDEBUG=-all wine "$2.exe")
+    else
+        (cd "$1" && LD_LIBRARY_PATH="${lib}" "./$2")
+    fi
+}
+
+# build_and_run LINKS [cmake args...]
+build_and_run() {
+    local links=$1; shift
+    configure "${links}" "$@" >/dev/null
+    cmake --build "${work}/${links}" >/dev/null
+    run "${work}/${links}" consumer
+}
+
+# with_pkg_config LINKS [pkg-config args...]: compiles main.cpp with what pkg-config gives
+# into ${work}/LINKS and runs it.
+with_pkg_config() {
+    local links=$1 cxx=(g++ -std=c++17) given flags; shift
+    [ "${preset}" = win32 ] && cxx=(i686-w64-mingw32-g++-posix -std=c++17 -static)
+    [ "${links}" = library ] || cxx+=(-DKEZ_CONSUMER_HOST_KIT)
+    given=$(pc --cflags --libs "$@")
+    read -ra flags <<< "${given}"
+    mkdir -p "${work}/${links}"
+    "${cxx[@]}" "${here}/main.cpp" -o "${work}/${links}/consumer-pc$([ "${preset}" = win32 ] && echo .exe)" "${flags[@]}"
+    run "${work}/${links}" consumer-pc
+}
 
 case "${preset}" in
 linux)
-    # The package is found only through the staging prefix: nothing of the build tree leaks in.
-    LD_LIBRARY_PATH="${lib}" "${out}/consumer"
-    # shellcheck disable=SC2046
-    g++ -std=c++17 "${here}/main.cpp" -o "${out}/consumer-pc" $(pc --cflags --libs KezTrace2)
-    LD_LIBRARY_PATH="${lib}" "${out}/consumer-pc"
+    expect_not_found no_such_part 'KezTrace2 has no component "no_such_part"'
+    build_and_run library
+    build_and_run host -DCMAKE_CXX_COMPILER=g++
+    build_and_run host_sources -DCMAKE_CXX_COMPILER=clang++
+    with_pkg_config library KezTrace2
+    with_pkg_config host KezTrace2Host
     ;;
 win32)
-    # The DLL must sit beside the executable; the runtime is linked in (-static).
-    cp "${stage}/bin/KezTrace2.dll" "${out}/"
-    # shellcheck disable=SC2046
-    i686-w64-mingw32-g++-posix -std=c++17 -static "${here}/main.cpp" -o "${out}/consumer-pc.exe" \
-        $(pc --cflags --libs KezTrace2)
-    (cd "${out}" && WINEDEBUG=-all wine consumer.exe && WINEDEBUG=-all wine consumer-pc.exe)
+    mingw=(-DCMAKE_TOOLCHAIN_FILE="${root}/cmake/mingw-i686.cmake")
+    for links in library host host_sources; do
+        build_and_run "${links}" "${mingw[@]}"
+    done
+    with_pkg_config library KezTrace2
+    with_pkg_config host --static KezTrace2Host
     ;;
-*) echo "usage: $0 linux|win32 [--prefix DIR]" >&2; exit 2 ;;
+win32-msvc)
+    msvc=(-DCMAKE_TOOLCHAIN_FILE="${root}/cmake/clang-msvc-i686.cmake")
+    expect_not_found host 'Use the component "host_sources" and link KezTrace2::host_sources' "${msvc[@]}"
+    configure host_sources "${msvc[@]}" >/dev/null
+    grep -q 'console_listener.cpp' "${work}/host_sources/build.ninja" ||
+        { echo "FAILED: KezTrace2::host_sources brings no sources"; exit 1; }
+    echo "find_package(KezTrace2 COMPONENTS host_sources) works with the Microsoft ABI package"
+    ;;
 esac
