@@ -1,8 +1,8 @@
-// Internal to the host kit: a file mapped into memory, shared with the file itself: what is stored in the mapping
-// reaches the file through the operating system's page cache even when the process dies
-// right afterwards, however it dies. The file is held exclusively while it is mapped (a lock
-// on Linux, the sharing mode on Windows), and the system lets go of it with the process.
-// One file per system beside this header.
+// Internal to the host kit: a file mapped into memory, shared with the file itself. What is
+// stored in the mapping reaches the file through the operating system's page cache even when
+// the process dies right afterwards, however it dies. The file is held exclusively while it is
+// mapped (a lock on Linux, the sharing mode on Windows), and the system lets go of it with the
+// process. One file per system beside this header.
 #ifndef KEZTRACE2_HOST_PLATFORM_MAPPED_FILE_H
 #define KEZTRACE2_HOST_PLATFORM_MAPPED_FILE_H
 
