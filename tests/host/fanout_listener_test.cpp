@@ -8,7 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "host_kit_test_support.h"
+#include "cfg_file.h"
+#include "recording_listener.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using kez::host::FanoutListener;
 
 TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
     FanoutListener fanout;
-    CaptureListener file, console, everything;
+    RecordingListener file, console, everything;
     fanout.AddSink(&file, KEZ_LEVEL_DEBUG);
     fanout.AddSink(&console, KEZ_LEVEL_WARNING);
     fanout.AddSink(&everything, 0xFFFFFFFFu);
@@ -25,11 +26,11 @@ TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
     for (unsigned int level = 0; level <= 6; ++level) {
         fanout.OnLog(level, (L"[M] level " + std::to_wstring(level)).c_str());
     }
-    auto levels = [](CaptureListener& sink) {
+    auto levels = [](RecordingListener& sink) {
         std::vector<unsigned int> seen;
         for (auto& line : sink.Take()) {
-            EXPECT_EQ(line.second, L"[M] level " + std::to_wstring(line.first));
-            seen.push_back(line.first);
+            EXPECT_EQ(line.line, L"[M] level " + std::to_wstring(line.uLevel));
+            seen.push_back(line.uLevel);
         }
         return seen;
     };
@@ -84,7 +85,7 @@ std::atomic<int> GuardedSink::s_nLateCalls{0};
 TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter) {
     WriteTraceConfig("[Log]\ntracelevel=5\n");
     FanoutListener fanout;
-    CaptureListener steady;  // stays throughout: lines keep flowing while the others churn
+    RecordingListener steady;  // stays throughout: lines keep flowing while the others churn
     fanout.AddSink(&steady, KEZ_LEVEL_ERROR);
     Log_AddListener(&fanout);
 
@@ -157,7 +158,7 @@ TEST(FanoutListener, SinkMayLogFromInsideItsCall) {
     WriteTraceConfig("[Log]\ntracelevel=2\n");
     FanoutListener fanout;
     EchoSink echo;
-    CaptureListener capture;
+    RecordingListener capture;
     fanout.AddSink(&echo, KEZ_LEVEL_INFO);
     fanout.AddSink(&capture, KEZ_LEVEL_INFO);
     Log_AddListener(&fanout);
