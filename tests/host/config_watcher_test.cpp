@@ -14,7 +14,8 @@
 #include <unistd.h>
 #endif
 
-#include "host_kit_test_support.h"
+#include "cfg_file.h"
+#include "recording_listener.h"
 #include "host/platform/directory_watch.h"
 
 namespace {
@@ -58,7 +59,7 @@ protected:
         }
         std::vector<unsigned int> levels;
         for (auto& line : m_oCapture.Take()) {
-            levels.push_back(line.first);
+            levels.push_back(line.uLevel);
         }
         return levels;
     }
@@ -66,7 +67,7 @@ protected:
     // Long enough for a second reload of the same save to have shown up.
     void Quiet() const { std::this_thread::sleep_for(5 * (Options().settle + Options().pollInterval / 4)); }
 
-    CaptureListener m_oCapture;
+    RecordingListener m_oCapture;
 };
 
 TEST_P(ConfigWatcherTest, EditingTheFileRaisesAndLowersTheThreshold) {

@@ -8,15 +8,16 @@
 #include <thread>
 #include <vector>
 
-#include "host_kit_test_support.h"
+#include "cfg_file.h"
+#include "recording_listener.h"
 
 namespace {
 
 using kez::host::FanoutListener;
 
-TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
+TEST(FanoutListener, EachListenerGetsTheLevelsUpToItsOwnMaximum) {
     FanoutListener fanout;
-    CaptureListener file, console, everything;
+    RecordingListener file, console, everything;
     fanout.AddListener(&file, KEZ_LEVEL_DEBUG);
     fanout.AddListener(&console, KEZ_LEVEL_WARNING);
     fanout.AddListener(&everything, 0xFFFFFFFFu);
@@ -25,11 +26,11 @@ TEST(FanoutListener, EachSinkGetsTheLevelsUpToItsOwnMaximum) {
     for (unsigned int level = 0; level <= 6; ++level) {
         fanout.OnLog(level, (L"[M] level " + std::to_wstring(level)).c_str());
     }
-    auto levels = [](CaptureListener& listener) {
+    auto levels = [](RecordingListener& listener) {
         std::vector<unsigned int> seen;
         for (auto& line : listener.Take()) {
-            EXPECT_EQ(line.second, L"[M] level " + std::to_wstring(line.first));
-            seen.push_back(line.first);
+            EXPECT_EQ(line.line, L"[M] level " + std::to_wstring(line.uLevel));
+            seen.push_back(line.uLevel);
         }
         return seen;
     };
@@ -84,7 +85,7 @@ std::atomic<int> GuardedListener::s_nLateCalls{0};
 TEST(FanoutListener, RemovalReturnsOnlyWhenNoCallIsInProgressAndNoneStartsAfter) {
     WriteTraceConfig("[Log]\ntracelevel=5\n");
     FanoutListener fanout;
-    CaptureListener steady;  // stays throughout: lines keep flowing while the others churn
+    RecordingListener steady;  // stays throughout: lines keep flowing while the others churn
     fanout.AddListener(&steady, KEZ_LEVEL_ERROR);
     Log_AddListener(&fanout);
 
@@ -153,11 +154,11 @@ public:
     }
 };
 
-TEST(FanoutListener, SinkMayLogFromInsideItsCall) {
+TEST(FanoutListener, ListenerMayLogFromInsideItsCall) {
     WriteTraceConfig("[Log]\ntracelevel=2\n");
     FanoutListener fanout;
     EchoListener echo;
-    CaptureListener capture;
+    RecordingListener capture;
     fanout.AddListener(&echo, KEZ_LEVEL_INFO);
     fanout.AddListener(&capture, KEZ_LEVEL_INFO);
     Log_AddListener(&fanout);

@@ -1,8 +1,8 @@
 // The listeners registered with the real library, fed through __LogFunc from many threads.
 #include <gtest/gtest.h>
 
-#include <fstream>
 
+#include "cfg_file.h"
 #include "host/file_listener.h"
 #include "listener_test_support.h"
 #include "trace/trace_log.h"
@@ -11,7 +11,7 @@ namespace {
 
 TEST(ThroughLibrary, FileListenerReceivesEveryLineFromManyThreads) {
     // Beside the executable, which is also the working directory of the test.
-    std::ofstream("KezTraceCfg.ini") << "[Log]\ntracelevel=3\n";
+    WriteTraceConfig("[Log]\ntracelevel=3\n");
     const std::filesystem::path path = FreshPath("through-library.log");
     kez::host::FileListenerOptions options;
     options.maxBytes = 32 * 1024;
@@ -42,7 +42,7 @@ TEST(ThroughLibrary, FileListenerReceivesEveryLineFromManyThreads) {
     }
     EXPECT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
     ExpectWriterLines(lines, kThreads, kLines, true);
-    std::remove("KezTraceCfg.ini");
+    RemoveTraceConfig();
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host_kit_test_support.h"
+#include "cfg_file.h"
+#include "recording_listener.h"
 #include "trace_macros_cases.h"
 
 namespace {
@@ -18,7 +19,7 @@ protected:
         Log_DelListener(&m_oCapture);
         RemoveTraceConfig();
     }
-    CaptureListener m_oCapture;
+    RecordingListener m_oCapture;
 };
 
 int Counted(int& evaluations) {
@@ -37,10 +38,10 @@ TEST_F(TraceMacros, WithoutACapEveryStatementIsKept) {
     auto lines = m_oCapture.Take();
     // The outer scope's lines are at 5 + 2, above the run-time threshold of 5.
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0], std::make_pair(2u, std::wstring(L"[All] ++++++++++ Entering [Inner] ++++++++++")));
-    EXPECT_EQ(lines[1], std::make_pair(5u, std::wstring(L"[All] verbose 1")));
-    EXPECT_EQ(lines[2], std::make_pair(0u, std::wstring(L"[All] plain")));
-    EXPECT_EQ(lines[3], std::make_pair(2u, std::wstring(L"[All] ---------- Exiting  [Inner] ----------")));
+    EXPECT_EQ(lines[0], (LoggedLine{2u, L"[All] ++++++++++ Entering [Inner] ++++++++++"}));
+    EXPECT_EQ(lines[1], (LoggedLine{5u, L"[All] verbose 1"}));
+    EXPECT_EQ(lines[2], (LoggedLine{0u, L"[All] plain"}));
+    EXPECT_EQ(lines[3], (LoggedLine{2u, L"[All] ---------- Exiting  [Inner] ----------"}));
 }
 
 TEST_F(TraceMacros, AboveTheCapNothingIsEvaluatedOrCalled) {

@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cfg_file.h"
+#include "recording_listener.h"
 #include "report/dump_suffix.h"
 #include "report/report.h"
 #include "report_test_util.h"
@@ -20,44 +21,20 @@ namespace {
 using report_test::CloneBytes;
 using report_test::DiffBytes;
 
-class CollectingListener : public IKezLogCallback {
-public:
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::string line;
-        for (const wchar_t* p = pszLine; *p; ++p) line += (unsigned long)*p < 128 ? (char)*p : '?';
-        m_lines.push_back(line);
-        m_levels.push_back(uLevel);
-    }
-    std::vector<std::string> Take() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<std::string> out;
-        out.swap(m_lines);
-        m_levels.clear();
-        return out;
-    }
-    std::vector<unsigned int> Levels() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_levels;
-    }
+RecordingListener g_listener;
 
-private:
-    std::mutex m_mutex;
-    std::vector<std::string> m_lines;
-    std::vector<unsigned int> m_levels;
-};
-
-CollectingListener g_listener;
-
-// Writes the configuration beside the executable (the test's working directory) and
-// registers the listener, which rereads it.
+// Writes the configuration and registers the listener, which rereads it.
 void Configure(int traceLevel) {
-    std::ofstream ini("KezTraceCfg.ini", std::ios::trunc);
-    ini << "[Log]\r\ntracelevel=" << traceLevel << "\r\n";
-    ini.close();
+    WriteTraceConfig("[Log]\r\ntracelevel=" + std::to_string(traceLevel) + "\r\n");
     Log_DelListener(&g_listener);
     Log_AddListener(&g_listener);
-    g_listener.Take();
+    g_listener.Clear();
+}
+
+std::vector<std::string> AsciiTexts(const std::vector<LoggedLine>& lines) {
+    std::vector<std::string> texts;
+    for (const LoggedLine& l : lines) texts.push_back(AsciiText(l.line));
+    return texts;
 }
 
 std::string Unescape(const std::string& quoted) {
@@ -98,27 +75,29 @@ protected:
     void SetUp() override { Configure(2); }
     void TearDown() override { Log_DelListener(&g_listener); }
 
-    std::vector<std::string> Dump(CKezReport& r) {
+    std::vector<LoggedLine> DumpLines(CKezReport& r) {
         EXPECT_EQ(r.OutputMember(), 2);
         return g_listener.Take();
     }
+    std::vector<std::string> Dump(CKezReport& r) { return AsciiTexts(DumpLines(r)); }
 };
 
 TEST_F(ReportDumpTest, FreshObjectMatchesFixtureExactly) {
     CKezReport r;
-    std::vector<std::string> lines = Dump(r);
+    std::vector<LoggedLine> logged = DumpLines(r);
+    std::vector<std::string> lines = AsciiTexts(logged);
     std::vector<std::string> expected = FreshDumpFixture(r.m_oNeedTempData.ulC_StartTime);
     ASSERT_EQ(expected.size(), 203u);
     ASSERT_EQ(lines.size(), 203u);
     for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
-    for (unsigned int level : g_listener.Levels()) EXPECT_EQ(level, 2u);
+    for (const LoggedLine& l : logged) EXPECT_EQ(l.uLevel, 2u);
 }
 
 TEST_F(ReportDumpTest, RepeatedDumpIsIdenticalAndChangesNothing) {
     CKezReport r;
     for (int kind = 0; kind <= 64; ++kind) r.WriteGrossReport((_ReportSoloType)kind, (KEZULONG)kind * 1237 + 5);
     r.GetGrossReport(nullptr);
-    g_listener.Take();
+    g_listener.Clear();
     CKezReport before;
     CloneBytes(before, r);
     std::vector<std::string> first = Dump(r);
@@ -132,7 +111,7 @@ TEST_F(ReportDumpTest, GetGrossReportDumpsEvenWithoutDestination) {
     CKezReport r;
     r.WriteGrossReport(RST_VideoPacketsRecv, 9);
     EXPECT_EQ(r.GetGrossReport(nullptr), 1);
-    std::vector<std::string> lines = g_listener.Take();
+    std::vector<std::string> lines = AsciiTexts(g_listener.Take());
     ASSERT_EQ(lines.size(), 203u);
     EXPECT_EQ(lines[64], std::string(kPrefix) + "m_oGrossReportStruct.ulVideoPacketsRecv           = 9 ");
 }

@@ -11,10 +11,8 @@
 #include "recording_listener.h"
 #include "trace/trace_log.h"
 
-inline const char kCfgName[] = "KezTraceCfg.ini";
-
 // Writes section "Log" with the given lines; the next Log_AddListener reads it.
-inline void WriteTraceCfg(const std::string& lines) { WriteTextFile(kCfgName, "[Log]\n" + lines); }
+inline void WriteTraceCfg(const std::string& lines) { WriteTraceConfig("[Log]\n" + lines); }
 
 class TraceLogTest : public ::testing::Test {
 protected:
@@ -25,7 +23,7 @@ protected:
     }
     void TearDown() override {
         Log_DelListener(&m_listener);
-        RemoveFile(kCfgName);
+        RemoveTraceConfig();
         Log_AddListener(nullptr);
     }
 

@@ -1,6 +1,6 @@
 // Writes configuration files beside the test program (its working directory).
-#ifndef KEZTRACE2_TESTS_TRACE_CFG_FILE_H
-#define KEZTRACE2_TESTS_TRACE_CFG_FILE_H
+#ifndef KEZTRACE2_TESTS_SUPPORT_CFG_FILE_H
+#define KEZTRACE2_TESTS_SUPPORT_CFG_FILE_H
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+inline const char kCfgName[] = "KezTraceCfg.ini";
 
 // Each write gets a modification time of its own: the Windows profile functions keep a
 // parsed file until its time changes, and two writes within one tick of the file system's
@@ -25,5 +27,10 @@ inline void WriteTextFile(const std::string& name, const std::string& text) {
 }
 
 inline void RemoveFile(const std::string& name) { std::remove(name.c_str()); }
+
+// Replaces "KezTraceCfg.ini" beside the program with exactly these bytes; the library
+// reads it at the next Log_AddListener.
+inline void WriteTraceConfig(const std::string& content) { WriteTextFile(kCfgName, content); }
+inline void RemoveTraceConfig() { RemoveFile(kCfgName); }
 
 #endif

@@ -1,6 +1,6 @@
 // Helpers for the listener tests: reading lines back and taking them apart.
-#ifndef KEZTRACE2_TESTS_HOST_LISTENER_TEST_SUPPORT_H
-#define KEZTRACE2_TESTS_HOST_LISTENER_TEST_SUPPORT_H
+#ifndef KEZTRACE2_TESTS_SUPPORT_LISTENER_TEST_SUPPORT_H
+#define KEZTRACE2_TESTS_SUPPORT_LISTENER_TEST_SUPPORT_H
 
 #include <cstdint>
 #include <filesystem>
