@@ -1,4 +1,4 @@
-// Internal to the host kit: the layout of AsyncFileSink's queue, a ring of 64-byte cells in the
+// Internal to the host kit: the layout of AsyncFileListener's queue, a ring of 64-byte cells in the
 // process's memory or in a mapped "<log>.queue" file, where what a logging thread stored
 // survives the process.
 //

@@ -1,6 +1,6 @@
 // OnLog on the logging thread, 1 to 8 threads, with a line of typical length:
 //   Blocking_*: FileListener, which formats and writes under its lock on the caller's thread
-//   Queued_*:   AsyncFileSink with its default, crash-safe queue in a mapped file, which copies
+//   Queued_*:   AsyncFileListener with its default, crash-safe queue in a mapped file, which copies
 //               the line into it; Wait blocks at a full queue (so at length it runs at the
 //               writer's pace), Drop never blocks
 //   *InMemory_*: the same with crashSafe off, the queue in the process's memory
@@ -16,7 +16,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "host/async_file_sink.h"
+#include "host/async_file_listener.h"
 #include "host/file_listener.h"
 #include "log_files.h"
 
@@ -27,7 +27,7 @@ using namespace kez::host;
 const wchar_t kLine[] = L"[Media] video frame 48213 sent: 1187 bytes, rtt 42 ms, loss 0.4%, jitter 7 ms";
 
 std::unique_ptr<FileListener> g_pBlocking;
-std::unique_ptr<AsyncFileSink> g_pQueued;
+std::unique_ptr<AsyncFileListener> g_pQueued;
 
 FileListenerOptions FileOptions(bool flush) {
     FileListenerOptions options;
@@ -50,12 +50,12 @@ constexpr int kBurst = 1024;
 
 template <bool kFlush, QueueFullPolicy kPolicy, size_t kQueue = 8192, bool kCrashSafe = true>
 void SetUpQueued(const benchmark::State&) {
-    AsyncFileSinkOptions options;
+    AsyncFileListenerOptions options;
     options.crashSafe = kCrashSafe;
     options.file = FileOptions(kFlush);
     options.whenFull = kPolicy;
     options.queueLines = kQueue;
-    g_pQueued = std::move(AsyncFileSink::Open(FreshLogFile("queued.log"), options).sink);
+    g_pQueued = std::move(AsyncFileListener::Open(FreshLogFile("queued.log"), options).listener);
 }
 void TearDownQueued(const benchmark::State&) {
     g_pQueued.reset();  // drains the queue, outside the timed part

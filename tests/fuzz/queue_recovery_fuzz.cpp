@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "fuzz_input.h"
-#include "host/async_file_sink.h"
+#include "host/async_file_listener.h"
 #include "host/log_queue.h"
 #include "host/platform/mapped_file.h"
 

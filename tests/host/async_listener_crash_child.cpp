@@ -1,10 +1,10 @@
-// The process the crash test kills: several threads log through an AsyncFileSink opened with
+// The process the crash test kills: several threads log through an AsyncFileListener opened with
 // default options, and when `dieAfter` lines have been accepted in all, the thread that
 // logged the last of them ends the process the way asked for, while the others go on.
 // After each line's OnLog returns, its thread notes the line in "<log>.progress", a mapped
 // file that outlives the process like the queue does, so the test knows which lines must be
 // in the log.
-//   async_sink_crash_child <log> <way> <threads> <lines per thread> <dieAfter> <maxBytes>
+//   async_listener_crash_child <log> <way> <threads> <lines per thread> <dieAfter> <maxBytes>
 #include <atomic>
 #include <csignal>
 #include <cstdint>
@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "host/async_file_sink.h"
+#include "host/async_file_listener.h"
 #include "host/platform/mapped_file.h"
 #include "listener_test_support.h"
 
@@ -95,15 +95,15 @@ int main(int argc, char** argv) {
     }
     auto* logged = reinterpret_cast<uint32_t*>(progress->Data());
 
-    kez::host::AsyncFileSinkOptions options;
+    kez::host::AsyncFileListenerOptions options;
     options.file.maxBytes = std::strtoull(argv[6], nullptr, 10);
     options.file.keptFiles = 1000;
-    auto opened = kez::host::AsyncFileSink::Open(log, options);
-    if (!opened || !opened.sink->CrashSafe()) {
+    auto opened = kez::host::AsyncFileListener::Open(log, options);
+    if (!opened || !opened.listener->CrashSafe()) {
         std::fprintf(stderr, "%s\n", opened.error.c_str());
         return 2;
     }
-    kez::host::AsyncFileSink& sink = *opened.sink;
+    kez::host::AsyncFileListener& sink = *opened.listener;
     RunWriters(threads, lines, [&](const wchar_t* line) {
         int t = 0, n = 0;
         std::swscanf(line, L"[Load] t=%d n=%d", &t, &n);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/async_file_sink.h"
+#include "host/async_file_listener.h"
 #include "listener_test_support.h"
 
 #if defined(_WIN32)
@@ -30,7 +30,7 @@ __declspec(dllimport) int __stdcall CloseHandle(void* handle);
 namespace {
 
 namespace fs = std::filesystem;
-using kez::host::AsyncFileSink;
+using kez::host::AsyncFileListener;
 
 constexpr int kThreads = 4;
 constexpr int kLines = 1500;
@@ -121,9 +121,9 @@ std::vector<std::string> AllLines(const fs::path& path) {
     return lines;
 }
 
-class AsyncFileSinkCrash : public ::testing::TestWithParam<Death> {};
+class AsyncFileListenerCrash : public ::testing::TestWithParam<Death> {};
 
-TEST_P(AsyncFileSinkCrash, EveryReturnedLineIsInTheLogOnce) {
+TEST_P(AsyncFileListenerCrash, EveryReturnedLineIsInTheLogOnce) {
     const Death& death = GetParam();
     std::random_device seeds;
     const unsigned int seed = seeds();
@@ -166,12 +166,12 @@ TEST_P(AsyncFileSinkCrash, EveryReturnedLineIsInTheLogOnce) {
         fileOptions.keptFiles = 1000;
         uint64_t recovered = 0;
         if (byOpen) {
-            kez::host::AsyncFileSinkOptions options;
+            kez::host::AsyncFileListenerOptions options;
             options.file = fileOptions;
-            auto reopened = AsyncFileSink::Open(log, options);
+            auto reopened = AsyncFileListener::Open(log, options);
             ASSERT_TRUE(reopened) << reopened.error;
-            recovered = reopened.sink->RecoveredLines();
-            reopened.sink->Close();
+            recovered = reopened.listener->RecoveredLines();
+            reopened.listener->Close();
         } else {
             const kez::host::QueueRecovery recovery = kez::host::RecoverQueue(log, fileOptions);
             ASSERT_EQ(recovery.error, "");
@@ -224,7 +224,7 @@ const Death kDeaths[] = {{"abort", 20}, {"kill", 20}, {"segv", 5}, {"terminate",
 const Death kDeaths[] = {{"abort", 20}, {"segv", 20}, {"terminate", 20}, {"throw", 20}, {"exit", 20}, {"kill", 20}};
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Ways, AsyncFileSinkCrash, ::testing::ValuesIn(kDeaths),
+INSTANTIATE_TEST_SUITE_P(Ways, AsyncFileListenerCrash, ::testing::ValuesIn(kDeaths),
                          [](const auto& info) { return std::string(info.param.way); });
 
 }  // namespace

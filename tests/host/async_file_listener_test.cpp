@@ -1,4 +1,4 @@
-#include "host/async_file_sink.h"
+#include "host/async_file_listener.h"
 
 #include <gtest/gtest.h>
 
@@ -6,14 +6,23 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <type_traits>
 
+#include "host/async_file_sink.h"
 #include "host/file_listener.h"
 #include "listener_test_support.h"
 
+// Hosts written against the earlier names still compile.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+static_assert(std::is_same_v<kez::host::AsyncFileSink, kez::host::AsyncFileListener>);
+static_assert(std::is_same_v<kez::host::AsyncFileSinkOptions, kez::host::AsyncFileListenerOptions>);
+#pragma GCC diagnostic pop
+
 namespace {
 
-using kez::host::AsyncFileSink;
-using kez::host::AsyncFileSinkOptions;
+using kez::host::AsyncFileListener;
+using kez::host::AsyncFileListenerOptions;
 using kez::host::QueueFullPolicy;
 namespace fs = std::filesystem;
 
@@ -27,10 +36,10 @@ std::string TestName() {
     return "async-" + name + ".log";
 }
 
-std::unique_ptr<AsyncFileSink> OpenOrFail(const fs::path& path, const AsyncFileSinkOptions& options) {
-    auto opened = AsyncFileSink::Open(path, options);
+std::unique_ptr<AsyncFileListener> OpenOrFail(const fs::path& path, const AsyncFileListenerOptions& options) {
+    auto opened = AsyncFileListener::Open(path, options);
     EXPECT_TRUE(opened) << opened.error;
-    return std::move(opened.sink);
+    return std::move(opened.listener);
 }
 
 // The file's lines and those of its numbered rotations, oldest first.
@@ -50,8 +59,8 @@ std::vector<std::string> AllLines(const fs::path& path, unsigned int kept) {
     return lines;
 }
 
-TEST(AsyncFileSink, OpenFailureIsAResult) {
-    auto opened = AsyncFileSink::Open(fs::current_path() / "no-such-dir" / "trace.log");
+TEST(AsyncFileListener, OpenFailureIsAResult) {
+    auto opened = AsyncFileListener::Open(fs::current_path() / "no-such-dir" / "trace.log");
     EXPECT_FALSE(opened);
     EXPECT_NE(opened.error.find("trace.log"), std::string::npos) << opened.error;
 }
@@ -63,14 +72,14 @@ struct WaitCase {
     bool flushEveryLine;
 };
 
-class AsyncFileSinkWaiting : public ::testing::TestWithParam<WaitCase> {};
+class AsyncFileListenerWaiting : public ::testing::TestWithParam<WaitCase> {};
 
 // Many threads against a small queue: every line arrives, whole, once, in each thread's
 // order, with the logging thread's id, through rotations too.
-TEST_P(AsyncFileSinkWaiting, LosesNothingFromManyThreads) {
+TEST_P(AsyncFileListenerWaiting, LosesNothingFromManyThreads) {
     const WaitCase& c = GetParam();
     const fs::path path = FreshPath(TestName());
-    AsyncFileSinkOptions options;
+    AsyncFileListenerOptions options;
     options.queueLines = c.queueLines;
     options.whenFull = QueueFullPolicy::Wait;
     options.file.maxBytes = c.maxBytes;
@@ -94,16 +103,16 @@ TEST_P(AsyncFileSinkWaiting, LosesNothingFromManyThreads) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, AsyncFileSinkWaiting,
+INSTANTIATE_TEST_SUITE_P(Cases, AsyncFileListenerWaiting,
                          ::testing::Values(WaitCase{"QueueOfOne", 1, 0, true}, WaitCase{"SmallQueue", 16, 0, false},
                                            WaitCase{"Rotating", 64, 64 * 1024, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Dropped lines are counted exactly: what was offered is what was written plus what was
 // dropped, and the notices in the file add up to the drops.
-TEST(AsyncFileSink, DropPolicyCountsEveryDroppedLineInTheFile) {
+TEST(AsyncFileListener, DropPolicyCountsEveryDroppedLineInTheFile) {
     const fs::path path = FreshPath(TestName());
-    AsyncFileSinkOptions options;
+    AsyncFileListenerOptions options;
     options.queueLines = 2;
     options.whenFull = QueueFullPolicy::Drop;
     options.file.maxBytes = 0;
@@ -151,11 +160,11 @@ TEST(AsyncFileSink, DropPolicyCountsEveryDroppedLineInTheFile) {
 
 // Close (or the destructor) returns only when every accepted line is in the file, however
 // far behind the writer was; later lines are counted as dropped, not written.
-TEST(AsyncFileSink, ShutdownWritesEveryAcceptedLine) {
+TEST(AsyncFileListener, ShutdownWritesEveryAcceptedLine) {
     for (bool byDestructor : {false, true}) {
         SCOPED_TRACE(byDestructor ? "destructor" : "Close");
         const fs::path path = FreshPath(TestName() + (byDestructor ? ".d" : ".c"));
-        AsyncFileSinkOptions options;
+        AsyncFileListenerOptions options;
         options.queueLines = 50000;
         options.file.flushEveryLine = false;
         auto sink = OpenOrFail(path, options);
@@ -177,9 +186,9 @@ TEST(AsyncFileSink, ShutdownWritesEveryAcceptedLine) {
     }
 }
 
-TEST(AsyncFileSink, FlushReturnsWithTheLinesInTheFile) {
+TEST(AsyncFileListener, FlushReturnsWithTheLinesInTheFile) {
     const fs::path path = FreshPath(TestName());
-    AsyncFileSinkOptions options;
+    AsyncFileListenerOptions options;
     options.file.flushEveryLine = false;
     auto sink = OpenOrFail(path, options);
     ASSERT_NE(sink, nullptr);
@@ -197,12 +206,12 @@ TEST(AsyncFileSink, FlushReturnsWithTheLinesInTheFile) {
 // The queue file is there while the sink is open, crash-safe by default, and goes at Close;
 // in memory there is none. A queue file that cannot be made leaves a working sink that says
 // it is not crash-safe, and why.
-TEST(AsyncFileSink, QueueFileLivesWhileTheSinkIsOpen) {
+TEST(AsyncFileListener, QueueFileLivesWhileTheSinkIsOpen) {
     const fs::path path = FreshPath(TestName());
     const fs::path queue = kez::host::QueuePath(path);
     for (bool crashSafe : {true, false}) {
         SCOPED_TRACE(crashSafe ? "crash-safe" : "in memory");
-        AsyncFileSinkOptions options;
+        AsyncFileListenerOptions options;
         options.crashSafe = crashSafe;
         auto sink = OpenOrFail(path, options);
         ASSERT_NE(sink, nullptr);
@@ -217,31 +226,31 @@ TEST(AsyncFileSink, QueueFileLivesWhileTheSinkIsOpen) {
 
     fs::create_directory(queue);  // in the way of the queue file, and not to be removed
     std::ofstream(queue / "keep") << "x";
-    auto opened = AsyncFileSink::Open(path);
+    auto opened = AsyncFileListener::Open(path);
     ASSERT_TRUE(opened);
-    EXPECT_FALSE(opened.sink->CrashSafe());
+    EXPECT_FALSE(opened.listener->CrashSafe());
     EXPECT_NE(opened.error.find(".queue"), std::string::npos) << opened.error;
-    opened.sink->OnLog(KEZ_LEVEL_INFO, L"[Load] line");
-    opened.sink->Close();
+    opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Load] line");
+    opened.listener->Close();
     EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), 3u);
     fs::remove_all(queue);
 }
 
 // A second sink on a log whose queue a live sink holds neither recovers from that queue nor
 // replaces it: it keeps its own queue in memory, and both sinks' lines arrive.
-TEST(AsyncFileSink, ASecondSinkLeavesTheFirstOnesQueueAlone) {
+TEST(AsyncFileListener, ASecondSinkLeavesTheFirstOnesQueueAlone) {
     const fs::path path = FreshPath(TestName());
     auto first = OpenOrFail(path, {});
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->CrashSafe());
     first->OnLog(KEZ_LEVEL_INFO, L"[Load] t=0 n=0 x");
-    auto second = AsyncFileSink::Open(path);
+    auto second = AsyncFileListener::Open(path);
     ASSERT_TRUE(second) << second.error;
-    EXPECT_FALSE(second.sink->CrashSafe());
+    EXPECT_FALSE(second.listener->CrashSafe());
     EXPECT_NE(second.error.find("in use"), std::string::npos) << second.error;
-    EXPECT_EQ(second.sink->RecoveredLines(), 0u);
-    second.sink->OnLog(KEZ_LEVEL_INFO, L"[Load] t=1 n=0 y");
-    second.sink->Close();
+    EXPECT_EQ(second.listener->RecoveredLines(), 0u);
+    second.listener->OnLog(KEZ_LEVEL_INFO, L"[Load] t=1 n=0 y");
+    second.listener->Close();
     first->OnLog(KEZ_LEVEL_INFO, L"[Load] t=0 n=1 x");
     first->Close();
     EXPECT_FALSE(fs::exists(kez::host::QueuePath(path)));
@@ -250,7 +259,7 @@ TEST(AsyncFileSink, ASecondSinkLeavesTheFirstOnesQueueAlone) {
 
 // A queue file that is empty, cut short or not one at all holds nothing to recover: it is
 // removed, and the log is left as it was.
-TEST(AsyncFileSink, RecoveryIgnoresWhatIsNoQueue) {
+TEST(AsyncFileListener, RecoveryIgnoresWhatIsNoQueue) {
     const fs::path path = FreshPath(TestName());
     for (const std::string& content : {std::string(), std::string("KezQueue"), std::string(8192, 'x')}) {
         {

@@ -1,4 +1,4 @@
-#include "async_file_sink.h"
+#include "async_file_listener.h"
 
 #include <cwchar>
 #include <system_error>
@@ -23,7 +23,7 @@ uint64_t RunBytes(const FileListenerOptions& options) {
 // The library's lines are at most 10240 characters; the queue always holds one that long.
 constexpr size_t kLongestWholeLine = 16384;
 
-uint64_t QueueCells(const AsyncFileSinkOptions& options) {
+uint64_t QueueCells(const AsyncFileListenerOptions& options) {
     const size_t lines = options.queueLines > 0 ? options.queueLines : 1;
     const uint64_t cells = lines * Ring::CellsFor(options.reservedLineChars);
     const uint64_t longest = Ring::CellsFor(kLongestWholeLine);
@@ -149,7 +149,7 @@ QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListe
     bool busy = false;
     std::unique_ptr<MappedFile> mapping = MappedFile::OpenExisting(queuePath, error, busy);
     if (busy) {
-        result.error = error;  // a live sink's: not ours to touch
+        result.error = error;  // a live listener's: not ours to touch
         return result;
     }
     Mark mark;
@@ -236,8 +236,8 @@ QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListe
     return result;
 }
 
-AsyncFileSink::OpenResult AsyncFileSink::Open(const std::filesystem::path& path,
-                                              const AsyncFileSinkOptions& options) {
+AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::path& path,
+                                              const AsyncFileListenerOptions& options) {
     OpenResult result;
     uint64_t recovered = 0;
     if (options.crashSafe) {
@@ -268,15 +268,15 @@ AsyncFileSink::OpenResult AsyncFileSink::Open(const std::filesystem::path& path,
             logqueue::InitHeader(mapping->Data(), cells, first);
         }
     }
-    result.sink.reset(new AsyncFileSink(std::move(file), std::move(mapping), options, recovered));
-    if (result.sink->CrashSafe()) {
+    result.listener.reset(new AsyncFileListener(std::move(file), std::move(mapping), options, recovered));
+    if (result.listener->CrashSafe()) {
         result.error.clear();
     }
     return result;
 }
 
-AsyncFileSink::AsyncFileSink(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
-                             const AsyncFileSinkOptions& options, uint64_t recovered)
+AsyncFileListener::AsyncFileListener(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
+                             const AsyncFileListenerOptions& options, uint64_t recovered)
     : m_oPath(file->Path()),
       m_ePolicy(options.whenFull),
       m_bFlushEveryBatch(options.file.flushEveryLine),
@@ -295,14 +295,14 @@ AsyncFileSink::AsyncFileSink(std::unique_ptr<RotatingFile> file, std::unique_ptr
         memory = reinterpret_cast<unsigned char*>(m_vecMemory.data());
     }
     m_pRing.reset(new Ring(memory, cells, m_bCrashSafe));
-    m_oWriter = std::thread(&AsyncFileSink::WriterLoop, this);
+    m_oWriter = std::thread(&AsyncFileListener::WriterLoop, this);
 }
 
-AsyncFileSink::~AsyncFileSink() {
+AsyncFileListener::~AsyncFileListener() {
     Close();
 }
 
-void AsyncFileSink::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
+void AsyncFileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
         return;
     }
@@ -355,7 +355,7 @@ void AsyncFileSink::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     }
 }
 
-void AsyncFileSink::WriterLoop() {
+void AsyncFileListener::WriterLoop() {
     const Ring& ring = *m_pRing;
     const uint64_t capacity = ring.CellCount();
     unsigned char* const header = m_pMapping != nullptr ? m_pMapping->Data() : nullptr;
@@ -467,13 +467,13 @@ void AsyncFileSink::WriterLoop() {
     m_oRoom.notify_all();
 }
 
-void AsyncFileSink::WriteDroppedNotice(uint64_t count) {
+void AsyncFileListener::WriteDroppedNotice(uint64_t count) {
     std::string line;
     AppendNotice(line, DroppedNoticeText(count));
     m_pFile->Write(line, KEZ_LEVEL_WARNING);
 }
 
-void AsyncFileSink::Flush() {
+void AsyncFileListener::Flush() {
     std::unique_lock<std::mutex> lock(m_oMutex);
     const uint64_t target = m_uAccepted;
     m_bFlushWanted = true;
@@ -481,7 +481,7 @@ void AsyncFileSink::Flush() {
     m_oRoom.wait(lock, [&] { return m_uFlushedThrough >= target || m_bWriterDone; });
 }
 
-void AsyncFileSink::Close() {
+void AsyncFileListener::Close() {
     {
         std::lock_guard<std::mutex> lock(m_oMutex);
         m_bStopping = true;
@@ -499,12 +499,12 @@ void AsyncFileSink::Close() {
     });
 }
 
-uint64_t AsyncFileSink::DroppedLines() const {
+uint64_t AsyncFileListener::DroppedLines() const {
     std::lock_guard<std::mutex> lock(m_oMutex);
     return m_uDroppedTotal;
 }
 
-uint64_t AsyncFileSink::AcceptedLines() const {
+uint64_t AsyncFileListener::AcceptedLines() const {
     std::lock_guard<std::mutex> lock(m_oMutex);
     return m_uAccepted;
 }

@@ -1,0 +1,174 @@
+// Public: a file listener whose OnLog only queues the line: a writer thread of its own formats and
+// writes it, so that the logging thread never waits for the disk.
+#ifndef KEZTRACE2_HOST_ASYNC_FILE_LISTENER_H
+#define KEZTRACE2_HOST_ASYNC_FILE_LISTENER_H
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../trace/trace_log.h"
+#include "rotating_file.h"
+
+namespace kez::host {
+
+enum class QueueFullPolicy {
+    Wait,  // OnLog waits for room: nothing is lost, the logging thread may be held up
+    Drop,  // OnLog drops the line and counts it; the writer puts the count into the file
+};
+
+struct AsyncFileListenerOptions {
+    // Size limit, rotation and flush policy. Crash-safe, every batch is flushed to the system
+    // before the queue lets go of it, which is never later than the policy asks. In memory,
+    // lines at or below flushAtOrBelowLevel are flushed at once, the others at most every
+    // flushInterval or when the queue runs empty; flushEveryLine flushes every batch.
+    FileListenerOptions file;
+    // Lines the queue holds at most; it has room for that many of up to reservedLineChars
+    // characters (longer lines take more of it), and always for one of 16384 characters,
+    // longer than the library makes; a line longer than the whole queue would be cut to fit.
+    size_t queueLines = 8192;
+    size_t reservedLineChars = 256;
+    QueueFullPolicy whenFull = QueueFullPolicy::Wait;
+    // Keep the queue in a file mapped into memory, "<log>.queue" beside the log, so that the
+    // lines survive the process, however it ends (abort, a crash, a kill no handler sees):
+    // the next Open of the same log, or RecoverQueue, writes the lines the process had not
+    // written. The writer flushes every batch to the system before it counts the batch as
+    // written. Off, the queue lives in the process's memory: OnLog is a little cheaper, and
+    // what the queue holds when the process dies is lost.
+    bool crashSafe = true;
+};
+
+// What RecoverQueue did.
+struct QueueRecovery {
+    uint64_t recoveredLines = 0;  // complete lines put into the log
+    uint64_t tornLines = 0;       // begun but never completed lines (their OnLog had not returned)
+    std::string error;            // empty unless the log could not be written
+};
+
+// Writes into the log the lines that the crash-safe queue of a listener on `logPath` held but
+// had not written when its process ended, and removes the queue file; nothing to do when
+// there is none. AsyncFileListener::Open does this itself; a tool calls it for a process that
+// will not come back. A queue file that a live listener holds is left alone (`error` says so).
+//
+// The recovered lines come after one notice line, each marked after its thread id:
+//   ... WARNING <id> [KezTrace2Host] 3 lines recovered: the process ended before writing them
+//   2026-03-01T14:05:09.042Z INFO    4711 [recovered] [Media] frame sent
+// Every line is in the file exactly once: the queue's mark records the log's size after each
+// written batch, and recovery cuts the log back to that size (the batch that was being written
+// when the process died goes again, whole) before it writes the lines from the mark on.
+QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListenerOptions& options = {});
+
+// The queue file of the listener on `logPath`: "<log>.queue".
+std::filesystem::path QueuePath(const std::filesystem::path& logPath);
+
+class MappedFile;
+namespace logqueue {
+class Ring;
+struct Record;
+}
+
+// Lines come out in the form of line_format.h, UTF-8, time stamp and thread id taken on the
+// logging thread, rotated like the file listener's. When the Drop policy has dropped lines,
+// the writer adds, after the lines it had, one line of its own:
+//   ... WARNING <id> [KezTrace2Host] 17 lines dropped: the log queue was full
+//
+//   kez::host::AsyncFileListenerOptions options;
+//   options.whenFull = kez::host::QueueFullPolicy::Drop;
+//   auto opened = kez::host::AsyncFileListener::Open("trace.log", options);
+//   if (!opened) { report(opened.error); }
+//   Log_AddListener(opened.listener.get());
+//   ...
+//   Log_DelListener(opened.listener.get());
+//   opened.listener->Close();  // every accepted line is in the file when this returns
+class AsyncFileListener final : public IKezLogCallback {
+public:
+    struct OpenResult {
+        std::unique_ptr<AsyncFileListener> listener;  // null when the file could not be opened
+        std::string error;
+        explicit operator bool() const { return listener != nullptr; }
+    };
+
+    // Recovers what a previous process left in the queue file first (see RecoverQueue).
+    // When the queue file cannot be made, or a live listener (in this process or another) holds
+    // it, the listener keeps its queue in memory: CrashSafe() says which, and `error` why.
+    static OpenResult Open(const std::filesystem::path& path, const AsyncFileListenerOptions& options = {});
+
+    // Close()s. Unregister the listener first.
+    ~AsyncFileListener();
+
+    AsyncFileListener(const AsyncFileListener&) = delete;
+    AsyncFileListener& operator=(const AsyncFileListener&) = delete;
+
+    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+
+    // Returns once every line queued so far is written and flushed.
+    void Flush();
+
+    // Writes every accepted line, flushes, stops the writer, closes the file and removes the
+    // queue file; returns when all that is done. Lines that arrive afterwards are dropped and
+    // counted. Safe to call more than once, also from several threads.
+    void Close();
+
+    // Lines not written: dropped at a full queue or after Close, or lost by the file.
+    uint64_t DroppedLines() const;
+    // Lines taken into the queue.
+    uint64_t AcceptedLines() const;
+    // Lines the previous process had left in the queue, written by Open.
+    uint64_t RecoveredLines() const { return m_uRecovered; }
+    // True when the queue is in the mapped file.
+    bool CrashSafe() const { return m_bCrashSafe; }
+
+    const std::filesystem::path& Path() const { return m_oPath; }
+
+private:
+    AsyncFileListener(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
+                  const AsyncFileListenerOptions& options, uint64_t recovered);
+    void WriterLoop();
+    void WriteDroppedNotice(uint64_t count);
+
+    const std::filesystem::path m_oPath;
+    const QueueFullPolicy m_ePolicy;
+    const bool m_bFlushEveryBatch;
+    // The writer marks lines written in runs of at most this many bytes (0: no limit), so
+    // that a run rotates the file at most once: recovery then knows where it left off.
+    const uint64_t m_uRunBytes;
+    const uint64_t m_uMaxLines;
+    const uint64_t m_uRecovered;
+    const bool m_bCrashSafe;
+    std::unique_ptr<RotatingFile> m_pFile;  // the writer's alone; closed when it ends
+    std::unique_ptr<MappedFile> m_pMapping;  // null: the queue is in m_vecMemory
+    std::vector<uint64_t> m_vecMemory;
+    std::unique_ptr<logqueue::Ring> m_pRing;  // cells outside the queue belong to loggers
+
+    mutable std::mutex m_oMutex;
+    std::condition_variable m_oWork;  // the writer waits for lines, a flush or the stop
+    std::condition_variable m_oRoom;  // loggers wait for room, Flush for the writer
+    // All guarded by m_oMutex.
+    uint64_t m_uHeadCell = 0;           // first queued record
+    uint64_t m_uUsedCells = 0;          // queued cells, the writer's batch included
+    uint64_t m_uQueuedLines = 0;        // the lines in them
+    uint64_t m_uNewestCell = 0;         // the newest queued record, when there is one
+    uint64_t m_uNextSeq = 1;            // the next record's sequence number
+    uint64_t m_uAccepted = 0;
+    uint64_t m_uWritten = 0;            // lines taken from the queue and written
+    uint64_t m_uFlushedThrough = 0;     // m_uWritten at the last flush
+    uint64_t m_uBatchCells = 0;         // the writer's cells, from m_uHeadCell on
+    uint64_t m_uDroppedAfterBatch = 0;  // dropped while the queue held the writer's batch only
+    uint64_t m_uDroppedTotal = 0;
+    bool m_bFlushWanted = false;
+    bool m_bStopping = false;
+    bool m_bWriterDone = false;
+
+    std::once_flag m_oJoinOnce;
+    std::thread m_oWriter;
+};
+
+}  // namespace kez::host
+
+#endif
