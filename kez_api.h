@@ -4,13 +4,13 @@
 
 // KEZ_API marks what the library exports; everything else stays internal.
 #if defined(_WIN32)
-#  if defined(KEZTRACE2_BUILD)
-#    define KEZ_API __declspec(dllexport)
-#  else
-#    define KEZ_API __declspec(dllimport)
-#  endif
+#if defined(KEZTRACE2_BUILD)
+#define KEZ_API __declspec(dllexport)
 #else
-#  define KEZ_API __attribute__((visibility("default")))
+#define KEZ_API __declspec(dllimport)
+#endif
+#else
+#define KEZ_API __attribute__((visibility("default")))
 #endif
 
 // The interface's "unsigned long" is 32 bits wide. Windows keeps the type itself in the

@@ -16,9 +16,7 @@ using logqueue::Ring;
 
 // Runs of at most half the rotation size: a run then rotates the file at most once, a line
 // longer than that going alone.
-uint64_t RunBytes(const FileListenerOptions& options) {
-    return options.maxBytes / 2;
-}
+uint64_t RunBytes(const FileListenerOptions& options) { return options.maxBytes / 2; }
 
 // The library's lines are at most 10240 characters; the queue always holds one that long.
 constexpr size_t kLongestWholeLine = 16384;
@@ -103,7 +101,8 @@ void CutBackToMark(const std::filesystem::path& logPath, const Mark& mark) {
     }
     const auto prefix = logPath.filename().native() + std::filesystem::path::string_type(1, '.');
     const std::filesystem::path directory = logPath.has_parent_path() ? logPath.parent_path() : ".";
-    for (std::filesystem::directory_iterator it(directory, ignored), end; !ignored && it != end; it.increment(ignored)) {
+    for (std::filesystem::directory_iterator it(directory, ignored), end; !ignored && it != end;
+         it.increment(ignored)) {
         const std::filesystem::path& rotated = it->path();
         if (rotated.filename().native().compare(0, prefix.size(), prefix) == 0 &&
             FileSizeAndIdentity(rotated, size, identity) && identity == mark.logIdentity) {
@@ -237,14 +236,15 @@ QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListe
 }
 
 AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::path& path,
-                                              const AsyncFileListenerOptions& options) {
+                                                      const AsyncFileListenerOptions& options) {
     OpenResult result;
     uint64_t recovered = 0;
     if (options.crashSafe) {
         // Where the pattern, if any, leads now: a queue left by this name is this log's.
         const std::filesystem::path actual =
             options.file.nameIsPattern
-                ? ExpandFileNamePattern(path, options.file.clock ? options.file.clock() : std::chrono::system_clock::now())
+                ? ExpandFileNamePattern(path,
+                                        options.file.clock ? options.file.clock() : std::chrono::system_clock::now())
                 : path;
         recovered = RecoverQueue(actual, options.file).recoveredLines;
     }
@@ -276,7 +276,7 @@ AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::pat
 }
 
 AsyncFileListener::AsyncFileListener(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
-                             const AsyncFileListenerOptions& options, uint64_t recovered)
+                                     const AsyncFileListenerOptions& options, uint64_t recovered)
     : m_oPath(file->Path()),
       m_ePolicy(options.whenFull),
       m_bFlushEveryBatch(options.file.flushEveryLine),
@@ -298,9 +298,7 @@ AsyncFileListener::AsyncFileListener(std::unique_ptr<RotatingFile> file, std::un
     m_oWriter = std::thread(&AsyncFileListener::WriterLoop, this);
 }
 
-AsyncFileListener::~AsyncFileListener() {
-    Close();
-}
+AsyncFileListener::~AsyncFileListener() { Close(); }
 
 void AsyncFileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {

@@ -71,7 +71,7 @@ class MappedFile;
 namespace logqueue {
 class Ring;
 struct Record;
-}
+}  // namespace logqueue
 
 // Lines come out in the form of line_format.h, UTF-8, time stamp and thread id taken on the
 // logging thread, rotated like the file listener's. When the Drop policy has dropped lines,
@@ -128,7 +128,7 @@ public:
 
 private:
     AsyncFileListener(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
-                  const AsyncFileListenerOptions& options, uint64_t recovered);
+                      const AsyncFileListenerOptions& options, uint64_t recovered);
     void WriterLoop();
     void WriteDroppedNotice(uint64_t count);
 
@@ -141,7 +141,7 @@ private:
     const uint64_t m_uMaxLines;
     const uint64_t m_uRecovered;
     const bool m_bCrashSafe;
-    std::unique_ptr<RotatingFile> m_pFile;  // the writer's alone; closed when it ends
+    std::unique_ptr<RotatingFile> m_pFile;   // the writer's alone; closed when it ends
     std::unique_ptr<MappedFile> m_pMapping;  // null: the queue is in m_vecMemory
     std::vector<uint64_t> m_vecMemory;
     std::unique_ptr<logqueue::Ring> m_pRing;  // cells outside the queue belong to loggers
@@ -150,11 +150,11 @@ private:
     std::condition_variable m_oWork;  // the writer waits for lines, a flush or the stop
     std::condition_variable m_oRoom;  // loggers wait for room, Flush for the writer
     // All guarded by m_oMutex.
-    uint64_t m_uHeadCell = 0;           // first queued record
-    uint64_t m_uUsedCells = 0;          // queued cells, the writer's batch included
-    uint64_t m_uQueuedLines = 0;        // the lines in them
-    uint64_t m_uNewestCell = 0;         // the newest queued record, when there is one
-    uint64_t m_uNextSeq = 1;            // the next record's sequence number
+    uint64_t m_uHeadCell = 0;     // first queued record
+    uint64_t m_uUsedCells = 0;    // queued cells, the writer's batch included
+    uint64_t m_uQueuedLines = 0;  // the lines in them
+    uint64_t m_uNewestCell = 0;   // the newest queued record, when there is one
+    uint64_t m_uNextSeq = 1;      // the next record's sequence number
     uint64_t m_uAccepted = 0;
     uint64_t m_uWritten = 0;            // lines taken from the queue and written
     uint64_t m_uFlushedThrough = 0;     // m_uWritten at the last flush

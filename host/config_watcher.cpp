@@ -28,9 +28,7 @@ struct FileState {
     bool readable = false;
     bool exists = false;
     std::string content;
-    bool operator==(const FileState& other) const {
-        return exists == other.exists && content == other.content;
-    }
+    bool operator==(const FileState& other) const { return exists == other.exists && content == other.content; }
     bool operator!=(const FileState& other) const { return !(*this == other); }
 };
 
@@ -125,9 +123,7 @@ ConfigWatcher::ConfigWatcher(ConfigWatcherOptions options) : m_pState(std::make_
     s.thread = std::thread(&State::Run, &s, ReadState(s.options.file));
 }
 
-ConfigWatcher::~ConfigWatcher() {
-    Stop();
-}
+ConfigWatcher::~ConfigWatcher() { Stop(); }
 
 void ConfigWatcher::Stop() {
     State& s = *m_pState;
@@ -138,13 +134,9 @@ void ConfigWatcher::Stop() {
     std::call_once(s.stopOnce, [&s] { s.thread.join(); });
 }
 
-const std::filesystem::path& ConfigWatcher::File() const {
-    return m_pState->options.file;
-}
+const std::filesystem::path& ConfigWatcher::File() const { return m_pState->options.file; }
 
-bool ConfigWatcher::UsesNotification() const {
-    return m_pState->notification;
-}
+bool ConfigWatcher::UsesNotification() const { return m_pState->notification; }
 
 uint64_t ConfigWatcher::ReloadCount() const {
     std::lock_guard<std::mutex> lock(m_pState->mutex);
@@ -176,17 +168,16 @@ void ConfigWatcher::State::Reload() {
 void ConfigWatcher::State::Run(FileState current) {
     using Clock = std::chrono::steady_clock;
     DirectoryWatch* watch = native ? native.get() : &fallback;
-    std::optional<FileState> candidate;  // new content, waiting to prove settled
+    std::optional<FileState> candidate;                            // new content, waiting to prove settled
     Clock::time_point next = Clock::now() + options.pollInterval;  // the next read
-    Clock::time_point latest = next;                                 // no change puts it off further
+    Clock::time_point latest = next;                               // no change puts it off further
     const auto putOff = [&](Clock::time_point now) { next = std::min(now + options.settle, latest); };
     for (;;) {
         const Clock::time_point before = Clock::now();
-        const auto left = next > before ? std::chrono::ceil<std::chrono::milliseconds>(next - before)
-                                        : std::chrono::milliseconds(0);
+        const auto left =
+            next > before ? std::chrono::ceil<std::chrono::milliseconds>(next - before) : std::chrono::milliseconds(0);
         switch (watch->Wait(left)) {
-        case DirectoryWatch::Event::Woken:
-            return;
+        case DirectoryWatch::Event::Woken: return;
         case DirectoryWatch::Event::Failed:
             watch = &fallback;
             notification = false;

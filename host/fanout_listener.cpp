@@ -53,9 +53,7 @@ bool FanoutListener::RemoveListener(IKezLogCallback* listener) {
     return true;
 }
 
-size_t FanoutListener::ListenerCount() const {
-    return std::atomic_load(&m_pListeners)->size();
-}
+size_t FanoutListener::ListenerCount() const { return std::atomic_load(&m_pListeners)->size(); }
 
 void FanoutListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     const std::shared_ptr<const ListenerList> listeners = std::atomic_load(&m_pListeners);

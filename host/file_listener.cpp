@@ -5,8 +5,7 @@
 
 namespace kez::host {
 
-FileListener::OpenResult FileListener::Open(const std::filesystem::path& path,
-                                            const FileListenerOptions& options) {
+FileListener::OpenResult FileListener::Open(const std::filesystem::path& path, const FileListenerOptions& options) {
     OpenResult result;
     if (std::unique_ptr<RotatingFile> file = RotatingFile::Open(path, options, result.error)) {
         result.listener.reset(new FileListener(std::move(file)));

@@ -75,8 +75,8 @@ void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point 
     out.push_back('Z');
 }
 
-void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
-                   uint64_t threadId, const wchar_t* text, const char* levelColour) {
+void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level, uint64_t threadId,
+                   const wchar_t* text, const char* levelColour) {
     const size_t headerStart = out.size();
     AppendIsoTimestamp(out, when);
     out.push_back(' ');

@@ -23,8 +23,8 @@ void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point 
 // dropped: the form ends every line with exactly one line break. A text with line breaks
 // inside ("\n", "\r\n" or "\r") becomes one line per part, each with the same time stamp,
 // level and thread id, so that every line of a file still parses.
-void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
-                   uint64_t threadId, const wchar_t* text, const char* levelColour = nullptr);
+void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level, uint64_t threadId,
+                   const wchar_t* text, const char* levelColour = nullptr);
 
 // The whole line for a message logged now by the calling thread (time stamp and thread id
 // taken here), built in a per-thread scratch string: its storage is kept between lines, so

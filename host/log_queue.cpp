@@ -13,8 +13,8 @@ static_assert(kText <= kCellBytes, "a record's fixed part fits its first cell");
 // Offsets within the header page.
 constexpr char kMagic[8] = {'K', 'e', 'z', 'Q', 'u', 'e', 'u', 'e'};
 constexpr uint32_t kVersion = 1;
-constexpr size_t kHVersion = 8, kHCellBytes = 12, kHWcharBytes = 16, kHCellCount = 24, kHGeneration = 32,
-                 kHMarks = 40, kMarkBytes = 5 * 8;
+constexpr size_t kHVersion = 8, kHCellBytes = 12, kHWcharBytes = 16, kHCellCount = 24, kHGeneration = 32, kHMarks = 40,
+                 kMarkBytes = 5 * 8;
 static_assert(kHMarks + 2 * kMarkBytes <= kHeaderBytes, "the header fits its page");
 static_assert(sizeof(Mark) == kMarkBytes, "a mark is five words");
 
@@ -40,17 +40,11 @@ uint32_t ReserveCheck(uint64_t seq, uint32_t cells) {
     return static_cast<uint32_t>(Mix(seq ^ (static_cast<uint64_t>(cells) << 40) ^ 0x52455345u));
 }
 
-uint32_t CommitValue(uint64_t seq) {
-    return static_cast<uint32_t>(Mix(seq ^ 0x434f4d4d4954ull));
-}
+uint32_t CommitValue(uint64_t seq) { return static_cast<uint32_t>(Mix(seq ^ 0x434f4d4d4954ull)); }
 
-uint64_t MarkCheck(const Mark& m) {
-    return Mix(Mix(Mix(Mix(m.nextSeq) ^ m.headCell) ^ m.logSize) ^ m.logIdentity) | 1;
-}
+uint64_t MarkCheck(const Mark& m) { return Mix(Mix(Mix(Mix(m.nextSeq) ^ m.headCell) ^ m.logSize) ^ m.logIdentity) | 1; }
 
-size_t Padded(size_t bytes) {
-    return (bytes + 7) & ~size_t(7);
-}
+size_t Padded(size_t bytes) { return (bytes + 7) & ~size_t(7); }
 
 // A running sum of sums over 64-bit words: stale or zeroed words anywhere change it.
 struct WordSum {
@@ -78,9 +72,7 @@ uint64_t Ring::CellsFor(size_t chars) {
     return (kText + Padded(chars * sizeof(wchar_t)) + kCellBytes - 1) / kCellBytes;
 }
 
-size_t Ring::MaxChars() const {
-    return static_cast<size_t>((m_uCellCount * kCellBytes - kText) / sizeof(wchar_t));
-}
+size_t Ring::MaxChars() const { return static_cast<size_t>((m_uCellCount * kCellBytes - kText) / sizeof(wchar_t)); }
 
 unsigned char* Ring::TextAt(uint64_t cell, size_t offset) const {
     uint64_t position = cell * kCellBytes + kText + offset;
@@ -100,17 +92,14 @@ void Ring::Reserve(uint64_t cell, uint64_t seq, uint32_t cells) {
     __atomic_store_n(&Field<uint32_t>(head, kCommit), ~CommitValue(seq), __ATOMIC_RELAXED);
 }
 
-void Ring::AddDropped(uint64_t cell) {
-    ++Field<uint32_t>(At(cell), kDropped);
-}
+void Ring::AddDropped(uint64_t cell) { ++Field<uint32_t>(At(cell), kDropped); }
 
 void Ring::Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_point when, unsigned int level,
                 uint64_t threadId, const wchar_t* text, size_t chars) {
     unsigned char* head = At(cell);
     const size_t bytes = chars * sizeof(wchar_t);
     Field<uint32_t>(head, kLevel) = level;
-    Field<int64_t>(head, kTime) =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
+    Field<int64_t>(head, kTime) = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     Field<uint64_t>(head, kThread) = threadId;
     Field<uint32_t>(head, kTextBytes) = static_cast<uint32_t>(bytes);
     const size_t ringBytes = m_uCellCount * kCellBytes;
@@ -207,9 +196,7 @@ void InitHeader(unsigned char* file, uint64_t cellCount, const Mark& first) {
     std::memcpy(file, kMagic, sizeof(kMagic));
 }
 
-uint64_t HeaderCellCount(const unsigned char* file) {
-    return Field<uint64_t>(file, kHCellCount);
-}
+uint64_t HeaderCellCount(const unsigned char* file) { return Field<uint64_t>(file, kHCellCount); }
 
 void StoreMark(unsigned char* file, Mark mark) {
     const uint64_t next = Field<uint64_t>(file, kHGeneration) + 1;

@@ -109,9 +109,7 @@ RotatingFile::~RotatingFile() {
     CloseAppendFile(m_hFile);
 }
 
-Clock::time_point RotatingFile::Now() const {
-    return m_oOptions.clock ? m_oOptions.clock() : Clock::now();
-}
+Clock::time_point RotatingFile::Now() const { return m_oOptions.clock ? m_oOptions.clock() : Clock::now(); }
 
 fs::path RotatingFile::RotatedPath(const fs::path& path, unsigned int index) {
     fs::path rotated = path;
@@ -122,7 +120,7 @@ fs::path RotatingFile::RotatedPath(const fs::path& path, unsigned int index) {
 int64_t RotatingFile::PeriodOf(Clock::time_point when) const {
     using namespace std::chrono;
     const int64_t seconds = duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-    const int64_t length = m_oOptions.rotateEvery == RotationPeriod::Hour ? 3600
+    const int64_t length = m_oOptions.rotateEvery == RotationPeriod::Hour  ? 3600
                            : m_oOptions.rotateEvery == RotationPeriod::Day ? 86400
                                                                            : 0;
     if (length == 0) {
@@ -131,9 +129,7 @@ int64_t RotatingFile::PeriodOf(Clock::time_point when) const {
     return seconds >= 0 ? seconds / length : (seconds - length + 1) / length;
 }
 
-void RotatingFile::Write(const std::string& line) {
-    WriteAt(line, false, Now());
-}
+void RotatingFile::Write(const std::string& line) { WriteAt(line, false, Now()); }
 
 void RotatingFile::Write(const std::string& line, unsigned int level) {
     WriteAt(line, level <= m_oOptions.flushAtOrBelowLevel, Now());
@@ -162,9 +158,7 @@ void RotatingFile::WriteAt(const std::string& line, bool flushNow, Clock::time_p
     }
 }
 
-void RotatingFile::Flush() {
-    FlushBuffer(Now());
-}
+void RotatingFile::Flush() { FlushBuffer(Now()); }
 
 bool RotatingFile::FlushBuffer(Clock::time_point now) {
     m_oLastFlush = now;
@@ -193,7 +187,8 @@ bool RotatingFile::FlushBuffer(Clock::time_point now) {
             AppendLogLine(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
         }
         for (const std::string& note : m_vecNotes) {
-            AppendLogLine(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), (L"[KezTrace2Host] " + Widened(note)).c_str());
+            AppendLogLine(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(),
+                          (L"[KezTrace2Host] " + Widened(note)).c_str());
         }
         const size_t written = WriteAppendFile(m_hFile, notices.data(), notices.size(), error);
         uint64_t size = 0;
@@ -204,12 +199,13 @@ bool RotatingFile::FlushBuffer(Clock::time_point now) {
             m_uSize += notices.size();
         } else {
             // Nothing more goes in behind a notice that did not fit.
-            if (written != 0 && !(AppendFileSize(m_hFile, size) && size >= written && CutAppendFile(m_hFile, size - written))) {
+            if (written != 0 &&
+                !(AppendFileSize(m_hFile, size) && size >= written && CutAppendFile(m_hFile, size - written))) {
                 m_bTornTail = true;
             }
             Lost(lines, "cannot write the file: " + ErrorText(error));
             m_oLastWriteFailure = now;
-        Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
+            Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
             m_uSize -= m_sBuffer.size();
             m_sBuffer.clear();
             m_vecLineEnds.clear();
@@ -229,8 +225,8 @@ bool RotatingFile::FlushBuffer(Clock::time_point now) {
         }
         m_uLinesSinceCheck += lines;
     } else {
-        const size_t complete =
-            static_cast<size_t>(std::upper_bound(m_vecLineEnds.begin(), m_vecLineEnds.end(), written) - m_vecLineEnds.begin());
+        const size_t complete = static_cast<size_t>(
+            std::upper_bound(m_vecLineEnds.begin(), m_vecLineEnds.end(), written) - m_vecLineEnds.begin());
         const size_t kept = complete == 0 ? 0 : m_vecLineEnds[complete - 1];
         const size_t torn = written - kept;
         uint64_t size = 0;
@@ -315,8 +311,8 @@ void RotatingFile::Rotate(Clock::time_point now) {
         m_bRotateFault = false;
     } else if (!m_bRotateFault) {
         m_vecNotes.push_back("cannot rotate the file: " + why + "; trying again at the next size limit");
-        Fault(m_bRotateFault, "cannot rotate log file '" + m_oPath.u8string() + "': " + why +
-                                  "; trying again at the next size limit");
+        Fault(m_bRotateFault,
+              "cannot rotate log file '" + m_oPath.u8string() + "': " + why + "; trying again at the next size limit");
     }
     // A file that could not be moved away still holds its lines; the next attempt waits for
     // another maxBytes of them instead of coming with the next line.

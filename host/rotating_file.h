@@ -77,11 +77,11 @@ private:
     std::vector<size_t> m_vecLineEnds;    // where each buffered line ends
     std::vector<std::string> m_vecNotes;  // what the file is to be told before its next lines
     uint64_t m_uDropped = 0;
-    uint64_t m_uUnreported = 0;           // losses not yet told in the file
+    uint64_t m_uUnreported = 0;  // losses not yet told in the file
     std::string m_sLossReason;
-    bool m_bTornTail = false;             // a cut line could not be taken back out
+    bool m_bTornTail = false;  // a cut line could not be taken back out
     bool m_bWriteFault = false, m_bOpenFault = false, m_bRotateFault = false;
-    uint64_t m_uLinesSinceCheck = 0;      // written since the file was last seen in place
+    uint64_t m_uLinesSinceCheck = 0;  // written since the file was last seen in place
     std::chrono::system_clock::time_point m_oLastFlush, m_oLastCheck, m_oLastOpenTry, m_oLastWriteFailure;
 };
 

@@ -101,14 +101,32 @@ enum class Kind : unsigned char {
     kOther,         // long double, classes, member pointers, ...
 };
 
-template <typename T> struct RemoveCv { using Type = T; };
-template <typename T> struct RemoveCv<const T> { using Type = T; };
-template <typename T> struct RemoveCv<volatile T> { using Type = T; };
-template <typename T> struct RemoveCv<const volatile T> { using Type = T; };
+template <typename T>
+struct RemoveCv {
+    using Type = T;
+};
+template <typename T>
+struct RemoveCv<const T> {
+    using Type = T;
+};
+template <typename T>
+struct RemoveCv<volatile T> {
+    using Type = T;
+};
+template <typename T>
+struct RemoveCv<const volatile T> {
+    using Type = T;
+};
 
-template <typename T> struct IsInteger { static constexpr bool kValue = __is_enum(T); };
-#define KEZ_TRACE_INTEGER(T) \
-    template <> struct IsInteger<T> { static constexpr bool kValue = true; }
+template <typename T>
+struct IsInteger {
+    static constexpr bool kValue = __is_enum(T);
+};
+#define KEZ_TRACE_INTEGER(T)                 \
+    template <>                              \
+    struct IsInteger<T> {                    \
+        static constexpr bool kValue = true; \
+    }
 KEZ_TRACE_INTEGER(bool);
 KEZ_TRACE_INTEGER(char);
 KEZ_TRACE_INTEGER(signed char);
@@ -129,12 +147,30 @@ KEZ_TRACE_INTEGER(char8_t);
 #endif
 #undef KEZ_TRACE_INTEGER
 
-template <typename T> struct IsWideChar { static constexpr bool kValue = false; };
-template <> struct IsWideChar<wchar_t> { static constexpr bool kValue = true; };
-template <typename T> struct IsNarrowChar { static constexpr bool kValue = false; };
-template <> struct IsNarrowChar<char> { static constexpr bool kValue = true; };
-template <> struct IsNarrowChar<signed char> { static constexpr bool kValue = true; };
-template <> struct IsNarrowChar<unsigned char> { static constexpr bool kValue = true; };
+template <typename T>
+struct IsWideChar {
+    static constexpr bool kValue = false;
+};
+template <>
+struct IsWideChar<wchar_t> {
+    static constexpr bool kValue = true;
+};
+template <typename T>
+struct IsNarrowChar {
+    static constexpr bool kValue = false;
+};
+template <>
+struct IsNarrowChar<char> {
+    static constexpr bool kValue = true;
+};
+template <>
+struct IsNarrowChar<signed char> {
+    static constexpr bool kValue = true;
+};
+template <>
+struct IsNarrowChar<unsigned char> {
+    static constexpr bool kValue = true;
+};
 
 template <typename T>
 struct KindOf {
@@ -147,9 +183,18 @@ struct KindOf {
     }
     static constexpr Kind kValue = Of();
 };
-template <> struct KindOf<float> { static constexpr Kind kValue = Kind::kDouble; };
-template <> struct KindOf<double> { static constexpr Kind kValue = Kind::kDouble; };
-template <> struct KindOf<decltype(nullptr)> { static constexpr Kind kValue = Kind::kNull; };
+template <>
+struct KindOf<float> {
+    static constexpr Kind kValue = Kind::kDouble;
+};
+template <>
+struct KindOf<double> {
+    static constexpr Kind kValue = Kind::kDouble;
+};
+template <>
+struct KindOf<decltype(nullptr)> {
+    static constexpr Kind kValue = Kind::kNull;
+};
 template <typename T>
 struct KindOf<T*> {
     using Pointee = typename RemoveCv<T>::Type;
@@ -158,8 +203,14 @@ struct KindOf<T*> {
                                                                    : Kind::kPointer;
 };
 
-template <int kIndex, typename... Args> struct At { using Type = void; };
-template <typename First, typename... Rest> struct At<0, First, Rest...> { using Type = First; };
+template <int kIndex, typename... Args>
+struct At {
+    using Type = void;
+};
+template <typename First, typename... Rest>
+struct At<0, First, Rest...> {
+    using Type = First;
+};
 template <int kIndex, typename First, typename... Rest>
 struct At<kIndex, First, Rest...> : At<kIndex - 1, Rest...> {};
 
@@ -210,25 +261,18 @@ enum class Size : unsigned char { kNone, kH, kL, kLL, kW, kI, kI32, kI64, kUnsup
 
 constexpr bool Fits(Problem need, Kind kind) {
     switch (need) {
-        case Problem::kInt32:
-        case Problem::kCharacter:
-        case Problem::kStar:
-            return kind == Kind::kInt32;
-        case Problem::kInt64:
-            return kind == Kind::kInt64;
-        case Problem::kPointerSized:
-            return kind == (sizeof(void*) == 8 ? Kind::kInt64 : Kind::kInt32);
-        case Problem::kDouble:
-            return kind == Kind::kDouble;
-        case Problem::kWideString:
-            return kind == Kind::kWideString || kind == Kind::kNull;
-        case Problem::kNarrowString:
-            return kind == Kind::kNarrowString || kind == Kind::kNull;
-        case Problem::kPointer:
-            return kind == Kind::kWideString || kind == Kind::kNarrowString || kind == Kind::kPointer ||
-                   kind == Kind::kNull;
-        default:
-            return false;
+    case Problem::kInt32:
+    case Problem::kCharacter:
+    case Problem::kStar: return kind == Kind::kInt32;
+    case Problem::kInt64: return kind == Kind::kInt64;
+    case Problem::kPointerSized: return kind == (sizeof(void*) == 8 ? Kind::kInt64 : Kind::kInt32);
+    case Problem::kDouble: return kind == Kind::kDouble;
+    case Problem::kWideString: return kind == Kind::kWideString || kind == Kind::kNull;
+    case Problem::kNarrowString: return kind == Kind::kNarrowString || kind == Kind::kNull;
+    case Problem::kPointer:
+        return kind == Kind::kWideString || kind == Kind::kNarrowString || kind == Kind::kPointer ||
+               kind == Kind::kNull;
+    default: return false;
     }
 }
 
@@ -237,39 +281,46 @@ constexpr bool Fits(Problem need, Kind kind) {
 constexpr Problem Needs(wchar_t conversion, Size size) {
     if (size == Size::kUnsupported) return Problem::kNotSupported;
     switch (conversion) {
-        case L'd': case L'i': case L'o': case L'u': case L'x': case L'X':
-            switch (size) {
-                case Size::kNone: case Size::kH: case Size::kL: case Size::kI32: return Problem::kInt32;
-                case Size::kLL: case Size::kI64: return Problem::kInt64;
-                case Size::kI: return Problem::kPointerSized;
-                default: return Problem::kNotSupported;
-            }
-        case L'c': case L'C':
-            return size == Size::kNone || size == Size::kH || size == Size::kL || size == Size::kW
-                       ? Problem::kCharacter
-                       : Problem::kNotSupported;
-        case L's': case L'S': {
-            if (size == Size::kL || size == Size::kW) return Problem::kWideString;
-            if (size == Size::kH) return Problem::kNarrowString;
-            if (size != Size::kNone) return Problem::kNotSupported;
-            return conversion == L's' ? Problem::kWideString : Problem::kNarrowString;
+    case L'd':
+    case L'i':
+    case L'o':
+    case L'u':
+    case L'x':
+    case L'X':
+        switch (size) {
+        case Size::kNone:
+        case Size::kH:
+        case Size::kL:
+        case Size::kI32: return Problem::kInt32;
+        case Size::kLL:
+        case Size::kI64: return Problem::kInt64;
+        case Size::kI: return Problem::kPointerSized;
+        default: return Problem::kNotSupported;
         }
-        case L'p':
-            return size == Size::kNone ? Problem::kPointer : Problem::kNotSupported;
-        case L'e': case L'E': case L'f': case L'g': case L'G':
-            return size == Size::kNone || size == Size::kL ? Problem::kDouble : Problem::kNotSupported;
-        case L'n':
-            return Problem::kNotAllowed;
-        case 0:
-            return Problem::kUnfinished;
-        default:
-            return Problem::kUnknown;
+    case L'c':
+    case L'C':
+        return size == Size::kNone || size == Size::kH || size == Size::kL || size == Size::kW ? Problem::kCharacter
+                                                                                               : Problem::kNotSupported;
+    case L's':
+    case L'S': {
+        if (size == Size::kL || size == Size::kW) return Problem::kWideString;
+        if (size == Size::kH) return Problem::kNarrowString;
+        if (size != Size::kNone) return Problem::kNotSupported;
+        return conversion == L's' ? Problem::kWideString : Problem::kNarrowString;
+    }
+    case L'p': return size == Size::kNone ? Problem::kPointer : Problem::kNotSupported;
+    case L'e':
+    case L'E':
+    case L'f':
+    case L'g':
+    case L'G': return size == Size::kNone || size == Size::kL ? Problem::kDouble : Problem::kNotSupported;
+    case L'n': return Problem::kNotAllowed;
+    case 0: return Problem::kUnfinished;
+    default: return Problem::kUnknown;
     }
 }
 
-constexpr bool IsDigit(wchar_t c) {
-    return c >= L'0' && c <= L'9';
-}
+constexpr bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 
 constexpr Verdict Refuse(Problem problem, int argument, const wchar_t* start, const wchar_t* end) {
     Verdict verdict;
@@ -324,8 +375,7 @@ constexpr Verdict Check(const wchar_t* format, const Kind* kinds, int count) {
             bool bits32 = q[1] == L'3' && q[2] == L'2';
             size = bits64 ? Size::kI64 : bits32 ? Size::kI32 : Size::kI;
             q += bits64 || bits32 ? 3 : 1;
-        } else if (*q == L'z' || *q == L'j' || *q == L't' || *q == L'L' || *q == L'q' || *q == L'F' ||
-                   *q == L'N') {
+        } else if (*q == L'z' || *q == L'j' || *q == L't' || *q == L'L' || *q == L'q' || *q == L'F' || *q == L'N') {
             size = Size::kUnsupported;
             ++q;
         }
@@ -350,8 +400,8 @@ constexpr Verdict Check(const wchar_t* format, const Kind* kinds, int count) {
 // argument<N>::directive<'%', ...>::<what was wrong> carries the static assertion.
 template <typename>
 constexpr bool kNever = false;
-#define KEZ_TRACE_FORMAT_MESSAGE \
-    "KEZ_TRACE: the format does not fit the arguments; the instantiation argument<N>::directive<...>::... "   \
+#define KEZ_TRACE_FORMAT_MESSAGE                                                                            \
+    "KEZ_TRACE: the format does not fit the arguments; the instantiation argument<N>::directive<...>::... " \
     "in this error names the argument (from 1, after the format), its directive and what is wrong"
 
 template <int kArgument>
@@ -359,10 +409,10 @@ struct argument {
     template <char... kDirective>
     struct directive {
 // A refusal about the argument's type names the type; one about the directive does not.
-#define KEZ_TRACE_REFUSAL(name)                                     \
-    template <typename Given>                                       \
-    struct name {                                                   \
-        static_assert(kNever<Given>, KEZ_TRACE_FORMAT_MESSAGE);     \
+#define KEZ_TRACE_REFUSAL(name)                                 \
+    template <typename Given>                                   \
+    struct name {                                               \
+        static_assert(kNever<Given>, KEZ_TRACE_FORMAT_MESSAGE); \
     }
 #define KEZ_TRACE_DIRECTIVE_REFUSAL(name)                           \
     struct name {                                                   \
@@ -478,27 +528,26 @@ constexpr auto Checked(FormatLambda format) {
 // The format check sits in a branch never taken, so that even an unoptimised build makes no
 // code for it; of its two lambdas, never called, one gives the arguments' types and the
 // other the format to the compile-time check.
-#define KEZ_TRACE(level, module, ...)                                                              \
-    do {                                                                                           \
-        if (false) {                                                                               \
-            auto kezTraceFormat_ = [&]() { return KEZ_TRACE_FIRST(__VA_ARGS__); };                 \
-            auto kezTraceTypes_ = [&]() { return ::kez::host::trace_format::Types(__VA_ARGS__); }; \
-            static_cast<void>(sizeof(::kez::host::trace_format::Checked<                           \
-                                     ::kez::host::trace_format::WrittenAsLiteral(                  \
-                                         KEZ_TRACE_SPELL(KEZ_TRACE_FIRST(__VA_ARGS__))),           \
-                                     decltype(kezTraceTypes_())>(kezTraceFormat_)));               \
-        }                                                                                          \
-        if constexpr (::kez::host::trace_macros::Kept(level)) {                                    \
-            __LogFunc(static_cast<unsigned int>(level), (module), __VA_ARGS__);                    \
-        }                                                                                          \
+#define KEZ_TRACE(level, module, ...)                                                                         \
+    do {                                                                                                      \
+        if (false) {                                                                                          \
+            auto kezTraceFormat_ = [&]() { return KEZ_TRACE_FIRST(__VA_ARGS__); };                            \
+            auto kezTraceTypes_ = [&]() { return ::kez::host::trace_format::Types(__VA_ARGS__); };            \
+            static_cast<void>(                                                                                \
+                sizeof(::kez::host::trace_format::Checked<::kez::host::trace_format::WrittenAsLiteral(        \
+                                                              KEZ_TRACE_SPELL(KEZ_TRACE_FIRST(__VA_ARGS__))), \
+                                                          decltype(kezTraceTypes_())>(kezTraceFormat_)));     \
+        }                                                                                                     \
+        if constexpr (::kez::host::trace_macros::Kept(level)) {                                               \
+            __LogFunc(static_cast<unsigned int>(level), (module), __VA_ARGS__);                               \
+        }                                                                                                     \
     } while (0)
 
 // KEZ_SCOPE(module, level, function): a LogEnterFunction to the end of the enclosing block,
 // kept when level + 2 <= KEZ_TRACE_MAX_LEVEL.
 #define KEZ_SCOPE(module, level, function)                                                          \
     ::kez::host::trace_macros::ScopeIf<::kez::host::trace_macros::Kept(level, 2)> KEZ_TRACE_CONCAT( \
-        kezTraceScope_, __COUNTER__)([&]() {                                                        \
-        return LogEnterFunction((module), static_cast<TRACE_LEVEL>(level), (function));             \
-    })
+        kezTraceScope_,                                                                             \
+        __COUNTER__)([&]() { return LogEnterFunction((module), static_cast<TRACE_LEVEL>(level), (function)); })
 
 #endif

@@ -60,9 +60,11 @@ void AppendWide(std::wstring& out, const char* utf8, size_t count) {
     const auto byteAt = [utf8](size_t i) { return static_cast<unsigned char>(utf8[i]); };
     for (size_t i = 0; i < count;) {
         const unsigned char lead = byteAt(i);
-        size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                        : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                                        : 0;
+        size_t length = lead < 0x80                    ? 1
+                        : lead >= 0xC2 && lead <= 0xDF ? 2
+                        : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                       : 0;
         char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
         for (size_t k = 1; k < length; ++k) {
             if (i + k >= count || (byteAt(i + k) & 0xC0) != 0x80) {

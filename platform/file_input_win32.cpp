@@ -8,8 +8,8 @@ namespace {
 const int kMaxConversions = 16;
 
 bool IsWidthOrSize(char c) {
-    return (c >= '0' && c <= '9') || c == 'h' || c == 'l' || c == 'L' || c == 'I' || c == 'w' || c == 'j' ||
-           c == 'z' || c == 't';
+    return (c >= '0' && c <= '9') || c == 'h' || c == 'l' || c == 'L' || c == 'I' || c == 'w' || c == 'j' || c == 'z' ||
+           c == 't';
 }
 
 // Conversions of pszFormat that store through a pointer ("%*d" and "%%" do not); -1 above
@@ -38,9 +38,7 @@ int CountStoringConversions(const char* pszFormat) {
 
 }  // namespace
 
-KezFile* KezFopen(const char* pszPath, const char* pszMode) {
-    return static_cast<KezFile*>(fopen(pszPath, pszMode));
-}
+KezFile* KezFopen(const char* pszPath, const char* pszMode) { return static_cast<KezFile*>(fopen(pszPath, pszMode)); }
 
 int KezFscanf(KezFile* pFile, const char* pszFormat, ...) {
     int nPointers = CountStoringConversions(pszFormat);
@@ -51,9 +49,9 @@ int KezFscanf(KezFile* pFile, const char* pszFormat, ...) {
     for (int i = 0; i < nPointers; ++i) apArgs[i] = va_arg(args, void*);
     va_end(args);
     // Unused trailing pointers are null and never reached by the format.
-    return fscanf(pFile, pszFormat, apArgs[0], apArgs[1], apArgs[2], apArgs[3],
-                  apArgs[4], apArgs[5], apArgs[6], apArgs[7], apArgs[8], apArgs[9], apArgs[10], apArgs[11],
-                  apArgs[12], apArgs[13], apArgs[14], apArgs[15]);
+    return fscanf(pFile, pszFormat, apArgs[0], apArgs[1], apArgs[2], apArgs[3], apArgs[4], apArgs[5], apArgs[6],
+                  apArgs[7], apArgs[8], apArgs[9], apArgs[10], apArgs[11], apArgs[12], apArgs[13], apArgs[14],
+                  apArgs[15]);
 }
 
 int KezFclose(KezFile* pFile) { return pFile ? fclose(pFile) : -1; }

@@ -77,8 +77,7 @@ bool ModuleDirectories::BuildDirectoryPath(unsigned int nIndex, const wchar_t* p
     return true;
 }
 
-bool ModuleDirectories::BuildLoadPath(unsigned int nIndex, const wchar_t* pszName,
-                                      wchar_t (&szPath)[kModuleDirChars]) {
+bool ModuleDirectories::BuildLoadPath(unsigned int nIndex, const wchar_t* pszName, wchar_t (&szPath)[kModuleDirChars]) {
     KezMemset(szPath, 0, sizeof(szPath));
     wchar_t szScratch[kModuleDirChars];
     return Join(Directory(nIndex, szScratch), pszName, szPath, kModuleDirChars) < kModuleDirChars;

@@ -17,20 +17,15 @@ OsDword OsGetModuleFileName(OsModule hModule, wchar_t* pszPath, OsDword nSize) {
     return n;
 }
 
-OsDword OsGetSystemDirectory(wchar_t* pszPath, OsDword nSize) {
-    return (OsDword)GetSystemDirectoryW(pszPath, nSize);
-}
+OsDword OsGetSystemDirectory(wchar_t* pszPath, OsDword nSize) { return (OsDword)GetSystemDirectoryW(pszPath, nSize); }
 
-OsDword OsGetWindowsDirectory(wchar_t* pszPath, OsDword nSize) {
-    return (OsDword)GetWindowsDirectoryW(pszPath, nSize);
-}
+OsDword OsGetWindowsDirectory(wchar_t* pszPath, OsDword nSize) { return (OsDword)GetWindowsDirectoryW(pszPath, nSize); }
 
 OsModule OsModuleFromAddress(const void* pAddress) {
     // GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT
     const WIN32_DWORD kFromAddressUnchangedRefcount = 4 | 2;
     WIN32_HMODULE hModule = 0;
-    if (!GetModuleHandleExW(kFromAddressUnchangedRefcount, static_cast<const wchar_t*>(pAddress), &hModule))
-        return 0;
+    if (!GetModuleHandleExW(kFromAddressUnchangedRefcount, static_cast<const wchar_t*>(pAddress), &hModule)) return 0;
     return hModule;
 }
 

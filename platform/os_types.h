@@ -6,16 +6,16 @@
 #include <stdint.h>
 
 #if defined(_WIN32)
-#  define KEZ_STDCALL __stdcall
-#  define KEZ_CDECL __cdecl
+#define KEZ_STDCALL __stdcall
+#define KEZ_CDECL __cdecl
 #else
-#  define KEZ_STDCALL
-#  define KEZ_CDECL
+#define KEZ_STDCALL
+#define KEZ_CDECL
 #endif
 
-typedef void* OsHandle;   // kernel object: event, semaphore, thread
-typedef void* OsModule;   // loaded library
-typedef int32_t OsBool;   // BOOL: non-zero for success
+typedef void* OsHandle;  // kernel object: event, semaphore, thread
+typedef void* OsModule;  // loaded library
+typedef int32_t OsBool;  // BOOL: non-zero for success
 typedef uint32_t OsDword;
 typedef int32_t OsHResult;
 

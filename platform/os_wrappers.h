@@ -47,14 +47,14 @@ uint64_t OsMultiply32x32(uint32_t a, uint32_t b);
 // Windows only: nothing in the library calls these, and Linux has no stand-ins for them.
 OsHandle OsGetCurrentProcess();
 typedef OsDword(KEZ_STDCALL* OsThreadRoutine)(void* pParam);
-OsHandle OsCreateThread(void* pSecurity, size_t stackSize, OsThreadRoutine pRoutine, void* pParam,
-                        OsDword dwFlags, OsDword* pdwThreadId);
+OsHandle OsCreateThread(void* pSecurity, size_t stackSize, OsThreadRoutine pRoutine, void* pParam, OsDword dwFlags,
+                        OsDword* pdwThreadId);
 OsBool OsTerminateThread(OsHandle hThread, OsDword dwExitCode);
 OsBool OsSetThreadPriority(OsHandle hThread, int nPriority);
 // Converts with the system's ANSI code page, flags 0, no default character.
 int OsWideToNarrow(const wchar_t* pszWide, int nWideLen, char* pszNarrow, int nNarrowBytes);
-int OsNarrowToWide(unsigned int uCodePage, OsDword dwFlags, const char* pszNarrow, int nNarrowLen,
-                   wchar_t* pszWide, int nWideChars);
+int OsNarrowToWide(unsigned int uCodePage, OsDword dwFlags, const char* pszNarrow, int nNarrowLen, wchar_t* pszWide,
+                   int nWideChars);
 OsHResult OsCoInitializeEx(void* pReserved, OsDword dwCoInit);
 unsigned int OsSysStringLen(const wchar_t* bstr);
 OsBool OsSystemTimeToTzSpecificLocalTime(void* pZone, const OsSystemTime* pUniversal, OsSystemTime* pLocal);

@@ -28,8 +28,8 @@ OsHandle OsCreateThread(void* pSecurity, size_t stackSize, OsThreadRoutine pRout
                         OsDword* pdwThreadId) {
     // OsDword and DWORD are both 32-bit unsigned on this target; only their spelling differs.
     WIN32_DWORD dwId = 0;
-    WIN32_HANDLE hThread = CreateThread(pSecurity, stackSize, reinterpret_cast<WIN32_THREAD_START>(pRoutine), pParam,
-                                        dwFlags, &dwId);
+    WIN32_HANDLE hThread =
+        CreateThread(pSecurity, stackSize, reinterpret_cast<WIN32_THREAD_START>(pRoutine), pParam, dwFlags, &dwId);
     if (pdwThreadId) *pdwThreadId = (OsDword)dwId;
     return hThread;
 }

@@ -186,19 +186,26 @@ unsigned int ProfileParseInt(const wchar_t* pszValue) {
     }
     uint32_t uBase = 10;
     if (p[0] == L'0') {
-        if (p[1] == L'x') uBase = 16;
-        else if (p[1] == L'o') uBase = 8;
-        else if (p[1] == L'b') uBase = 2;
+        if (p[1] == L'x')
+            uBase = 16;
+        else if (p[1] == L'o')
+            uBase = 8;
+        else if (p[1] == L'b')
+            uBase = 2;
         if (uBase != 10) p += 2;
     }
     uint32_t uValue = 0;
     for (;; ++p) {
         uint32_t c = (uint32_t)*p;
         uint32_t uDigit;
-        if (c >= '0' && c <= '9') uDigit = c - '0';
-        else if (c >= 'a' && c <= 'z') uDigit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'Z') uDigit = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            uDigit = c - '0';
+        else if (c >= 'a' && c <= 'z')
+            uDigit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'Z')
+            uDigit = c - 'A' + 10;
+        else
+            break;
         if (uDigit >= uBase) break;
         uValue = uValue * uBase + uDigit;
     }

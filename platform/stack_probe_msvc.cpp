@@ -12,19 +12,19 @@ __asm__(
     "__chkstk:\n"
     "__alloca_probe:\n"
     "    pushl %ecx\n"
-    "    leal 8(%esp), %ecx\n"     // the caller's stack pointer before the call
+    "    leal 8(%esp), %ecx\n"  // the caller's stack pointer before the call
     "1:\n"
     "    cmpl $0x1000, %eax\n"
     "    jb 2f\n"
     "    subl $0x1000, %ecx\n"
-    "    testl %eax, (%ecx)\n"     // touch the next page down
+    "    testl %eax, (%ecx)\n"  // touch the next page down
     "    subl $0x1000, %eax\n"
     "    jmp 1b\n"
     "2:\n"
     "    subl %eax, %ecx\n"
-    "    testl %eax, (%ecx)\n"     // and the last, partial one
-    "    movl %esp, %eax\n"        // EAX -> saved ECX, return address above it
-    "    movl %ecx, %esp\n"        // the new stack pointer
+    "    testl %eax, (%ecx)\n"  // and the last, partial one
+    "    movl %esp, %eax\n"     // EAX -> saved ECX, return address above it
+    "    movl %ecx, %esp\n"     // the new stack pointer
     "    movl (%eax), %ecx\n"
     "    movl 4(%eax), %eax\n"
     "    jmp *%eax\n");

@@ -81,7 +81,8 @@ KEZ_WINAPI_IMPORT int __stdcall MultiByteToWideChar(unsigned int uCodePage, WIN3
 KEZ_WINAPI_IMPORT void __stdcall GetSystemTime(OsSystemTime* pTime);
 KEZ_WINAPI_IMPORT void __stdcall GetLocalTime(OsSystemTime* pTime);
 KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall SetSystemTime(const OsSystemTime* pTime);
-KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall SystemTimeToTzSpecificLocalTime(const void* pZone, const OsSystemTime* pUniversal,
+KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall SystemTimeToTzSpecificLocalTime(const void* pZone,
+                                                                       const OsSystemTime* pUniversal,
                                                                        OsSystemTime* pLocal);
 KEZ_WINAPI_IMPORT void __stdcall GetSystemTimeAsFileTime(OsFileTime* pTime);
 KEZ_WINAPI_IMPORT WIN32_BOOL __stdcall GetProcessTimes(WIN32_HANDLE hProcess, OsFileTime* pCreation, OsFileTime* pExit,

@@ -29,9 +29,11 @@ void CKezReport::CalculateFinalReportVideo() {
     if (resends) g.ucResendUsage = (unsigned char)PercentOf(t.ulV_ReSendYes, resends);
     // Eight classes in two words: classes 1-4 in the Detail word, 5-8 beside it.
     PackClassShares<kRecvLossSeries>(g, t);
-    if (t.ulV_RecvLossSamples) g.ucVideoPktLossRateRecvAvg = (unsigned char)(t.ulV_RecvLossTotal / t.ulV_RecvLossSamples);
+    if (t.ulV_RecvLossSamples)
+        g.ucVideoPktLossRateRecvAvg = (unsigned char)(t.ulV_RecvLossTotal / t.ulV_RecvLossSamples);
     PackClassShares<kSendLossSeries>(g, t);
-    if (t.ulV_SendLossSamples) g.ucVideoPktLossRateSendAvg = (unsigned char)(t.ulV_SendLossTotal / t.ulV_SendLossSamples);
+    if (t.ulV_SendLossSamples)
+        g.ucVideoPktLossRateSendAvg = (unsigned char)(t.ulV_SendLossTotal / t.ulV_SendLossSamples);
     PackClassShares<kRecvJitterSeries>(g, t);
     PackClassShares<kSendJitterSeries>(g, t);
     PackClassShares<kVideoDelaySeries>(g, t);

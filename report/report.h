@@ -67,8 +67,8 @@ public:
 // 8 on 64-bit Linux. offsetof is well defined here in practice but formally only for
 // standard-layout types, hence the silenced warning.
 #if defined(__GNUC__) || defined(__clang__)
-#  pragma GCC diagnostic push
-#  pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 #endif
 #define KEZ_REPORT_PIN_MEMBER(field, offset) KEZ_REPORT_PIN(CKezReport, field, sizeof(void*) + (offset))
 static_assert(sizeof(void*) == 4 || sizeof(void*) == 8, "32-bit or 64-bit pointers");
@@ -85,7 +85,7 @@ KEZ_REPORT_PIN_MEMBER(m_bMediaErrorSet, 2588);
 KEZ_REPORT_PIN_MEMBER(m_ulLastGapStamp, 2592);
 #undef KEZ_REPORT_PIN_MEMBER
 #if defined(__GNUC__) || defined(__clang__)
-#  pragma GCC diagnostic pop
+#pragma GCC diagnostic pop
 #endif
 static_assert(sizeof(CKezReport) == (sizeof(void*) == 4 ? 2600 : 2608), "CKezReport size");
 

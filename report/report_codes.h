@@ -47,9 +47,12 @@ struct KezErrorBitName {
 };
 
 static const KezErrorBitName kKezAudioErrorBitNames[6] = {
-    {"NoNew", KEZ_AUDIO_ERR_NO_NEW},           {"Play", KEZ_AUDIO_ERR_PLAY},
-    {"REC", KEZ_AUDIO_ERR_REC},                {"CreateChannel", KEZ_AUDIO_ERR_CREATE_CHANNEL},
-    {"SelDevice", KEZ_AUDIO_ERR_SEL_DEVICE},   {"Engine", KEZ_AUDIO_ERR_ENGINE},
+    {"NoNew", KEZ_AUDIO_ERR_NO_NEW},
+    {"Play", KEZ_AUDIO_ERR_PLAY},
+    {"REC", KEZ_AUDIO_ERR_REC},
+    {"CreateChannel", KEZ_AUDIO_ERR_CREATE_CHANNEL},
+    {"SelDevice", KEZ_AUDIO_ERR_SEL_DEVICE},
+    {"Engine", KEZ_AUDIO_ERR_ENGINE},
 };
 
 static const KezErrorBitName kKezVideoErrorBitNames[8] = {

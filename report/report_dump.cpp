@@ -12,6 +12,8 @@ const wchar_t kDumpModule[] = L"KEZ_REPORT_MODULE";
 const size_t kSuffixChars = 256;
 }  // namespace
 
+// One statement a dump line, however long: kept out of the formatter.
+// clang-format off
 #define KEZ_DUMP_LINE(...) __LogFunc(kDumpLevel, kDumpModule, __VA_ARGS__)
 
 // One line per member; the suffix formatters fill szSuffix right before the line that shows
@@ -233,3 +235,4 @@ int CKezReport::OutputMember() {
 }
 
 #undef KEZ_DUMP_LINE
+// clang-format on

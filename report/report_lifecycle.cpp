@@ -73,8 +73,6 @@ int CKezReport::WriteGrossReport(KEZULONG type, KEZULONG value) {
         t.ulA_PacketsSend += value;
         t.ulA_RTPPacketsSend += value;
         return 1;
-    default:
-        KezPrintf("We do not support this type in WriteGrossReport!\n");
-        return 0;
+    default: KezPrintf("We do not support this type in WriteGrossReport!\n"); return 0;
     }
 }

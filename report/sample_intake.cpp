@@ -14,8 +14,7 @@ namespace {
 template <const ClassSeries& S>
 inline KEZULONG ClassOf(KEZULONG v) {
     KEZULONG c = (v > S.bounds[0]) + (v > S.bounds[1]) + (v > S.bounds[2]);
-    if constexpr (S.classCount == 8)
-        c += (v > S.bounds[3]) + (v > S.bounds[4]) + (v > S.bounds[5]) + (v > S.bounds[6]);
+    if constexpr (S.classCount == 8) c += (v > S.bounds[3]) + (v > S.bounds[4]) + (v > S.bounds[5]) + (v > S.bounds[6]);
     return c;
 }
 
@@ -71,6 +70,8 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
 
     _NewGrossReportStruct& g = m_oGrossReportStruct;
     _NeedTempDataStruct& t = m_oNeedTempData;
+    // One case a row, the rows of a series by name: kept out of the formatter.
+    // clang-format off
 // A series' own row, chosen by its kind at compile time.
 #define KEZ_CLASS_SAMPLE(row)            \
     case row.kind:                       \
@@ -215,5 +216,6 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
     case RST_Reserved64: break;
     }
 #undef KEZ_CLASS_SAMPLE
+    // clang-format on
     return 1;
 }

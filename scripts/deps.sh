@@ -29,6 +29,7 @@ package=(
 test=(
     "${package[@]}"
     chromium            # the report tool's test renders its HTML page headless
+    clang-format        # the sources keep the house style (.clang-format)
     gdb                 # reads the separate debug files back
     git
     googletest

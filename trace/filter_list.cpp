@@ -43,10 +43,8 @@ bool Occurs(const LogFilterEntry& entry, const PreparedFilterText& text, const w
             }
         }
         switch (CompareAt(p, text)) {
-        case kDiffers:
-            break;
-        case kEqual:
-            return true;
+        case kDiffers: break;
+        case kEqual: return true;
         case kAskRuntime:
             if (KezWcsnicmp(p, entry.szText, nText) == 0) return true;
             break;

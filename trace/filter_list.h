@@ -7,8 +7,8 @@
 #include <stdint.h>
 
 struct LogFilterEntry {
-    bool bInclude;          // true: include entry; false: exclude entry
-    wchar_t szText[128];    // never empty, NUL-terminated
+    bool bInclude;        // true: include entry; false: exclude entry
+    wchar_t szText[128];  // never empty, NUL-terminated
 };
 
 const uint32_t kMaxFilterEntries = 100;

@@ -57,8 +57,8 @@ bool FormatText(wchar_t* pszOut, size_t nRoom, const wchar_t* pszFormat, va_list
 
 // Everything after the level test. Kept out of __LogFunc so that a message above the
 // threshold does not pay for setting up the line buffer's stack frame.
-__attribute__((noinline)) void DispatchLine(unsigned int uLevel, const wchar_t* pszModule,
-                                               const wchar_t* pszFormat, va_list args) {
+__attribute__((noinline)) void DispatchLine(unsigned int uLevel, const wchar_t* pszModule, const wchar_t* pszFormat,
+                                            va_list args) {
     if (!pszModule) pszModule = L"";
     // One read section from the module filter test to the end of the delivery: both tests
     // see whole lists, and the listener stays registered until OnLog has returned.

@@ -51,8 +51,7 @@ void PlaceTraceCfgFileName(wchar_t* pszPath, uint32_t nWritten) {
 const wchar_t* GetTraceCfgPath() {
     if (__atomic_load_n(&g_nCfgPathState, __ATOMIC_ACQUIRE) == 2) return g_szTraceCfgPath;
     int32_t expected = 0;
-    if (__atomic_compare_exchange_n(&g_nCfgPathState, &expected, 1, false, __ATOMIC_ACQ_REL,
-                                    __ATOMIC_ACQUIRE)) {
+    if (__atomic_compare_exchange_n(&g_nCfgPathState, &expected, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
         PlaceTraceCfgFileName(g_szTraceCfgPath, OsGetModuleFileName(0, g_szTraceCfgPath, kTraceCfgPathChars));
         __atomic_store_n(&g_nCfgPathState, 2, __ATOMIC_RELEASE);
     } else {
@@ -76,9 +75,7 @@ int ReadCfgIntFromFile(const wchar_t* pszKey, int nDefault, const wchar_t* pszPa
     return ReadCfgIntFromSection(pszKey, nDefault, cfg);
 }
 
-int ReadCfgInt(const wchar_t* pszKey, int nDefault) {
-    return ReadCfgIntFromFile(pszKey, nDefault, GetTraceCfgPath());
-}
+int ReadCfgInt(const wchar_t* pszKey, int nDefault) { return ReadCfgIntFromFile(pszKey, nDefault, GetTraceCfgPath()); }
 
 bool ReadCfgStringFromSection(const wchar_t* pszKey, const wchar_t* pszDefault, wchar_t* pszOut, size_t nSize,
                               const kez::ProfileSection& cfg) {

@@ -83,7 +83,8 @@ void SetUpRotatingKit(const benchmark::State&) {
         kez::host::FileListener::Open(FreshLogFile("kit-rot.log"), options).listener);
 }
 void SetUpRotatingPeer(const benchmark::State&) {
-    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(FreshLogFile("peer-rot.log").string(), 1 << 20, 3);
+    auto sink =
+        std::make_shared<spdlog::sinks::rotating_file_sink_mt>(FreshLogFile("peer-rot.log").string(), 1 << 20, 3);
     g_pPeer = PeerLogger("rot", sink, false);
 }
 
@@ -104,9 +105,7 @@ void Peer(benchmark::State& state) {
     }
 }
 
-void Threads(benchmark::internal::Benchmark* b) {
-    b->Threads(1)->Threads(4)->UseRealTime()->Teardown(TearDown);
-}
+void Threads(benchmark::internal::Benchmark* b) { b->Threads(1)->Threads(4)->UseRealTime()->Teardown(TearDown); }
 
 BENCHMARK(Kit)->Name("Console_Kit")->Setup(SetUpConsoleKit)->Apply(Threads);
 BENCHMARK(Peer)->Name("Console_Spdlog")->Setup(SetUpConsolePeer)->Apply(Threads);

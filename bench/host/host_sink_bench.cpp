@@ -37,14 +37,11 @@ FileListenerOptions FileOptions(bool flush) {
     return options;
 }
 
-
 template <bool kFlush>
 void SetUpBlocking(const benchmark::State&) {
     g_pBlocking = std::move(FileListener::Open(FreshLogFile("blocking.log"), FileOptions(kFlush)).listener);
 }
-void TearDownBlocking(const benchmark::State&) {
-    g_pBlocking.reset();
-}
+void TearDownBlocking(const benchmark::State&) { g_pBlocking.reset(); }
 
 constexpr int kBurst = 1024;
 
@@ -123,29 +120,87 @@ void BurstQueued(benchmark::State& state) {
     }
 }
 
-void Threads(benchmark::internal::Benchmark* b) {
-    b->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
-}
+void Threads(benchmark::internal::Benchmark* b) { b->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime(); }
 
 }  // namespace
 
 BENCHMARK(Blocking)->Name("BM_Blocking_Flush")->Setup(SetUpBlocking<true>)->Teardown(TearDownBlocking)->Apply(Threads);
-BENCHMARK(Queued)->Name("BM_QueuedWait_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Wait>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(Queued)->Name("BM_QueuedDrop_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Drop>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(Queued)->Name("BM_QueuedWaitInMemory_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8192, false>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(Queued)->Name("BM_QueuedDropInMemory_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Drop, 8192, false>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(Blocking)->Name("BM_Blocking_NoFlush")->Setup(SetUpBlocking<false>)->Teardown(TearDownBlocking)->Apply(Threads);
-BENCHMARK(Queued)->Name("BM_QueuedWait_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Wait>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(Queued)->Name("BM_QueuedDrop_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Drop>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(Queued)->Name("BM_QueuedWaitInMemory_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8192, false>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(Queued)->Name("BM_QueuedDropInMemory_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Drop, 8192, false>)->Teardown(TearDownQueued)->Apply(Threads);
+BENCHMARK(Queued)
+    ->Name("BM_QueuedWait_Flush")
+    ->Setup(SetUpQueued<true, QueueFullPolicy::Wait>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(Queued)
+    ->Name("BM_QueuedDrop_Flush")
+    ->Setup(SetUpQueued<true, QueueFullPolicy::Drop>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(Queued)
+    ->Name("BM_QueuedWaitInMemory_Flush")
+    ->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8192, false>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(Queued)
+    ->Name("BM_QueuedDropInMemory_Flush")
+    ->Setup(SetUpQueued<true, QueueFullPolicy::Drop, 8192, false>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(Blocking)
+    ->Name("BM_Blocking_NoFlush")
+    ->Setup(SetUpBlocking<false>)
+    ->Teardown(TearDownBlocking)
+    ->Apply(Threads);
+BENCHMARK(Queued)
+    ->Name("BM_QueuedWait_NoFlush")
+    ->Setup(SetUpQueued<false, QueueFullPolicy::Wait>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(Queued)
+    ->Name("BM_QueuedDrop_NoFlush")
+    ->Setup(SetUpQueued<false, QueueFullPolicy::Drop>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(Queued)
+    ->Name("BM_QueuedWaitInMemory_NoFlush")
+    ->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8192, false>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(Queued)
+    ->Name("BM_QueuedDropInMemory_NoFlush")
+    ->Setup(SetUpQueued<false, QueueFullPolicy::Drop, 8192, false>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
 
 // Eight threads' bursts fit in the queue together.
-BENCHMARK(BurstBlocking)->Name("BM_BurstBlocking_Flush")->Setup(SetUpBlocking<true>)->Teardown(TearDownBlocking)->Apply(Threads);
-BENCHMARK(BurstQueued)->Name("BM_BurstQueued_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8 * kBurst>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(BurstQueued)->Name("BM_BurstQueuedInMemory_Flush")->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8 * kBurst, false>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(BurstBlocking)->Name("BM_BurstBlocking_NoFlush")->Setup(SetUpBlocking<false>)->Teardown(TearDownBlocking)->Apply(Threads);
-BENCHMARK(BurstQueued)->Name("BM_BurstQueued_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8 * kBurst>)->Teardown(TearDownQueued)->Apply(Threads);
-BENCHMARK(BurstQueued)->Name("BM_BurstQueuedInMemory_NoFlush")->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8 * kBurst, false>)->Teardown(TearDownQueued)->Apply(Threads);
+BENCHMARK(BurstBlocking)
+    ->Name("BM_BurstBlocking_Flush")
+    ->Setup(SetUpBlocking<true>)
+    ->Teardown(TearDownBlocking)
+    ->Apply(Threads);
+BENCHMARK(BurstQueued)
+    ->Name("BM_BurstQueued_Flush")
+    ->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8 * kBurst>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(BurstQueued)
+    ->Name("BM_BurstQueuedInMemory_Flush")
+    ->Setup(SetUpQueued<true, QueueFullPolicy::Wait, 8 * kBurst, false>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(BurstBlocking)
+    ->Name("BM_BurstBlocking_NoFlush")
+    ->Setup(SetUpBlocking<false>)
+    ->Teardown(TearDownBlocking)
+    ->Apply(Threads);
+BENCHMARK(BurstQueued)
+    ->Name("BM_BurstQueued_NoFlush")
+    ->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8 * kBurst>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
+BENCHMARK(BurstQueued)
+    ->Name("BM_BurstQueuedInMemory_NoFlush")
+    ->Setup(SetUpQueued<false, QueueFullPolicy::Wait, 8 * kBurst, false>)
+    ->Teardown(TearDownQueued)
+    ->Apply(Threads);
 
 BENCHMARK_MAIN();

@@ -41,28 +41,33 @@ volatile int g_nFrame = 1234;
 volatile unsigned g_uRate = 768;
 
 void BM_Ours(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Ours(L"frame %d of stream %s at %u kbps", g_nFrame, g_pszStream, g_uRate));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Ours(L"frame %d of stream %s at %u kbps", g_nFrame, g_pszStream, g_uRate));
 }
 BENCHMARK(BM_Ours)->ThreadRange(1, 8);
 
 void BM_OursCount(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(OursCount(L"frame %d of stream %s at %u kbps", g_nFrame, g_pszStream, g_uRate));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OursCount(L"frame %d of stream %s at %u kbps", g_nFrame, g_pszStream, g_uRate));
 }
 BENCHMARK(BM_OursCount)->ThreadRange(1, 8);
 
 void BM_Glibc(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Glibc(L"frame %d of stream %ls at %u kbps", g_nFrame, g_pszStream, g_uRate));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Glibc(L"frame %d of stream %ls at %u kbps", g_nFrame, g_pszStream, g_uRate));
 }
 BENCHMARK(BM_Glibc)->ThreadRange(1, 8);
 
 // The report dump's kind of line: padding and hex.
 void BM_OursHex(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Ours(L"Detail = 0x%08x%s (%d,%d,%d,%d)", 0xabcdu, L"[0-3]", 1, 22, 333, 4444));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Ours(L"Detail = 0x%08x%s (%d,%d,%d,%d)", 0xabcdu, L"[0-3]", 1, 22, 333, 4444));
 }
 BENCHMARK(BM_OursHex);
 
 void BM_GlibcHex(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(Glibc(L"Detail = 0x%08x%ls (%d,%d,%d,%d)", 0xabcdu, L"[0-3]", 1, 22, 333, 4444));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Glibc(L"Detail = 0x%08x%ls (%d,%d,%d,%d)", 0xabcdu, L"[0-3]", 1, 22, 333, 4444));
 }
 BENCHMARK(BM_GlibcHex);
 

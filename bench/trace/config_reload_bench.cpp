@@ -93,17 +93,27 @@ void BM_Reload_PerKey(benchmark::State& state, Padding where) {
 
 const int64_t kMB = 1 << 20;
 
-BENCHMARK_CAPTURE(BM_Reload_SectionOnce, in_log, Padding::InLog)->Arg(kMB)->Arg(50 * kMB)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reload_SectionOnce, in_log, Padding::InLog)
+    ->Arg(kMB)
+    ->Arg(50 * kMB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reload_SectionOnce, in_other, Padding::InOtherSections)
-    ->Arg(kMB)->Arg(50 * kMB)->Unit(benchmark::kMillisecond);
+    ->Arg(kMB)
+    ->Arg(50 * kMB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reload_SectionOnce, before_log, Padding::BeforeLog)
-    ->Arg(kMB)->Arg(10 * kMB)->Arg(50 * kMB)->Unit(benchmark::kMillisecond);
+    ->Arg(kMB)
+    ->Arg(10 * kMB)
+    ->Arg(50 * kMB)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reload_LookupsOnly, in_log, Padding::InLog)->Arg(50 * kMB)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Reload_PerKey, in_log, Padding::InLog)->Arg(kMB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Reload_PerKey, in_other, Padding::InOtherSections)->Arg(kMB)->Unit(benchmark::kMillisecond);
 // At 50 MB one per-key reload takes seconds; 10 MB shows the ratio.
 BENCHMARK_CAPTURE(BM_Reload_PerKey, before_log, Padding::BeforeLog)
-    ->Arg(kMB)->Arg(10 * kMB)->Unit(benchmark::kMillisecond);
+    ->Arg(kMB)
+    ->Arg(10 * kMB)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

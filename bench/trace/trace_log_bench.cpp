@@ -51,8 +51,7 @@ void UseTraceCfg(const std::string& lines) {
 const char kDeliverAtLevelOne[] = "tracelevel=1\n";
 const char kRejectAudioModules[] = "tracelevel=1\nfilter0=+Video\n";
 // Two short lists of each kind that let the message pass, both tested on every line.
-const char kPassTwoFilterLists[] =
-    "tracelevel=1\nfilter0=-Video\nfilter1=+Audio\ncontent0=-secret\ncontent1=+stream\n";
+const char kPassTwoFilterLists[] = "tracelevel=1\nfilter0=-Video\nfilter1=+Audio\ncontent0=-secret\ncontent1=+stream\n";
 
 std::shared_ptr<spdlog::logger> PeerLogger() {
     static std::shared_ptr<spdlog::logger> logger = [] {
@@ -128,8 +127,7 @@ void BM_Ours_RejectedByModuleFilter(benchmark::State& state) {
     for (auto _ : state) __LogFunc(1, kModule, kFormat, ++frame, L"cam", 300u);
 }
 
-#define KEZ_THREADS(b) \
-    BENCHMARK(b)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(16)->UseRealTime()
+#define KEZ_THREADS(b) BENCHMARK(b)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(16)->UseRealTime()
 
 KEZ_THREADS(BM_Floor_EmptyExportedCall);
 KEZ_THREADS(BM_Ours_AboveThreshold);

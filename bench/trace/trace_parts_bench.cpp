@@ -36,7 +36,8 @@ void BM_Part_ModuleFilterTest(benchmark::State& state) {
     static LogFilterList list;
     LogFilterEntry entry = {};
     entry.bInclude = true;
-    entry.szText[0] = L'V', entry.szText[1] = L'i', entry.szText[2] = L'd', entry.szText[3] = L'e', entry.szText[4] = L'o';
+    entry.szText[0] = L'V', entry.szText[1] = L'i', entry.szText[2] = L'd', entry.szText[3] = L'e',
+    entry.szText[4] = L'o';
     list.Clear();
     list.Append(entry);
     for (auto _ : state) benchmark::DoNotOptimize(TestFilterList(list, L"AudioEngine"));

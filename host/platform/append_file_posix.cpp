@@ -84,14 +84,11 @@ bool LastWriteTime(const std::filesystem::path& path, std::chrono::system_clock:
     if (::stat(path.c_str(), &info) != 0) {
         return false;
     }
-    when = std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(info.st_mtim.tv_sec) +
-                                                                        std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    when = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+        std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
     return true;
 }
 
-std::string ErrorText(int error) {
-    return std::strerror(error);
-}
+std::string ErrorText(int error) { return std::strerror(error); }
 
 }  // namespace kez::host

@@ -87,8 +87,8 @@ std::unique_ptr<DirectoryWatch> DirectoryWatch::Create(const std::filesystem::pa
     if (inotifyFd < 0) {
         return nullptr;
     }
-    const uint32_t mask = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                          IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    const uint32_t mask = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB |
+                          IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     if (::inotify_add_watch(inotifyFd, directory.c_str(), mask) < 0) {
         ::close(inotifyFd);
         return nullptr;

@@ -30,9 +30,7 @@ void* ConsoleOf(std::FILE* stream) {
 }
 }  // namespace
 
-uint64_t CurrentThreadId() {
-    return GetCurrentThreadId();
-}
+uint64_t CurrentThreadId() { return GetCurrentThreadId(); }
 
 bool TerminalTakesColour(std::FILE* stream) {
     void* console = ConsoleOf(stream);
@@ -46,13 +44,9 @@ bool TerminalTakesColour(std::FILE* stream) {
     return SetConsoleMode(console, mode | kEnableVirtualTerminalProcessing) != 0;
 }
 
-uint64_t CurrentProcessId() {
-    return GetCurrentProcessId();
-}
+uint64_t CurrentProcessId() { return GetCurrentProcessId(); }
 
-bool IsWideConsole(std::FILE* stream) {
-    return ConsoleOf(stream) != nullptr;
-}
+bool IsWideConsole(std::FILE* stream) { return ConsoleOf(stream) != nullptr; }
 
 bool WriteWideConsole(std::FILE* stream, const wchar_t* text, size_t length) {
     void* console = ConsoleOf(stream);

@@ -23,8 +23,7 @@ public:
                                               bool& busy);
     // Maps an existing file whole; null when it is missing, empty, held by another process
     // (`busy`) or cannot be mapped.
-    static std::unique_ptr<MappedFile> OpenExisting(const std::filesystem::path& path, std::string& error,
-                                                    bool& busy);
+    static std::unique_ptr<MappedFile> OpenExisting(const std::filesystem::path& path, std::string& error, bool& busy);
 
     // Unmaps and closes; the file stays.
     ~MappedFile();
@@ -40,7 +39,7 @@ private:
 
     unsigned char* m_pData;
     size_t m_uSize;
-    intptr_t m_iFile;     // descriptor or handle
+    intptr_t m_iFile;                      // descriptor or handle
     [[maybe_unused]] intptr_t m_iMapping;  // the mapping object's handle on Windows, unused elsewhere
 };
 

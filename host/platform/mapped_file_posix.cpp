@@ -24,9 +24,7 @@ std::string Describe(const char* what, const std::filesystem::path& path, int co
 std::mutex g_oHeldMutex;
 std::set<std::pair<dev_t, ino_t>> g_setHeld;
 
-bool HeldHere(const struct stat& info) {
-    return g_setHeld.count({info.st_dev, info.st_ino}) != 0;
-}
+bool HeldHere(const struct stat& info) { return g_setHeld.count({info.st_dev, info.st_ino}) != 0; }
 
 std::string BusyMessage(const std::filesystem::path& path) {
     return "queue file '" + path.u8string() + "' is in use by another process";

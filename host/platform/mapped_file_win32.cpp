@@ -32,7 +32,7 @@ namespace kez::host {
 namespace {
 
 constexpr unsigned long kGenericRead = 0x80000000ul, kGenericWrite = 0x40000000ul;
-constexpr unsigned long kShareAll = 0x1 | 0x2 | 0x4;  // read, write, delete
+constexpr unsigned long kShareAll = 0x1 | 0x2 | 0x4;   // read, write, delete
 constexpr unsigned long kShareReadDelete = 0x1 | 0x4;  // no other writer
 constexpr unsigned long kErrorSharingViolation = 32;
 constexpr unsigned long kCreateAlways = 2, kOpenExisting = 3;

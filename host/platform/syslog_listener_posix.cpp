@@ -15,7 +15,8 @@ SyslogListener::OpenResult SyslogListener::Open(const SyslogOptions& options) {
     int error = 0;
     const intptr_t socket = ConnectSyslogSocket(options.socketPath, error);
     if (socket == kNoSyslogSocket) {
-        result.error = "cannot reach the system log at '" + options.socketPath.u8string() + "': " + std::strerror(error);
+        result.error =
+            "cannot reach the system log at '" + options.socketPath.u8string() + "': " + std::strerror(error);
         return result;
     }
     result.listener.reset(new SyslogListener(options, socket));
@@ -24,12 +25,11 @@ SyslogListener::OpenResult SyslogListener::Open(const SyslogOptions& options) {
 
 SyslogListener::SyslogListener(const SyslogOptions& options, intptr_t socket)
     : m_oOptions(options),
-      m_sTag((options.ident.empty() ? ProgramName() : options.ident) + "[" + std::to_string(CurrentProcessId()) + "]: "),
+      m_sTag((options.ident.empty() ? ProgramName() : options.ident) + "[" + std::to_string(CurrentProcessId()) +
+             "]: "),
       m_hSocket(socket) {}
 
-SyslogListener::~SyslogListener() {
-    CloseSyslogSocket(m_hSocket);
-}
+SyslogListener::~SyslogListener() { CloseSyslogSocket(m_hSocket); }
 
 unsigned int SyslogListener::SeverityOf(unsigned int level) {
     switch (level) {
@@ -58,7 +58,7 @@ void SyslogListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
         message.resize(headerLength);
         AppendUtf8(message, pszLine + start, length);
         SendResult sent = m_hSocket == kNoSyslogSocket ? SendResult::Gone
-                                                        : SendSyslogDatagram(m_hSocket, message.data(), message.size());
+                                                       : SendSyslogDatagram(m_hSocket, message.data(), message.size());
         if (sent == SendResult::Gone) {
             CloseSyslogSocket(m_hSocket);
             int error = 0;

@@ -26,10 +26,14 @@ void GetDigits(double value, uint64_t uBits, Digits& d) {
     if ((uBits >> 52 & 0x7FF) == 0x7FF) {
         // The indefinite is the one NaN that invalid operations make: negative, no payload.
         bool bNegative = uBits >> 63;
-        if (!uFraction) SetText(d, "1#INF");
-        else if (uFraction == kQuiet && bNegative) SetText(d, "1#IND");
-        else if (uFraction & kQuiet) SetText(d, "1#QNAN");
-        else SetText(d, "1#SNAN");
+        if (!uFraction)
+            SetText(d, "1#INF");
+        else if (uFraction == kQuiet && bNegative)
+            SetText(d, "1#IND");
+        else if (uFraction & kQuiet)
+            SetText(d, "1#QNAN");
+        else
+            SetText(d, "1#SNAN");
     } else if (!(uBits << 1)) {
         SetText(d, "0");
         d.bZero = true;
@@ -211,18 +215,16 @@ void MakeFloatText(double value, wchar_t cConversion, int nPrecision, bool bAlte
     char cLetter = cConversion == L'E' || cConversion == L'G' ? 'E' : 'e';
     int64_t nDecimals = nPrecision < 0 ? 6 : nPrecision;
     switch (cConversion) {
-        case L'f':
-            Round(d, nDecimals + d.nPoint);
-            LayOutFixed(d, nDecimals, bAlternate, t);
-            break;
-        case L'e':
-        case L'E':
-            Round(d, nDecimals + 1);
-            LayOutExponential(d, nDecimals, bAlternate, cLetter, t);
-            break;
-        default:
-            LayOutGeneral(d, nPrecision, bAlternate, cLetter, t);
-            break;
+    case L'f':
+        Round(d, nDecimals + d.nPoint);
+        LayOutFixed(d, nDecimals, bAlternate, t);
+        break;
+    case L'e':
+    case L'E':
+        Round(d, nDecimals + 1);
+        LayOutExponential(d, nDecimals, bAlternate, cLetter, t);
+        break;
+    default: LayOutGeneral(d, nPrecision, bAlternate, cLetter, t); break;
     }
 }
 

@@ -229,9 +229,12 @@ bool NextLine(const Text& text, const unsigned char*& p, Line& line) {
                 break;
             }
             if (pContentEnd) continue;
-            if (c == 0) pContentEnd = pChar;
-            else if (c == '=' && !line.pEqual) line.pEqual = pChar;
-            else if (c == ']') line.pLastBracket = pChar;
+            if (c == 0)
+                pContentEnd = pChar;
+            else if (c == '=' && !line.pEqual)
+                line.pEqual = pChar;
+            else if (c == ']')
+                line.pLastBracket = pChar;
         }
         line.text = Trim(Span{pLine, pContentEnd}, e);
         if (line.text.pBegin != line.text.pEnd) return true;
@@ -270,8 +273,7 @@ void ForEachKey(const Text& text, WideName section, OnKey onKey) {
         Span name, value = {nullptr, nullptr};
         bool bHasValue = false;
         switch (Classify(line, e, name, value, bHasValue)) {
-        case kIgnored:
-            continue;
+        case kIgnored: continue;
         case kHeader:
             if (bInSection) return;  // only the first section of the name counts
             bInSection = NameEquals(name, section, e);
@@ -303,16 +305,17 @@ struct Listing {
     }
     void PutSpan(Span s, Encoding e) {
         for (const unsigned char* p = s.pBegin; p < s.pEnd;) {
-            if (e == kUtf8 && *p < 0x80) PutUnit(*p++);
-            else Put(Next(p, s.pEnd, e));
+            if (e == kUtf8 && *p < 0x80)
+                PutUnit(*p++);
+            else
+                Put(Next(p, s.pEnd, e));
         }
     }
 };
 
 }  // namespace
 
-size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut,
-                          size_t nSize) {
+size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut, size_t nSize) {
     if (!pszOut) nSize = 0;
     Listing out = {pszOut, nSize, 0};
     if (pszSection) {

@@ -39,8 +39,7 @@ uint32_t ProfileReadString(const void* pData, size_t nBytes, const wchar_t* pszS
 // lines (";") are left out. Writes at most nSize characters; returns the characters the
 // whole listing takes, all terminators included (so a first call with no buffer sizes it).
 // The listing never takes more than nBytes + 2 characters.
-size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut,
-                          size_t nSize);
+size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut, size_t nSize);
 
 unsigned int ProfileReadInt(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,
                             int nDefault);

@@ -114,8 +114,7 @@ size_t BoundedLength(const Char* p, int nPrecision) {
 template <typename Char>
 void PutField(Sink& sink, const Char* p, size_t n, const Directive& directive, bool bZeroPadding) {
     int64_t nPad = (size_t)directive.nWidth > n ? (int64_t)directive.nWidth - (int64_t)n : 0;
-    if (!(directive.uFlags & kLeft))
-        sink.Repeat(bZeroPadding && (directive.uFlags & kZero) ? L'0' : L' ', nPad);
+    if (!(directive.uFlags & kLeft)) sink.Repeat(bZeroPadding && (directive.uFlags & kZero) ? L'0' : L' ', nPad);
     sink.Copy(p, n);
     if (directive.uFlags & kLeft) sink.Repeat(L' ', nPad);
 }
@@ -125,8 +124,10 @@ void PutString(Sink& sink, const Char* p, const Directive& directive) {
     static const Char kNull[] = {'(', 'n', 'u', 'l', 'l', ')', 0};
     if (!p) p = kNull;
     // No padding: no length needed first.
-    if (directive.nWidth == 0) sink.CopyString(p, directive.nPrecision);
-    else PutField(sink, p, BoundedLength(p, directive.nPrecision), directive, true);
+    if (directive.nWidth == 0)
+        sink.CopyString(p, directive.nPrecision);
+    else
+        PutField(sink, p, BoundedLength(p, directive.nPrecision), directive, true);
 }
 
 // A character is a one-character string: precision 0 leaves it out.
@@ -144,7 +145,7 @@ void PutPointer(Sink& sink, const void* pValue, const Directive& directive) {
     }
     uintptr_t u = (uintptr_t)pValue;
     for (int nShift = (int)(8 * sizeof(void*)) - 4; nShift >= 0; nShift -= 4)
-        text[n++] = (wchar_t)"0123456789ABCDEF"[(u >> nShift) & 15];
+        text[n++] = (wchar_t) "0123456789ABCDEF"[(u >> nShift) & 15];
     if (directive.nPrecision >= 0 && (size_t)directive.nPrecision < n) n = (size_t)directive.nPrecision;
     PutField(sink, text, n, directive, false);
 }
@@ -215,9 +216,12 @@ void PutInteger(Sink& sink, uint64_t uValue, bool bSigned, bool bNegative, unsig
     wchar_t prefix[2];
     int nPrefix = 0;
     if (bSigned) {
-        if (bNegative) prefix[nPrefix++] = L'-';
-        else if (directive.uFlags & kPlus) prefix[nPrefix++] = L'+';
-        else if (directive.uFlags & kSpace) prefix[nPrefix++] = L' ';
+        if (bNegative)
+            prefix[nPrefix++] = L'-';
+        else if (directive.uFlags & kPlus)
+            prefix[nPrefix++] = L'+';
+        else if (directive.uFlags & kSpace)
+            prefix[nPrefix++] = L' ';
     } else if ((directive.uFlags & kAlt) && !bZeroValue) {
         if (uBase == 16) {
             prefix[nPrefix++] = L'0';
@@ -245,9 +249,12 @@ void PutFloat(Sink& sink, double value, wchar_t cConversion, const Directive& di
     FloatText t;
     MakeFloatText(value, cConversion, directive.nPrecision, (directive.uFlags & kAlt) != 0, t);
     char cSign = 0;
-    if (t.bNegative) cSign = '-';
-    else if (directive.uFlags & kPlus) cSign = '+';
-    else if (directive.uFlags & kSpace) cSign = ' ';
+    if (t.bNegative)
+        cSign = '-';
+    else if (directive.uFlags & kPlus)
+        cSign = '+';
+    else if (directive.uFlags & kSpace)
+        cSign = ' ';
     int64_t nBody = (cSign ? 1 : 0) + t.nPrefix + t.BodyLength();
     int64_t nPad = directive.nWidth > nBody ? directive.nWidth - nBody : 0;
     bool bLeft = (directive.uFlags & kLeft) != 0;
@@ -281,25 +288,41 @@ int ReadNumber(const wchar_t*& p, int n = 0) {
 // A conversion that follows the '%' directly, with nothing to parse before it.
 bool IsPlainConversion(wchar_t c) {
     switch (c) {
-        case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
-        case L's': case L'S': case L'c': case L'C': case L'p':
-        case L'f': case L'e': case L'E': case L'g': case L'G':
-            return true;
-        default:
-            return false;
+    case L'd':
+    case L'i':
+    case L'u':
+    case L'x':
+    case L'X':
+    case L'o':
+    case L's':
+    case L'S':
+    case L'c':
+    case L'C':
+    case L'p':
+    case L'f':
+    case L'e':
+    case L'E':
+    case L'g':
+    case L'G': return true;
+    default: return false;
     }
 }
 
 // Flags, width, precision and size modifiers of a directive; leaves p at its conversion.
-void ParseDirective(const wchar_t*& p, Directive& directive, bool& b64, bool& bWide, wchar_t& cLength,
-                    va_list* pArgs) {
+void ParseDirective(const wchar_t*& p, Directive& directive, bool& b64, bool& bWide, wchar_t& cLength, va_list* pArgs) {
     for (;; ++p) {
-        if (*p == L'-') directive.uFlags |= kLeft;
-        else if (*p == L'+') directive.uFlags |= kPlus;
-        else if (*p == L' ') directive.uFlags |= kSpace;
-        else if (*p == L'#') directive.uFlags |= kAlt;
-        else if (*p == L'0') directive.uFlags |= kZero;
-        else break;
+        if (*p == L'-')
+            directive.uFlags |= kLeft;
+        else if (*p == L'+')
+            directive.uFlags |= kPlus;
+        else if (*p == L' ')
+            directive.uFlags |= kSpace;
+        else if (*p == L'#')
+            directive.uFlags |= kAlt;
+        else if (*p == L'0')
+            directive.uFlags |= kZero;
+        else
+            break;
     }
     // Digits after a '*' go on with its value: "%*1d" with 2 is a width of 21. A '*' after
     // digits or after a '*' is not part of the directive.
@@ -387,65 +410,70 @@ bool Format(Sink& sink, const wchar_t* pszFormat, va_list* pArgs) {
         if (!IsPlainConversion(*p)) ParseDirective(p, directive, b64, bWide, cLength, pArgs);
         wchar_t c = *p;
         switch (c) {
-            case L'd':
-            case L'i': {
-                int64_t v;
-                if (b64) v = va_arg(*pArgs, int64_t);
-                else if (cLength == L'h') v = (short)va_arg(*pArgs, int);
-                else v = va_arg(*pArgs, int32_t);
-                uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
-                PutInteger(sink, u, true, v < 0, 10, false, directive);
-                break;
-            }
-            case L'u':
-            case L'x':
-            case L'X':
-            case L'o': {
-                uint64_t u;
-                if (b64) u = va_arg(*pArgs, uint64_t);
-                else if (cLength == L'h') u = (unsigned short)va_arg(*pArgs, unsigned);
-                else u = va_arg(*pArgs, uint32_t);
-                unsigned uBase = c == L'u' ? 10 : c == L'o' ? 8 : 16;
-                PutInteger(sink, u, false, false, uBase, c == L'X', directive);
-                break;
-            }
-            case L'p':
-                PutPointer(sink, va_arg(*pArgs, void*), directive);
-                break;
-            case L's':
-            case L'S': {
-                bool bWideString = bWide || cLength == L'l' || (cLength == 0 && c == L's');
-                if (bWideString) PutString(sink, va_arg(*pArgs, const wchar_t*), directive);
-                else PutString(sink, va_arg(*pArgs, const char*), directive);
-                break;
-            }
-            case L'c':
-            case L'C': {
-                bool bWideChar = bWide || cLength == L'l' || (cLength == 0 && c == L'c');
-                int n = va_arg(*pArgs, int);
-                PutChar(sink, bWideChar ? (wchar_t)n : (wchar_t)(unsigned char)n, directive);
-                break;
-            }
-            case L'e':
-            case L'E':
-            case L'f':
-            case L'g':
-            case L'G':
-            case L'a':
-            case L'A':
-                // Every size modifier reads a double: the runtime's long double is one.
-                PutFloat(sink, va_arg(*pArgs, double), c, directive);
-                break;
-            case L'n':
-                // The runtime refuses %n as an invalid format: nothing is written through the
-                // pointer and the call fails at this point.
-                return false;
-            case 0:
-                return true;
-            default:
-                // Not a conversion: the text goes on from this character, so a '%' here starts
-                // the next directive.
-                continue;
+        case L'd':
+        case L'i': {
+            int64_t v;
+            if (b64)
+                v = va_arg(*pArgs, int64_t);
+            else if (cLength == L'h')
+                v = (short)va_arg(*pArgs, int);
+            else
+                v = va_arg(*pArgs, int32_t);
+            uint64_t u = v < 0 ? 0 - (uint64_t)v : (uint64_t)v;
+            PutInteger(sink, u, true, v < 0, 10, false, directive);
+            break;
+        }
+        case L'u':
+        case L'x':
+        case L'X':
+        case L'o': {
+            uint64_t u;
+            if (b64)
+                u = va_arg(*pArgs, uint64_t);
+            else if (cLength == L'h')
+                u = (unsigned short)va_arg(*pArgs, unsigned);
+            else
+                u = va_arg(*pArgs, uint32_t);
+            unsigned uBase = c == L'u' ? 10 : c == L'o' ? 8 : 16;
+            PutInteger(sink, u, false, false, uBase, c == L'X', directive);
+            break;
+        }
+        case L'p': PutPointer(sink, va_arg(*pArgs, void*), directive); break;
+        case L's':
+        case L'S': {
+            bool bWideString = bWide || cLength == L'l' || (cLength == 0 && c == L's');
+            if (bWideString)
+                PutString(sink, va_arg(*pArgs, const wchar_t*), directive);
+            else
+                PutString(sink, va_arg(*pArgs, const char*), directive);
+            break;
+        }
+        case L'c':
+        case L'C': {
+            bool bWideChar = bWide || cLength == L'l' || (cLength == 0 && c == L'c');
+            int n = va_arg(*pArgs, int);
+            PutChar(sink, bWideChar ? (wchar_t)n : (wchar_t)(unsigned char)n, directive);
+            break;
+        }
+        case L'e':
+        case L'E':
+        case L'f':
+        case L'g':
+        case L'G':
+        case L'a':
+        case L'A':
+            // Every size modifier reads a double: the runtime's long double is one.
+            PutFloat(sink, va_arg(*pArgs, double), c, directive);
+            break;
+        case L'n':
+            // The runtime refuses %n as an invalid format: nothing is written through the
+            // pointer and the call fails at this point.
+            return false;
+        case 0: return true;
+        default:
+            // Not a conversion: the text goes on from this character, so a '%' here starts
+            // the next directive.
+            continue;
         }
         ++p;
     }

@@ -22,9 +22,7 @@ bool ReadRecord(_NewGrossReportStruct& record) {
     return true;
 }
 
-unsigned ByteOf(KEZULONG word, int index) {
-    return static_cast<unsigned>(word >> (24 - 8 * index)) & 0xFF;
-}
+unsigned ByteOf(KEZULONG word, int index) { return static_cast<unsigned>(word >> (24 - 8 * index)) & 0xFF; }
 
 std::string Pair(KEZULONG a, KEZULONG b, const char* unit = "") {
     return std::to_string(static_cast<unsigned>(a)) + " / " + std::to_string(static_cast<unsigned>(b)) + unit;
@@ -88,15 +86,19 @@ TEST_F(DemoSeed7, QuietRunWritesNoTrace) {
 TEST_F(DemoSeed7, CountersAndRatesAgreeWithTheRecord) {
     const _NewGrossReportStruct& r = s_record;
     EXPECT_EQ(Field("Audio/bytes sent / received"), Pair(r.ulAudioBytesSend, r.ulAudioBytesRecv));
-    EXPECT_EQ(Field("Audio/byte rate sent / received"), Pair(r.ulAudioByteRateAvgSend, r.ulAudioByteRateAvgRecv, " B/s"));
+    EXPECT_EQ(Field("Audio/byte rate sent / received"),
+              Pair(r.ulAudioByteRateAvgSend, r.ulAudioByteRateAvgRecv, " B/s"));
     EXPECT_EQ(Field("Audio/packets sent / received"), Pair(r.ulAudioPacketsSend, r.ulAudioPacketsRecv));
     EXPECT_EQ(Field("Audio/bit rate average"), std::to_string(r.ucAudioBRAvg) + " kbps");
     EXPECT_EQ(Field("Video/bytes sent / received"), Pair(r.ulVideoBytesSend, r.ulVideoBytesRecv));
     EXPECT_EQ(Field("Video/packets sent / received"), Pair(r.ulVideoPacketsSend, r.ulVideoPacketsRecv));
-    EXPECT_EQ(Field("Video/send bit rate inside/actual"), Pair(r.ulInsideVideoSendBRAvg, r.ulActualVideoSendBRAvg, " kbps"));
+    EXPECT_EQ(Field("Video/send bit rate inside/actual"),
+              Pair(r.ulInsideVideoSendBRAvg, r.ulActualVideoSendBRAvg, " kbps"));
     EXPECT_EQ(Field("Video/longest gap"), std::to_string(static_cast<unsigned>(r.ulInsideVideoSendBRSamples)) + " ms");
-    EXPECT_EQ(Field("Set-up/audio connected after"), std::to_string(static_cast<unsigned>(r.ulAudioConnectTime)) + " ms");
-    EXPECT_EQ(Field("Set-up/first remote frame after"), std::to_string(static_cast<unsigned>(r.ulOpVideoOkTime)) + " ms");
+    EXPECT_EQ(Field("Set-up/audio connected after"),
+              std::to_string(static_cast<unsigned>(r.ulAudioConnectTime)) + " ms");
+    EXPECT_EQ(Field("Set-up/first remote frame after"),
+              std::to_string(static_cast<unsigned>(r.ulOpVideoOkTime)) + " ms");
 
     // The call runs in accelerated time; the record still speaks of the simulated call:
     // 50 audio packets a second over the audio phase, byte rates per simulated second and
@@ -117,16 +119,26 @@ TEST_F(DemoSeed7, ClassSharesAgreeWithThePercentageWords) {
         const char* key;
         KEZULONG word;
     } series[] = {
-        {"Audio/send loss", r.ulAudioPacketLossRateSend},      {"Audio/send jitter", r.ulAudioJitterSend},
-        {"Audio/send delay", r.ulAudioTimeDelay},              {"Video/send bit rate (inside)", r.ulInsideVideoSendBRDetail},
-        {"Video/send bit rate (actual)", r.ulActualVideoSendBRDetail}, {"Video/recv bit rate (inside)", r.ulInsideVideoRecvBRDetail},
-        {"Video/recv bit rate (actual)", r.ulActualVideoRecvBRDetail}, {"Video/send frame rate", r.ulVideoSendFrameRateDetail},
-        {"Video/recv frame rate", r.ulVideoRecvFrameRateDetail}, {"Video/send loss", r.ulVideoPktLossRateSendDetail},
-        {"Video/recv loss", r.ulVideoPktLossRateRecvDetail},   {"Video/recv loss (heavy)", r.ulVideoSendLevelSamples},
-        {"Video/loss after resending", r.ulInsideVideoRecvBRSamples}, {"Video/send jitter", r.ulVideoJitterSendDetail},
-        {"Video/recv jitter", r.ulVideoJitterRecvDetail},      {"Video/delay", r.ulVideoTimeDelay},
-        {"Video/gaps between frames", r.ulVideoRecvFrameRateSamples}, {"Video/key frame packets", r.ulIFramePktsTotalDetail},
-        {"Video/send level", r.ulVideoSendLevelDetail},        {"Video/CPU usage", r.ulCPUUsageDetail},
+        {"Audio/send loss", r.ulAudioPacketLossRateSend},
+        {"Audio/send jitter", r.ulAudioJitterSend},
+        {"Audio/send delay", r.ulAudioTimeDelay},
+        {"Video/send bit rate (inside)", r.ulInsideVideoSendBRDetail},
+        {"Video/send bit rate (actual)", r.ulActualVideoSendBRDetail},
+        {"Video/recv bit rate (inside)", r.ulInsideVideoRecvBRDetail},
+        {"Video/recv bit rate (actual)", r.ulActualVideoRecvBRDetail},
+        {"Video/send frame rate", r.ulVideoSendFrameRateDetail},
+        {"Video/recv frame rate", r.ulVideoRecvFrameRateDetail},
+        {"Video/send loss", r.ulVideoPktLossRateSendDetail},
+        {"Video/recv loss", r.ulVideoPktLossRateRecvDetail},
+        {"Video/recv loss (heavy)", r.ulVideoSendLevelSamples},
+        {"Video/loss after resending", r.ulInsideVideoRecvBRSamples},
+        {"Video/send jitter", r.ulVideoJitterSendDetail},
+        {"Video/recv jitter", r.ulVideoJitterRecvDetail},
+        {"Video/delay", r.ulVideoTimeDelay},
+        {"Video/gaps between frames", r.ulVideoRecvFrameRateSamples},
+        {"Video/key frame packets", r.ulIFramePktsTotalDetail},
+        {"Video/send level", r.ulVideoSendLevelDetail},
+        {"Video/CPU usage", r.ulCPUUsageDetail},
     };
     for (const auto& s : series) {
         EXPECT_EQ(Percentages(Field(s.key)), SharesOf(s.word)) << s.key << ": " << Field(s.key);
@@ -146,10 +158,14 @@ TEST_F(DemoSeed7, LabelsAreTheSeriesTables) {
         const ClassSeries& series;
         int word;
     } shares[] = {
-        {"Audio/send loss", kAudioSendLossSeries, 0},       {"Video/recv loss", kRecvLossSeries, 0},
-        {"Video/recv loss (heavy)", kRecvLossSeries, 1},    {"Video/key frame packets", kIFramePacketsSeries, 0},
-        {"Video/send frame rate", kSendFrameRateSeries, 0}, {"Video/gaps between frames", kFrameIntervalSeries, 0},
-        {"Video/CPU usage", kCpuUsageSeries, 0},            {"Video/send level", kSendLevelSeries, 0},
+        {"Audio/send loss", kAudioSendLossSeries, 0},
+        {"Video/recv loss", kRecvLossSeries, 0},
+        {"Video/recv loss (heavy)", kRecvLossSeries, 1},
+        {"Video/key frame packets", kIFramePacketsSeries, 0},
+        {"Video/send frame rate", kSendFrameRateSeries, 0},
+        {"Video/gaps between frames", kFrameIntervalSeries, 0},
+        {"Video/CPU usage", kCpuUsageSeries, 0},
+        {"Video/send level", kSendLevelSeries, 0},
     };
     for (const auto& s : shares) {
         std::string expected;
@@ -167,7 +183,8 @@ TEST_F(DemoSeed7, LabelsAreTheSeriesTables) {
         ASSERT_NE(colon, std::string::npos) << line;
         const std::string name = line.substr(at, colon - at);
         bool known = false;
-        for (KEZULONG b = 0; b < kSendFrameRateHist.list->count; ++b) known |= name == kSendFrameRateHist.list->bucketNames[b];
+        for (KEZULONG b = 0; b < kSendFrameRateHist.list->count; ++b)
+            known |= name == kSendFrameRateHist.list->bucketNames[b];
         EXPECT_TRUE(known) << name;
         const size_t next = line.find(", ", colon);
         at = next == std::string::npos ? line.size() : next + 2;
@@ -209,9 +226,10 @@ TEST_F(DemoSeed7, HistogramSharesAgreeWithTheRecord) {
 
 TEST_F(DemoSeed7, ErrorBitsAreNamed) {
     const _NewGrossReportStruct& r = s_record;
-    const char* const audioNames[8] = {nullptr, nullptr, "NoNew", "Play", "REC", "CreateChannel", "SelDevice", "Engine"};
+    const char* const audioNames[8] = {nullptr, nullptr,         "NoNew",     "Play",
+                                       "REC",   "CreateChannel", "SelDevice", "Engine"};
     const char* const videoNames[8] = {"NoNew", "No1st", "Rmt", "Local", "Slow", "Device", "Init", "Start"};
-    const auto expect = [](KEZULONG bits, const char* const (&names)[8]) {
+    const auto expect = [](KEZULONG bits, const char* const(&names)[8]) {
         std::string text;
         for (int bit = 7; bit >= 0; --bit) {
             if ((bits >> bit) & 1) {

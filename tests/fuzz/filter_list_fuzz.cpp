@@ -39,8 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     std::wstring input = WideFromBytes(pData, nSize);
     std::vector<std::wstring> lines(1);
     for (wchar_t c : input) {
-        if (c == L'\n') lines.emplace_back();
-        else if (c != 0) lines.back() += c;
+        if (c == L'\n')
+            lines.emplace_back();
+        else if (c != 0)
+            lines.back() += c;
     }
     const std::wstring& subject = lines[0];
 

@@ -127,7 +127,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string error;
     bool whole = CheckInputSize(size, error);
     Check(whole == (size > 0 && size % kRecordSize == 0));
-    Check(whole ? error.empty() : error.find(std::to_string(size) + (size == 1 ? " byte," : " bytes,")) != std::string::npos || size == 0);
+    Check(whole ? error.empty()
+                : error.find(std::to_string(size) + (size == 1 ? " byte," : " bytes,")) != std::string::npos ||
+                      size == 0);
 
     // The same bytes in whole records, the last one filled up with zeros.
     std::size_t count = size / kRecordSize + (size % kRecordSize || size == 0 ? 1 : 0);

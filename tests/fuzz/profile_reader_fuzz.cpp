@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     size_t nFile = (size_t)(pEnd - p);
 
     std::vector<wchar_t> cut(nBuffer + 1, kSentinel);
-    uint32_t nCut = kez::ProfileReadString(pFile, nFile, section.c_str(), key.c_str(), L"\"dflt\" ", cut.data(), nBuffer);
+    uint32_t nCut =
+        kez::ProfileReadString(pFile, nFile, section.c_str(), key.c_str(), L"\"dflt\" ", cut.data(), nBuffer);
     Check(cut[nBuffer] == kSentinel);
     if (nBuffer == 0) {
         Check(nCut == 0);
@@ -54,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
 
     const uint32_t kWhole = 1 << 17;
     std::vector<wchar_t> whole(kWhole + 1, kSentinel);
-    uint32_t nWhole = kez::ProfileReadString(pFile, nFile, section.c_str(), key.c_str(), L"\"dflt\" ", whole.data(), kWhole);
+    uint32_t nWhole =
+        kez::ProfileReadString(pFile, nFile, section.c_str(), key.c_str(), L"\"dflt\" ", whole.data(), kWhole);
     Check(whole[kWhole] == kSentinel);
     if (nWhole < kWhole - 1) {
         Check(nBuffer == 0 || nCut == (nWhole < nBuffer - 1 ? nWhole : nBuffer - 1));

@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     bool busy = false;
     {
-        auto file = MappedFile::Create(QueuePath(log), logqueue::kHeaderBytes + kCells * logqueue::kCellBytes, error, busy);
+        auto file =
+            MappedFile::Create(QueuePath(log), logqueue::kHeaderBytes + kCells * logqueue::kCellBytes, error, busy);
         Check(file != nullptr);
         unsigned char* header = file->Data();
         logqueue::InitHeader(header, kCells, logqueue::Mark{});

@@ -99,8 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     Check(whole[kWhole] == kSentinel);
     int nCounted = Count(format.c_str(), KEZ_PACK, KEZ_DOUBLES);
     Check(nCounted >= -1);
-    if (nWhole >= 0) Check(nCounted == nWhole);
-    else Check(nCounted == -1 || (size_t)nCounted > kWhole);
+    if (nWhole >= 0)
+        Check(nCounted == nWhole);
+    else
+        Check(nCounted == -1 || (size_t)nCounted > kWhole);
 
     std::vector<wchar_t> cut(nCount + 1, kSentinel);
     int nCut = Bounded(cut.data(), nCount, format.c_str(), KEZ_PACK, KEZ_DOUBLES);

@@ -16,7 +16,8 @@
 namespace {
 
 #if defined(_WIN32)
-// ---- Real windows (first, while the process-wide slot is still empty) ---------------------------------------------------------------------
+// ---- Real windows (first, while the process-wide slot is still empty)
+// ---------------------------------------------------------------------
 
 HWND MessageWindow() {
     HWND h = CreateWindowExW(0, L"STATIC", L"kez", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);

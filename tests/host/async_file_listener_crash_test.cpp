@@ -47,7 +47,8 @@ struct ChildRun {
 };
 
 ChildRun RunChild(const fs::path& log, const char* way, uint64_t dieAfter, uint64_t maxBytes) {
-    const std::vector<std::string> arguments = {log.u8string(), way, std::to_string(kThreads), std::to_string(kLines),
+    const std::vector<std::string> arguments = {log.u8string(),           way,
+                                                std::to_string(kThreads), std::to_string(kLines),
                                                 std::to_string(dieAfter), std::to_string(maxBytes)};
     ChildRun run;
 #if defined(_WIN32)
@@ -186,8 +187,7 @@ TEST_P(AsyncFileListenerCrash, EveryReturnedLineIsInTheLogOnce) {
         for (std::string& line : raw) {
             ParsedLine parsed;
             unsigned long long count = 0;
-            if (ParseLine(line, parsed) &&
-                std::sscanf(parsed.text.c_str(), "[KezTrace2Host] %llu line", &count) == 1) {
+            if (ParseLine(line, parsed) && std::sscanf(parsed.text.c_str(), "[KezTrace2Host] %llu line", &count) == 1) {
                 EXPECT_NE(parsed.text.find("recovered: the process ended before writing"), std::string::npos) << line;
                 EXPECT_EQ(noticed, 0u) << "a second notice";
                 noticed = count;

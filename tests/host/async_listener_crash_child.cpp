@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
     bool busy = false;
     std::filesystem::path progressPath = log;
     progressPath += ".progress";
-    auto progress = kez::host::MappedFile::Create(progressPath, static_cast<size_t>(threads) * sizeof(uint32_t), error, busy);
+    auto progress =
+        kez::host::MappedFile::Create(progressPath, static_cast<size_t>(threads) * sizeof(uint32_t), error, busy);
     if (!progress) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;

@@ -28,9 +28,7 @@ using kez::host::FileListener;
 using kez::host::FileListenerOptions;
 namespace fs = std::filesystem;
 
-std::string TestName() {
-    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
+std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 // The time the listener sees, moved on by the test.
 struct FakeClock {
@@ -71,8 +69,8 @@ void ExpectWholeLines(const fs::path& path) {
 #ifdef __linux__
 
 size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
-    return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+    return static_cast<size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
 }
 
 // A tmpfs of the test's own, so that a full disk hits nobody else; skips where the test may

@@ -21,9 +21,7 @@ using kez::host::FileListener;
 using kez::host::FileListenerOptions;
 namespace fs = std::filesystem;
 
-std::string TestName() {
-    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
+std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 FileListener::OpenResult OpenOrFail(const fs::path& path, const FileListenerOptions& options) {
     auto opened = FileListener::Open(path, options);
@@ -51,9 +49,7 @@ std::vector<std::string> LinesOldestFirst(const fs::path& path, unsigned int kep
     return lines;
 }
 
-void WriteFile(const fs::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
+void WriteFile(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
 
 TEST(FileListenerOpen, FailureIsAResultThatNamesTheFile) {
     const fs::path missingDir = fs::current_path() / "no-such-dir" / "trace.log";
@@ -199,8 +195,9 @@ TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
     EXPECT_NE(errors[0].find(path.filename().u8string()), std::string::npos) << errors[0];
     const auto held = SplitLines(ReadFileBytes(path));
     EXPECT_EQ(held.size(), static_cast<size_t>(kLines + 1));
-    EXPECT_EQ(std::count_if(held.begin(), held.end(),
-                            [](const std::string& line) { return line.find("] cannot rotate the file: ") != std::string::npos; }),
+    EXPECT_EQ(std::count_if(
+                  held.begin(), held.end(),
+                  [](const std::string& line) { return line.find("] cannot rotate the file: ") != std::string::npos; }),
               1);
     EXPECT_EQ(opened.listener->DroppedLines(), 0u);
 
@@ -214,9 +211,9 @@ TEST(FileListenerRotation, AFileThatCannotBeMovedKeepsTheNumberedFiles) {
     EXPECT_LT(more, 100) << "no rotation once the way was free";
     EXPECT_EQ(ReadFileBytes(FileListener::RotatedPath(path, 2)), "old one\n");
     // The file held back moved whole, with the lines that came before the rotation.
-    EXPECT_EQ(SplitLines(ReadFileBytes(FileListener::RotatedPath(path, 1))).size() +
-                  SplitLines(ReadFileBytes(path)).size(),
-              static_cast<size_t>(kLines + 1 + more));
+    EXPECT_EQ(
+        SplitLines(ReadFileBytes(FileListener::RotatedPath(path, 1))).size() + SplitLines(ReadFileBytes(path)).size(),
+        static_cast<size_t>(kLines + 1 + more));
     EXPECT_LE(fs::file_size(path), options.maxBytes);
 }
 
@@ -256,7 +253,8 @@ struct FakeClock {
 
 // 2024-05-17 at the given time of day, UTC.
 Clock::time_point May17(int hour, int minute, int second = 0) {
-    return Clock::time_point(std::chrono::hours(24 * 19860 + hour) + std::chrono::minutes(minute) + std::chrono::seconds(second));
+    return Clock::time_point(std::chrono::hours(24 * 19860 + hour) + std::chrono::minutes(minute) +
+                             std::chrono::seconds(second));
 }
 
 fs::path Dated(const fs::path& path, const std::string& suffix) {
@@ -265,9 +263,7 @@ fs::path Dated(const fs::path& path, const std::string& suffix) {
     return dated;
 }
 
-size_t LineCount(const fs::path& path) {
-    return SplitLines(ReadFileBytes(path)).size();
-}
+size_t LineCount(const fs::path& path) { return SplitLines(ReadFileBytes(path)).size(); }
 
 // What reaches the file by when: a line at or below the flush level takes the buffer with
 // it, others wait for the interval to pass (seen at the next line).

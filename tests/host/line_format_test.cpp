@@ -33,12 +33,11 @@ TEST_P(IsoTimestamp, FormatsUtcWithMilliseconds) {
 INSTANTIATE_TEST_SUITE_P(
     Dates, IsoTimestamp,
     ::testing::Values(StampCase{0, "1970-01-01T00:00:00.000Z"},
-                      StampCase{951868799999, "2000-02-29T23:59:59.999Z"},   // leap day of a 400-year
+                      StampCase{951868799999, "2000-02-29T23:59:59.999Z"},  // leap day of a 400-year
                       StampCase{951868800000, "2000-03-01T00:00:00.000Z"},
                       StampCase{4107542399007, "2100-02-28T23:59:59.007Z"},  // 2100 is no leap year
                       StampCase{4107542400000, "2100-03-01T00:00:00.000Z"},
-                      StampCase{1798675200042, "2026-12-31T00:00:00.042Z"},
-                      StampCase{-1, "1969-12-31T23:59:59.999Z"}));
+                      StampCase{1798675200042, "2026-12-31T00:00:00.042Z"}, StampCase{-1, "1969-12-31T23:59:59.999Z"}));
 
 TEST(LogLine, CarriesStampLevelThreadAndText) {
     std::string out;
@@ -93,8 +92,9 @@ TEST(LogLine, BreaksInsideTheTextStartLinesWithTheSameHeader) {
     EXPECT_EQ(out, expected);
     std::string coloured;
     AppendLogLine(coloured, AtMilliseconds(0), 0, 1, L"x\ny", "\x1b[31m");
-    EXPECT_EQ(coloured, "1970-01-01T00:00:00.000Z \x1b[31mERROR\x1b[0m   1 x\n"
-                        "1970-01-01T00:00:00.000Z \x1b[31mERROR\x1b[0m   1 y\n");
+    EXPECT_EQ(coloured,
+              "1970-01-01T00:00:00.000Z \x1b[31mERROR\x1b[0m   1 x\n"
+              "1970-01-01T00:00:00.000Z \x1b[31mERROR\x1b[0m   1 y\n");
 }
 
 TEST(LogLine, ColourWrapsOnlyTheLevelAndKeepsTheColumns) {

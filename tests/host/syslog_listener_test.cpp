@@ -61,9 +61,7 @@ private:
     int m_iFd = -1;
 };
 
-std::string Tag(const std::string& ident) {
-    return ident + "[" + std::to_string(::getpid()) + "]: ";
-}
+std::string Tag(const std::string& ident) { return ident + "[" + std::to_string(::getpid()) + "]: "; }
 
 // "<PRI>Mmm dd hh:mm:ss " then the tag and the text.
 void ExpectMessage(const std::string& got, int priority, const std::string& tagAndText) {

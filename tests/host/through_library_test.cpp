@@ -1,7 +1,6 @@
 // The listeners registered with the real library, fed through __LogFunc from many threads.
 #include <gtest/gtest.h>
 
-
 #include "cfg_file.h"
 #include "host/file_listener.h"
 #include "listener_test_support.h"

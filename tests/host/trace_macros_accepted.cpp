@@ -18,9 +18,7 @@ void Generic(T value) {
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"generic %d", value);
 }
 
-int Plain() {
-    return 7;
-}
+int Plain() { return 7; }
 
 // A reference to an array has a literal's type but no value at compile time: not checked.
 template <size_t kLength>
@@ -61,8 +59,8 @@ void AcceptedStatements() {
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%d %d %d %d %hd %hu", true, 'A', kRed, Scoped::kThree, static_cast<short>(-4),
               static_cast<unsigned short>(65535));
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%c%c%C%hc%lc%wc", L'a', 'b', 'c', 'd', L'e', L'f');
-    KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%lld %llu %llx %I64d %I64u %I64X", -9000000000LL, UINT64_MAX,
-              0x123456789abcULL, static_cast<int64_t>(-1), static_cast<uint64_t>(10000000000ULL),
+    KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%lld %llu %llx %I64d %I64u %I64X", -9000000000LL, UINT64_MAX, 0x123456789abcULL,
+              static_cast<int64_t>(-1), static_cast<uint64_t>(10000000000ULL),
               static_cast<uint64_t>(0xABCDEF012345ULL));
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%I32d %ld %lu %lx", static_cast<int32_t>(-7), static_cast<int32_t>(8),
               static_cast<uint32_t>(9), static_cast<uint32_t>(0xbeef));
@@ -78,8 +76,9 @@ void AcceptedStatements() {
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"[%*d] [%-*d] [%.*s] [%*.*s]", 4, 7, 4, 7, 2, L"abcdef", 5, 2, L"xyz");
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%05d %+d % d %#x %-3d|", 42, 5, 6, 255, 1);
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"%p", reinterpret_cast<void*>(0x1234));
-    KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok", L"joined %d"
-                                      L" %s",
+    KEZ_TRACE(KEZ_LEVEL_ERROR, L"Ok",
+              L"joined %d"
+              L" %s",
               1, L"two");
     Generic(5);
     // Formats that are not literals pass unchecked.

@@ -6,9 +6,7 @@
 
 namespace {
 
-int Counted(int& evaluations) {
-    return ++evaluations;
-}
+int Counted(int& evaluations) { return ++evaluations; }
 
 const wchar_t* CountedName(int& evaluations, const wchar_t* name) {
     ++evaluations;
@@ -21,8 +19,8 @@ const wchar_t* CountedName(int& evaluations, const wchar_t* name) {
 int DefinedNowhere();
 
 void CappedStatements(int& evaluations) {
-    KEZ_SCOPE(L"Cap", KEZ_LEVEL_ERROR, CountedName(evaluations, L"Kept"));     // lines at 2: kept
-    KEZ_SCOPE(L"Cap", KEZ_LEVEL_WARNING, CountedName(evaluations, L"Gone"));   // lines at 3: gone
+    KEZ_SCOPE(L"Cap", KEZ_LEVEL_ERROR, CountedName(evaluations, L"Kept"));    // lines at 2: kept
+    KEZ_SCOPE(L"Cap", KEZ_LEVEL_WARNING, CountedName(evaluations, L"Gone"));  // lines at 3: gone
     KEZ_TRACE(KEZ_LEVEL_ERROR, L"Cap", L"error %d", Counted(evaluations));
     KEZ_TRACE(KEZ_LEVEL_INFO, L"Cap", L"info %d", Counted(evaluations));
     KEZ_TRACE(KEZ_LEVEL_DETAIL, L"Cap", L"detail %d", Counted(evaluations));

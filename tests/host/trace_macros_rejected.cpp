@@ -88,7 +88,10 @@ void Rejected(int n, const char* narrow, const wchar_t* wide) {
 #define KEZ_BYTES_FORMAT L"%d bytes"
     KEZ_TRACE(KEZ_LEVEL_INFO, L"No", KEZ_BYTES_FORMAT, wide);
 #elif defined(KEZ_CASE_parenthesised_and_joined_literals)
-    KEZ_TRACE(KEZ_LEVEL_INFO, L"No", (L"%d" L" and %d"), n, narrow);
+    KEZ_TRACE(KEZ_LEVEL_INFO, L"No",
+              (L"%d"
+               L" and %d"),
+              n, narrow);
 #elif defined(KEZ_CASE_left_out_statement)
     KEZ_TRACE(KEZ_LEVEL_VERBOSE, L"No", L"%s", n);
 #elif defined(KEZ_CASE_template_instance)

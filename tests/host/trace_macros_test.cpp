@@ -22,9 +22,7 @@ protected:
     RecordingListener m_oCapture;
 };
 
-int Counted(int& evaluations) {
-    return ++evaluations;
-}
+int Counted(int& evaluations) { return ++evaluations; }
 
 TEST_F(TraceMacros, WithoutACapEveryStatementIsKept) {
     int evaluations = 0;

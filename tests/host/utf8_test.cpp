@@ -37,18 +37,15 @@ struct Case {
 
 class Utf8CodePoints : public ::testing::TestWithParam<Case> {};
 
-TEST_P(Utf8CodePoints, EncodesEachLengthClass) {
-    EXPECT_EQ(Utf8(Units(GetParam().input)), GetParam().expected);
-}
+TEST_P(Utf8CodePoints, EncodesEachLengthClass) { EXPECT_EQ(Utf8(Units(GetParam().input)), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(
     Lengths, Utf8CodePoints,
-    ::testing::Values(Case{"ascii", {'a', 'Z', '~'}, "aZ~"},
-                      Case{"two_bytes", {0xE9, 0x7FF}, "\xC3\xA9\xDF\xBF"},
-                      Case{"three_bytes", {0x800, 0x20AC, 0xFFFD}, "\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBD"},
-                      Case{"four_bytes", {0x10000, 0x1F600, 0x10FFFF},
-                           "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
-                      Case{"mixed", {'[', 0x4E2D, ']', ' ', 0x1F3A5}, "[\xE4\xB8\xAD] \xF0\x9F\x8E\xA5"}),
+    ::testing::Values(
+        Case{"ascii", {'a', 'Z', '~'}, "aZ~"}, Case{"two_bytes", {0xE9, 0x7FF}, "\xC3\xA9\xDF\xBF"},
+        Case{"three_bytes", {0x800, 0x20AC, 0xFFFD}, "\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBD"},
+        Case{"four_bytes", {0x10000, 0x1F600, 0x10FFFF}, "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
+        Case{"mixed", {'[', 0x4E2D, ']', ' ', 0x1F3A5}, "[\xE4\xB8\xAD] \xF0\x9F\x8E\xA5"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 // Units that are not a well-formed code point become U+FFFD, one for each bad unit, and the
@@ -97,7 +94,8 @@ TEST(Utf8Append, AppendsBehindExistingTextAndHonoursCount) {
 // The way back: what AppendUtf8 made comes back unit for unit, and bytes that are no UTF-8
 // become U+FFFD, one per spoiled byte, never a value out of range.
 TEST(WideFromUtf8, RoundTripsAndReplacesWhatIsIllFormed) {
-    const std::wstring all = Units({0x41, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF});
+    const std::wstring all =
+        Units({0x41, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF});
     const std::string bytes = Utf8(all);
     std::wstring back = L"x";
     kez::host::AppendWide(back, bytes.data(), bytes.size());
@@ -109,9 +107,15 @@ TEST(WideFromUtf8, RoundTripsAndReplacesWhatIsIllFormed) {
         std::string bytes;
         std::wstring wide;
     } cases[] = {
-        {"lone continuation", "a\x80" "b", L"a" + r + L"b"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         L"a" + r + L"b"},
         {"cut at the end", "a\xE2\x82", L"a" + r + r},
-        {"cut by ASCII", "\xE2\x82" "a", r + r + L"a"},
+        {"cut by ASCII",
+         "\xE2\x82"
+         "a",
+         r + r + L"a"},
         {"overlong two bytes", "\xC0\xAF", r + r},
         {"overlong three bytes", "\xE0\x80\xAF", r + r + r},
         {"surrogate", "\xED\xA0\x80", r + r + r},

@@ -9,10 +9,10 @@
 
 extern "C" {
 __declspec(dllimport) void* __stdcall CreateThread(void* pSecurity, size_t nStackSize,
-                                                  unsigned long(__stdcall* pRoutine)(void*), void* pParam,
-                                                  unsigned long dwFlags, unsigned long* pdwThreadId);
+                                                   unsigned long(__stdcall* pRoutine)(void*), void* pParam,
+                                                   unsigned long dwFlags, unsigned long* pdwThreadId);
 __declspec(dllimport) void* __stdcall CreateEventW(void* pSecurity, int bManualReset, int bInitialState,
-                                                  const wchar_t* pszName);
+                                                   const wchar_t* pszName);
 __declspec(dllimport) int __stdcall SetEvent(void* hEvent);
 __declspec(dllimport) unsigned long __stdcall WaitForSingleObject(void* hObject, unsigned long dwMilliseconds);
 __declspec(dllimport) int __stdcall CloseHandle(void* hObject);
@@ -24,14 +24,18 @@ __declspec(dllimport) void __stdcall ExitProcess(unsigned int uCode);
 namespace {
 
 const unsigned long kWaitTimeout = 0x102;
-const unsigned long kBlockedFor = 150;         // ms a call must stay blocked to count as waiting
-const unsigned long kProceedsWithin = 20000;   // ms a call that should proceed may take
+const unsigned long kBlockedFor = 150;        // ms a call must stay blocked to count as waiting
+const unsigned long kProceedsWithin = 20000;  // ms a call that should proceed may take
 const unsigned long kMoveReplaceExisting = 1;
 
 template <typename T>
-T Load(const T* p) { return __atomic_load_n(p, __ATOMIC_SEQ_CST); }
+T Load(const T* p) {
+    return __atomic_load_n(p, __ATOMIC_SEQ_CST);
+}
 template <typename T>
-void Store(T* p, T v) { __atomic_store_n(p, v, __ATOMIC_SEQ_CST); }
+void Store(T* p, T v) {
+    __atomic_store_n(p, v, __ATOMIC_SEQ_CST);
+}
 int Bump(int* p) { return __atomic_add_fetch(p, 1, __ATOMIC_SEQ_CST); }
 
 // Runs a call on a thread of its own.

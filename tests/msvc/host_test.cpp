@@ -101,7 +101,7 @@ void TestScopes(PrintingListener& listener) {
         LogEnterFunction assigned(L"Other", KEZ_LEVEL_ERROR, L"Elsewhere");
         assigned = scope;
         LogEnterFunction& self = assigned;
-        assigned = self;  // changes nothing
+        assigned = self;                                                 // changes nothing
         LogEnterFunction quiet(L"Net", KEZ_LEVEL_INFO, L"TooDetailed");  // level 4: dropped
     }
     HOST_CHECK(listener.m_nLines == nBefore + 5);
@@ -220,8 +220,8 @@ void TestReport(PrintingListener& listener) {
     CKezReport copied(stacked);
     HOST_CHECK(memcmp(&copied.m_oNeedTempData, &stacked.m_oNeedTempData, sizeof(stacked.m_oNeedTempData)) == 0);
     copied = *pReport;
-    HOST_CHECK(memcmp(&copied.m_oGrossReportStruct, &pReport->m_oGrossReportStruct,
-                      sizeof(copied.m_oGrossReportStruct)) == 0);
+    HOST_CHECK(
+        memcmp(&copied.m_oGrossReportStruct, &pReport->m_oGrossReportStruct, sizeof(copied.m_oGrossReportStruct)) == 0);
     delete pReport;  // through the virtual destructor
 
     stacked.SetReport(0);

@@ -11,7 +11,7 @@ __declspec(dllimport) void* __stdcall LoadLibraryA(const char* pszName);
 __declspec(dllimport) int __stdcall FreeLibrary(void* hModule);
 __declspec(dllimport) void* __stdcall GetProcAddress(void* hModule, const char* pszName);
 __declspec(dllimport) unsigned long __stdcall GetEnvironmentVariableA(const char* pszName, char* pszOut,
-                                                                     unsigned long nSize);
+                                                                      unsigned long nSize);
 }
 
 namespace {

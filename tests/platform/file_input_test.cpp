@@ -63,9 +63,8 @@ TEST_F(FileInput, SixteenPointersAtMost) {
     KezFile* f = Open();
     ASSERT_NE(f, nullptr);
     int v[17] = {};
-    ASSERT_EQ(KezFscanf(f, "A:%d B:%d %% %d C:%i D:%d %d %d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2],
-                        &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14],
-                        &v[15]),
+    ASSERT_EQ(KezFscanf(f, "A:%d B:%d %% %d C:%i D:%d %d %d %d %d %d %d %d %d %d %d %d", &v[0], &v[1], &v[2], &v[3],
+                        &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10], &v[11], &v[12], &v[13], &v[14], &v[15]),
               16);
     EXPECT_EQ(v[3], 0x1f);
     EXPECT_EQ(v[15], 15);

@@ -73,8 +73,8 @@ TEST(OsWrappers, SystemTimeAndFileTimeConvertBothWays) {
 }
 
 TEST(OsWrappers, InvalidRecordsAreRefused) {
-    const OsSystemTime bad[] = {Time(1600, 12, 31), Time(2024, 4, 31), Time(2024, 1, 1, 24),
-                                Time(2024, 1, 1, 0, 60), Time(2024, 1, 1, 0, 0, 0, 1000)};
+    const OsSystemTime bad[] = {Time(1600, 12, 31), Time(2024, 4, 31), Time(2024, 1, 1, 24), Time(2024, 1, 1, 0, 60),
+                                Time(2024, 1, 1, 0, 0, 0, 1000)};
     for (const OsSystemTime& t : bad) {
         OsFileTime file = {};
         EXPECT_FALSE(OsSystemTimeToFileTime(&t, &file)) << t.wYear << "-" << t.wMonth << "-" << t.wDay;
@@ -142,7 +142,7 @@ TEST(OsWrappers, AutoResetEventTokenPassesBetweenThreadsOneAtATime) {
     for (auto& t : threads) t.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(counter, (long)kThreads * kRounds);
-    EXPECT_EQ(OsWaitForSingleObject(h, 0), 0u);     // the one token is back
+    EXPECT_EQ(OsWaitForSingleObject(h, 0), 0u);      // the one token is back
     EXPECT_EQ(OsWaitForSingleObject(h, 0), 0x102u);  // and only one
     EXPECT_TRUE(OsCloseHandle(h));
 }

@@ -37,7 +37,8 @@ TEST(ClassSeries, ClassNamesFollowFromTheBounds) {
             KEZULONG high = k + 1 == s->classCount ? 0xFFFFFFFFu : s->bounds[k];
             std::string expected = RangeName(low, high, s->unit);
             // The interval series also counts steps backwards in its first class.
-            if (s->rule == kCountedByInterval && k == 0) expected = "under " + WithUnit(InUnit(high + 1, s->unit), s->unit);
+            if (s->rule == kCountedByInterval && k == 0)
+                expected = "under " + WithUnit(InUnit(high + 1, s->unit), s->unit);
             EXPECT_EQ(s->classNames[k], expected) << s->title << " class " << k + 1;
         }
         for (KEZULONG k = 1; k + 1 < s->classCount; ++k) EXPECT_LT(s->bounds[k - 1], s->bounds[k]) << s->title;

@@ -78,8 +78,8 @@ TEST(ReportLifecycleTest, CopyIsCompleteAndIndependent) {
     EXPECT_EQ(std::memcmp(&copy.m_oGrossReportStruct, &source.m_oGrossReportStruct, 384), 0);
     EXPECT_EQ(std::memcmp(&copy.m_oAudioQuality, &source.m_oAudioQuality, 32), 0);
     EXPECT_EQ(std::memcmp(&copy.m_oVideoQuality, &source.m_oVideoQuality, 56), 0);
-    EXPECT_EQ(std::memcmp(&copy.m_oNeedTempData.oV_InsideSendBitRateHist, &source.m_oNeedTempData.oV_InsideSendBitRateHist,
-                          11 * sizeof(SampleHistogram)),
+    EXPECT_EQ(std::memcmp(&copy.m_oNeedTempData.oV_InsideSendBitRateHist,
+                          &source.m_oNeedTempData.oV_InsideSendBitRateHist, 11 * sizeof(SampleHistogram)),
               0);
     EXPECT_EQ(copy.m_oNeedTempData.ulV_RecvLossNum8, source.m_oNeedTempData.ulV_RecvLossNum8);
     EXPECT_EQ(copy.m_oNeedTempData.ulA_PacketsRecv, 4u);
@@ -150,7 +150,8 @@ TEST(ReportLifecycleTest, InitNeedTempDataKeepsHistogramsAndObjectState) {
     // Everything else but the plain block is as it was.
     CKezReport expected;
     CloneBytes(expected, before);
-    std::memcpy(static_cast<void*>(&expected.m_oNeedTempData), &r.m_oNeedTempData, offsetof(_NeedTempDataStruct, oV_InsideSendBitRateHist));
+    std::memcpy(static_cast<void*>(&expected.m_oNeedTempData), &r.m_oNeedTempData,
+                offsetof(_NeedTempDataStruct, oV_InsideSendBitRateHist));
     EXPECT_EQ(DiffBytes(expected, r), "");
     EXPECT_EQ(t.oV_SendFPSHist.Count(), 1u);
 

@@ -37,7 +37,7 @@ TEST(GrossReportTest, CopiesCountersAndErrorBitsWithoutCalculating) {
     _NeedTempDataStruct& t = r.m_oNeedTempData;
     t.ulV_ByteRecv = 1;
     t.ulV_ByteSend = 2;
-    t.ulA_PacketsRecv = 5;  // the audio calculation would copy it
+    t.ulA_PacketsRecv = 5;                     // the audio calculation would copy it
     r.WriteGrossReport(RST_VideoRecvFPS, 25);  // the video calculation would pack it
     r.WriteGrossReport(RST_AudioErr, 0x3);
     r.WriteGrossReport(RST_VideoErr, 0x300);
@@ -108,7 +108,7 @@ TEST(GrossReportTest, ElapsedAcrossTickWrap) {
     t.ulA_StartTime = before + 0x80000000u;  // 2^31 ms ago, across the wrap whatever the tick
     r.GetGrossReport(nullptr);
     EXPECT_EQ(r.m_oGrossReportStruct.ulAudioByteRateAvgSend, 0u);  // 1000 bytes over 24 days
-    t.ulA_StartTime = before + 0xFFFFFC18u;  // 1000 ms ago: wraps when before < 1000
+    t.ulA_StartTime = before + 0xFFFFFC18u;                        // 1000 ms ago: wraps when before < 1000
     r.GetGrossReport(nullptr);
     EXPECT_LE(r.m_oGrossReportStruct.ulAudioByteRateAvgSend, 1000u);
     EXPECT_GE(r.m_oGrossReportStruct.ulAudioByteRateAvgSend, 900u);
@@ -214,11 +214,20 @@ TEST(QualitySnapshotTest, AudioCopy) {
 
 TEST(QualitySnapshotTest, VideoCopy) {
     CKezReport r;
-    const _ReportSoloType kinds[14] = {RST_VideoSendLoss,    RST_VideoRecvLoss,   RST_VideoTimeDelay,
-                                       RST_InsideVideoSendBitRate, RST_InsideVideoRecvBitRate, RST_VideoSendFPS,
-                                       RST_VideoRecvFPS,     RST_VideoSendLevel,  RST_VideoExtra1,
-                                       RST_VideoWidth,       RST_VideoHeight,     RST_VideoExtraLevel,
-                                       RST_VideoExtra2,      RST_VideoExtra3};
+    const _ReportSoloType kinds[14] = {RST_VideoSendLoss,
+                                       RST_VideoRecvLoss,
+                                       RST_VideoTimeDelay,
+                                       RST_InsideVideoSendBitRate,
+                                       RST_InsideVideoRecvBitRate,
+                                       RST_VideoSendFPS,
+                                       RST_VideoRecvFPS,
+                                       RST_VideoSendLevel,
+                                       RST_VideoExtra1,
+                                       RST_VideoWidth,
+                                       RST_VideoHeight,
+                                       RST_VideoExtraLevel,
+                                       RST_VideoExtra2,
+                                       RST_VideoExtra3};
     for (int i = 0; i < 14; ++i) r.WriteGrossReport(kinds[i], i == 11 ? 4 : (KEZULONG)i + 100);
     EXPECT_EQ(r.GetVideoQualityInfo(nullptr), kFail);
     _tag_KEZVideoQuality_ out;

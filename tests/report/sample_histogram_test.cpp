@@ -49,17 +49,17 @@ TEST_P(SampleHistogramBucketTest, SampleLandsInItsBucket) {
     EXPECT_EQ(BucketOf(SampleHistogram(c.count, c.bounds), c.value), c.bucket) << "value " << c.value;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bounds, SampleHistogramBucketTest,
-    testing::Values(BucketCase{BitRateBounds, 16, 0, 0}, BucketCase{BitRateBounds, 16, 1, 1},
-                    BucketCase{BitRateBounds, 16, 40, 1}, BucketCase{BitRateBounds, 16, 41, 2},
-                    BucketCase{BitRateBounds, 16, 100, 4}, BucketCase{BitRateBounds, 16, 101, 5},
-                    BucketCase{BitRateBounds, 16, 4000, 14}, BucketCase{BitRateBounds, 16, 4001, 15},
-                    BucketCase{BitRateBounds, 16, 0xFFFFFFFF, 15}, BucketCase{LossBounds, 8, 3, 1},
-                    BucketCase{LossBounds, 8, 4, 2}, BucketCase{LossBounds, 8, 20, 6},
-                    BucketCase{LossBounds, 8, 21, 7}, BucketCase{JitterBounds, 8, 250, 6},
-                    BucketCase{JitterBounds, 8, 251, 7}, BucketCase{FrameRateBounds, 12, 250, 10},
-                    BucketCase{FrameRateBounds, 12, 251, 11}));
+INSTANTIATE_TEST_SUITE_P(Bounds, SampleHistogramBucketTest,
+                         testing::Values(BucketCase{BitRateBounds, 16, 0, 0}, BucketCase{BitRateBounds, 16, 1, 1},
+                                         BucketCase{BitRateBounds, 16, 40, 1}, BucketCase{BitRateBounds, 16, 41, 2},
+                                         BucketCase{BitRateBounds, 16, 100, 4}, BucketCase{BitRateBounds, 16, 101, 5},
+                                         BucketCase{BitRateBounds, 16, 4000, 14},
+                                         BucketCase{BitRateBounds, 16, 4001, 15},
+                                         BucketCase{BitRateBounds, 16, 0xFFFFFFFF, 15}, BucketCase{LossBounds, 8, 3, 1},
+                                         BucketCase{LossBounds, 8, 4, 2}, BucketCase{LossBounds, 8, 20, 6},
+                                         BucketCase{LossBounds, 8, 21, 7}, BucketCase{JitterBounds, 8, 250, 6},
+                                         BucketCase{JitterBounds, 8, 251, 7}, BucketCase{FrameRateBounds, 12, 250, 10},
+                                         BucketCase{FrameRateBounds, 12, 251, 11}));
 
 TEST(SampleHistogramTest, SampleAboveLastBoundIsDropped) {
     const KEZULONG bounds[] = {0, 10, 20};

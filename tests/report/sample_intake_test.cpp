@@ -32,11 +32,13 @@ void Hist(SampleHistogram& h, KEZULONG bucket, KEZULONG v) {
 
 std::vector<RowCase> RowCases() {
     return {
-        {"HardwareAbility", RST_HardwareAbility, 0x1AB, [](CKezReport& r) { r.m_oGrossReportStruct.ucHardwareAbility = 0xAB; }},
+        {"HardwareAbility", RST_HardwareAbility, 0x1AB,
+         [](CKezReport& r) { r.m_oGrossReportStruct.ucHardwareAbility = 0xAB; }},
         {"AudioExtra1", RST_AudioExtra1, 7, [](CKezReport& r) { r.m_oAudioQuality.ulExtra1 = 7; }},
         {"AudioExtra2", RST_AudioExtra2, 8, [](CKezReport& r) { r.m_oAudioQuality.ulExtra2 = 8; }},
         {"AudioExtra3", RST_AudioExtra3, 9, [](CKezReport& r) { r.m_oAudioQuality.ulExtra3 = 9; }},
-        {"ProcessCPUUsage", RST_ProcessCPUUsage, 0x132, [](CKezReport& r) { r.m_oGrossReportStruct.ucProcessCPUUsage = 0x32; }},
+        {"ProcessCPUUsage", RST_ProcessCPUUsage, 0x132,
+         [](CKezReport& r) { r.m_oGrossReportStruct.ucProcessCPUUsage = 0x32; }},
         {"CPUFreq", RST_CPUFreq, 25, [](CKezReport& r) { r.m_oGrossReportStruct.ucCPUFreq = 25; }},
         {"CPUBrandInfo", RST_CPUBrandInfo, 0x201, [](CKezReport& r) { r.m_oGrossReportStruct.ucCPUBrandInfo = 1; }},
         {"AudioChannelDetailInfo", RST_AudioChannelDetailInfo, 0xABCDEF01,
@@ -90,7 +92,8 @@ std::vector<RowCase> RowCases() {
          [](CKezReport& r) { r.m_oGrossReportStruct.ulActualVideoSendBRSamples += 0x20000; }},
         {"ActualVideoRecvBRSamples", RST_ActualVideoRecvBRSamples, 77,
          [](CKezReport& r) { r.m_oGrossReportStruct.ulActualVideoRecvBRSamples = 77; }},
-        {"DisplayType", RST_DisplayType, 0xFFFFFFFF, [](CKezReport& r) { r.m_oGrossReportStruct.ulDisplayType = 0xFF; }},
+        {"DisplayType", RST_DisplayType, 0xFFFFFFFF,
+         [](CKezReport& r) { r.m_oGrossReportStruct.ulDisplayType = 0xFF; }},
         {"VideoWidth", RST_VideoWidth, 640,
          [](CKezReport& r) {
              r.m_oGrossReportStruct.ulWidth = 640;
@@ -101,7 +104,8 @@ std::vector<RowCase> RowCases() {
              r.m_oGrossReportStruct.ulHeight = 480;
              r.m_oVideoQuality.ulHeight = 480;
          }},
-        {"OwnVideoOkTime", RST_OwnVideoOkTime, 1234, [](CKezReport& r) { r.m_oGrossReportStruct.ulOwnVideoOkTime = 1234; }},
+        {"OwnVideoOkTime", RST_OwnVideoOkTime, 1234,
+         [](CKezReport& r) { r.m_oGrossReportStruct.ulOwnVideoOkTime = 1234; }},
         {"MediaErrorCode", RST_MediaErrorCode, 5,
          [](CKezReport& r) {
              r.m_oGrossReportStruct.MediaErrorCode = 5;
@@ -207,7 +211,8 @@ std::vector<RowCase> RowCases() {
              ++r.m_oNeedTempData.ulV_TimeDelayNum3;
              r.m_oVideoQuality.ulTimeDelay = 401;
          }},
-        {"VoiceTimeRate", RST_VoiceTimeRate, 0x163, [](CKezReport& r) { r.m_oGrossReportStruct.ucVoiceTimeRate = 0x63; }},
+        {"VoiceTimeRate", RST_VoiceTimeRate, 0x163,
+         [](CKezReport& r) { r.m_oGrossReportStruct.ucVoiceTimeRate = 0x63; }},
         {"VideoPacketsSend", RST_VideoPacketsSend, 3, [](CKezReport& r) { r.m_oNeedTempData.ulV_PacketsSend += 3; }},
         {"VideoBytesRecv", RST_VideoBytesRecv, 1300, [](CKezReport& r) { r.m_oNeedTempData.ulV_ByteRecv += 1300; }},
         {"VideoBytesSend", RST_VideoBytesSend, 1400, [](CKezReport& r) { r.m_oNeedTempData.ulV_ByteSend += 1400; }},
@@ -226,7 +231,8 @@ std::vector<RowCase> RowCases() {
              r.m_oVideoQuality.ulExtraLevel = 5;
          }},
         {"VideoExtraLevelTooLarge", RST_VideoExtraLevel, 6, [](CKezReport&) {}},
-        {"VideoFrameRate3", RST_VideoFrameRate3, 0, [](CKezReport& r) { Hist(r.m_oNeedTempData.oV_FrameRateHist3, 0, 0); }},
+        {"VideoFrameRate3", RST_VideoFrameRate3, 0,
+         [](CKezReport& r) { Hist(r.m_oNeedTempData.oV_FrameRateHist3, 0, 0); }},
         {"VideoExtra2", RST_VideoExtra2, 12,
          [](CKezReport& r) {
              r.m_oGrossReportStruct.ulVideoExtra2 = 12;
@@ -363,15 +369,24 @@ std::vector<ClassCase> ClassCases() {
         bool strict;                        // classes end below the bound instead of at it
     };
     const List lists[] = {
-        {RST_AudioSendLoss, {3, 10, 30}, false},          {RST_AudioSendJitter, {30, 50, 100}, false},
-        {RST_AudioSendDelay, {150, 400, 600}, false},     {RST_CPUUsage, {15, 30, 50}, true},
-        {RST_IFramePktsTotal, {2, 4, 6}, false},          {RST_VideoSendLevel, {2, 3, 5}, false},
-        {RST_VideoSendFPS, {50, 100, 150}, false},        {RST_InsideVideoSendBitRate, {100, 200, 300}, false},
-        {RST_ActualVideoSendBitRate, {100, 200, 300}, false}, {RST_VideoRecvFPS, {50, 100, 150}, false},
-        {RST_InsideVideoRecvBitRate, {100, 200, 300}, false}, {RST_ActualVideoRecvBitRate, {100, 200, 300}, false},
-        {RST_VideoRecvLoss, {3, 10, 20, 30, 40, 55, 70}, false}, {RST_VideoSendLoss, {3, 10, 20}, false},
-        {RST_VideoRecvJitter, {30, 50, 100}, false},      {RST_VideoSendJitter, {30, 50, 100}, false},
-        {RST_VideoTimeDelay, {150, 400, 600}, false},     {RST_VideoLossLevel, {3, 10, 20}, false},
+        {RST_AudioSendLoss, {3, 10, 30}, false},
+        {RST_AudioSendJitter, {30, 50, 100}, false},
+        {RST_AudioSendDelay, {150, 400, 600}, false},
+        {RST_CPUUsage, {15, 30, 50}, true},
+        {RST_IFramePktsTotal, {2, 4, 6}, false},
+        {RST_VideoSendLevel, {2, 3, 5}, false},
+        {RST_VideoSendFPS, {50, 100, 150}, false},
+        {RST_InsideVideoSendBitRate, {100, 200, 300}, false},
+        {RST_ActualVideoSendBitRate, {100, 200, 300}, false},
+        {RST_VideoRecvFPS, {50, 100, 150}, false},
+        {RST_InsideVideoRecvBitRate, {100, 200, 300}, false},
+        {RST_ActualVideoRecvBitRate, {100, 200, 300}, false},
+        {RST_VideoRecvLoss, {3, 10, 20, 30, 40, 55, 70}, false},
+        {RST_VideoSendLoss, {3, 10, 20}, false},
+        {RST_VideoRecvJitter, {30, 50, 100}, false},
+        {RST_VideoSendJitter, {30, 50, 100}, false},
+        {RST_VideoTimeDelay, {150, 400, 600}, false},
+        {RST_VideoLossLevel, {3, 10, 20}, false},
     };
     std::vector<ClassCase> cases;
     for (const List& l : lists) {
@@ -396,8 +411,8 @@ TEST_P(IntakeClassTest, ValueLandsInItsClass) {
     std::vector<KEZULONG*> counters = ClassCounters(report, c.kind);
     ASSERT_FALSE(counters.empty());
     for (size_t i = 0; i < counters.size(); ++i)
-        EXPECT_EQ(*counters[i], (int)i + 1 == c.cls ? 1u : 0u) << "kind " << c.kind << " value " << c.value
-                                                                 << " class " << i + 1;
+        EXPECT_EQ(*counters[i], (int)i + 1 == c.cls ? 1u : 0u)
+            << "kind " << c.kind << " value " << c.value << " class " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Bounds, IntakeClassTest, testing::ValuesIn(ClassCases()));
@@ -431,11 +446,11 @@ TEST(IntakeTest, GapStampBoundaries) {
         KEZULONG longAdd;  // added to the long total
     };
     const Step steps[] = {
-        {1000, 1299, 1, 0},    {1000, 1300, 2, 0},   {1000, 1799, 2, 0},      {1000, 1800, 3, 8},
-        {1000, 2499, 3, 14},   {1000, 2500, 4, 15},  {1000, 51099, 4, 500},   {1000, 51100, 4, 500},
-        {1000, 999, 1, 0},     {1000, 901, 1, 0},    // -99 truncates toward zero: d = 0
-        {1, 0x80000001u, 1, 0},                      // a difference of 2^31 is a step back
-        {1, 0x80000000u, 4, 500},                    // 2^31 - 1 is the longest step forward
+        {1000, 1299, 1, 0},       {1000, 1300, 2, 0},  {1000, 1799, 2, 0},    {1000, 1800, 3, 8},
+        {1000, 2499, 3, 14},      {1000, 2500, 4, 15}, {1000, 51099, 4, 500}, {1000, 51100, 4, 500},
+        {1000, 999, 1, 0},        {1000, 901, 1, 0},  // -99 truncates toward zero: d = 0
+        {1, 0x80000001u, 1, 0},                       // a difference of 2^31 is a step back
+        {1, 0x80000000u, 4, 500},                     // 2^31 - 1 is the longest step forward
     };
     for (const Step& s : steps) {
         CKezReport report;

@@ -28,10 +28,14 @@ namespace {
 std::string Printable(const std::string& s) {
     std::string out;
     for (unsigned char c : s) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
-        else if (c >= 32 && c < 127) out += (char)c;
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c >= 32 && c < 127)
+            out += (char)c;
         else {
             char b[8];
             snprintf(b, sizeof(b), "\\x%02x", c);
@@ -118,7 +122,7 @@ struct Case {
     const wchar_t* pszKey;
     const wchar_t* pszDefault;
     uint32_t nSize;
-    std::wstring expected;  // the value read, before the cut to nSize - 1
+    std::wstring expected;      // the value read, before the cut to nSize - 1
     unsigned int uExpectedInt;  // GetPrivateProfileIntW with the default 12345
 };
 
@@ -136,7 +140,12 @@ const std::vector<Case>& Cases() {
         {"[ Log ]\nk=v\n", L"Log", L"k", L"DEF", 64, L"v", 0},
         {"[Log]\nk=v\n", L" Log ", L" k ", L"DEF", 64, L"v", 0},
         {"\x1a[\x1aLog\x1a]\nk\x1a=\x0b\x0cv\x1a\n", L"Log", L"k", L"DEF", 64, L"v", 0},
-        {"[Log]\nk=a\tb\x1a" "c\n", L"Log", L"k", L"DEF", 64, L"a\tb\x1a" L"c", 0},
+        {"[Log]\nk=a\tb\x1a"
+         "c\n",
+         L"Log", L"k", L"DEF", 64,
+         L"a\tb\x1a"
+         L"c",
+         0},
         {"[Log]\n\x01k=v\n", L"Log", L"k", L"DEF", 64, L"DEF", kDef},
         {"[Log]\nk x=v\n", L"Log", L"k x", L"DEF", 64, L"v", 0},
         // letter case
@@ -262,7 +271,10 @@ const std::vector<Case>& Cases() {
         {"\xef\xbb\xbf[Log]\nk=v\xe3\x80\x80\n", L"Log", L"k", L"DEF", 64, L"v\x3000", 0},
         {"\xef\xbb\xbf[Log]\nk=\xef\xbb\xbfv\n", L"Log", L"k", L"DEF", 64, L"\xfeffv", 0},
         {Bytes("\xff\xfe[\0L\0o\0g\0]\0\n\0k\0=\0v\0\xe9\0\n\0", 24), L"Log", L"k", L"DEF", 64, L"v\x00e9", 0},
-        {Bytes("\xff\xfe[\0L\0o\0g\0]\0\r\0\n\0 \0k\0 \0=\0\"\0""4\0\"\0", 30), L"log", L"K", L"DEF", 64, L"4", 4},
+        {Bytes("\xff\xfe[\0L\0o\0g\0]\0\r\0\n\0 \0k\0 \0=\0\"\0"
+               "4\0\"\0",
+               30),
+         L"log", L"K", L"DEF", 64, L"4", 4},
         {Bytes("\xfe\xff\0[\0L\0o\0g\0]\0\n\0k\0=\0v\0\n", 22), L"Log", L"k", L"DEF", 64, L"v", 0},
     };
     return cases;
@@ -278,8 +290,7 @@ std::string Describe(const Case& c) {
 
 StringResult OursString(const Case& c) {
     return RunString(c.nSize, [&](wchar_t* pOut, uint32_t nSize) {
-        return kez::ProfileReadString(c.file.data(), c.file.size(), c.pszSection, c.pszKey, c.pszDefault, pOut,
-                                      nSize);
+        return kez::ProfileReadString(c.file.data(), c.file.size(), c.pszSection, c.pszKey, c.pszDefault, pOut, nSize);
     });
 }
 
@@ -324,9 +335,8 @@ bool IsCommentName(const wchar_t* pszKey) {
 StringResult SectionString(const Case& c, const wchar_t* pszPath) {
     kez::ProfileSection section;
     OsReadProfileSection(c.pszSection, pszPath, section);
-    return RunString(c.nSize, [&](wchar_t* pOut, uint32_t nSize) {
-        return section.GetString(c.pszKey, c.pszDefault, pOut, nSize);
-    });
+    return RunString(
+        c.nSize, [&](wchar_t* pOut, uint32_t nSize) { return section.GetString(c.pszKey, c.pszDefault, pOut, nSize); });
 }
 
 unsigned int SectionInt(const Case& c, const wchar_t* pszPath, int nDefault) {
@@ -344,9 +354,8 @@ StringResult ListedString(const Case& c) {
     std::copy(listing.begin(), listing.end(), pszListing);
     kez::ProfileSection section;
     section.Take(pszListing, listing.size());
-    return RunString(c.nSize, [&](wchar_t* pOut, uint32_t nSize) {
-        return section.GetString(c.pszKey, c.pszDefault, pOut, nSize);
-    });
+    return RunString(
+        c.nSize, [&](wchar_t* pOut, uint32_t nSize) { return section.GetString(c.pszKey, c.pszDefault, pOut, nSize); });
 }
 
 TEST(ProfileReader, GivesTheProfileFunctionsValues) {
@@ -355,8 +364,7 @@ TEST(ProfileReader, GivesTheProfileFunctionsValues) {
         SCOPED_TRACE(Describe(c));
         StringResult expected = Expected(c.expected, c.nSize);
         EXPECT_EQ(OursString(c), expected);
-        EXPECT_EQ(kez::ProfileReadInt(c.file.data(), c.file.size(), c.pszSection, c.pszKey, (int)kDef),
-                  c.uExpectedInt);
+        EXPECT_EQ(kez::ProfileReadInt(c.file.data(), c.file.size(), c.pszSection, c.pszKey, (int)kDef), c.uExpectedInt);
         // The platform layer over a file on disk: our reader on Linux, the real functions on
         // Windows.
         ProfileFile file(c.file, nIndex++);
@@ -415,8 +423,16 @@ TEST(ProfileReader, ParsesIntegersAsTheIntegerFunction) {
     struct {
         const wchar_t* psz;
         unsigned int u;
-    } cases[] = {{L"", 0}, {L"  +12", 12}, {L"0x7fffffff", 0x7fffffff}, {L"0xFFFFFFFF", 0xFFFFFFFF},
-                 {L"0x100000001", 1}, {L"-0", 0}, {L"0o777", 511}, {L"0b", 0}, {L"Z", 0}, {L"9z", 9}};
+    } cases[] = {{L"", 0},
+                 {L"  +12", 12},
+                 {L"0x7fffffff", 0x7fffffff},
+                 {L"0xFFFFFFFF", 0xFFFFFFFF},
+                 {L"0x100000001", 1},
+                 {L"-0", 0},
+                 {L"0o777", 511},
+                 {L"0b", 0},
+                 {L"Z", 0},
+                 {L"9z", 9}};
     for (const auto& c : cases) EXPECT_EQ(kez::ProfileParseInt(c.psz), c.u) << PrintableWide(std::wstring(c.psz));
 }
 
@@ -428,18 +444,20 @@ std::string RandomFile(std::mt19937& rng) {
     std::string file;
     for (int nLines = rng() % 12; nLines > 0; --nLines) {
         switch (rng() % 8) {
-            case 0: file += blanks() + "[" + blanks() + pick({"Log", "log", "LOG", "Other", "", "Lo g"}) + blanks() +
-                            pick({"]", "]", "] x", "]]", ""}); break;
-            case 1: file += blanks() + pick({";", "#", "; k=v", ";k"}); break;
-            case 2: file += blanks() + pick({"k", "K", "j", "k k", ""}) + blanks(); break;
-            default: {
-                std::string value = pick({"v", "7", "-1", "0x10", " 7abc", "a=b", "", "x y", "0b11", "99999999999"});
-                std::string quote = pick({"", "", "\"", "'"});
-                std::string close = rng() % 5 ? quote : pick({"\"", "'", ""});
-                file += blanks() + pick({"k", "K", "j", "k k", ""}) + blanks() + "=" + blanks() + quote + value + close +
-                        blanks();
-                break;
-            }
+        case 0:
+            file += blanks() + "[" + blanks() + pick({"Log", "log", "LOG", "Other", "", "Lo g"}) + blanks() +
+                    pick({"]", "]", "] x", "]]", ""});
+            break;
+        case 1: file += blanks() + pick({";", "#", "; k=v", ";k"}); break;
+        case 2: file += blanks() + pick({"k", "K", "j", "k k", ""}) + blanks(); break;
+        default: {
+            std::string value = pick({"v", "7", "-1", "0x10", " 7abc", "a=b", "", "x y", "0b11", "99999999999"});
+            std::string quote = pick({"", "", "\"", "'"});
+            std::string close = rng() % 5 ? quote : pick({"\"", "'", ""});
+            file += blanks() + pick({"k", "K", "j", "k k", ""}) + blanks() + "=" + blanks() + quote + value + close +
+                    blanks();
+            break;
+        }
         }
         file += pick({"\n", "\r\n", "\r", "\n\n"});
     }

@@ -12,10 +12,14 @@ const wchar_t kSentinel = 0x7777;
 inline std::string PrintableWide(const std::wstring& s) {
     std::string out;
     for (wchar_t c : s) {
-        if (c == kSentinel) out += "~";
-        else if (c == 0) out += "\\0";
-        else if (c >= 32 && c < 127) out += (char)c;
-        else out += "<" + std::to_string((unsigned)c) + ">";
+        if (c == kSentinel)
+            out += "~";
+        else if (c == 0)
+            out += "\\0";
+        else if (c >= 32 && c < 127)
+            out += (char)c;
+        else
+            out += "<" + std::to_string((unsigned)c) + ">";
     }
     return out;
 }

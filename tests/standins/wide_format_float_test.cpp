@@ -30,13 +30,13 @@ const double kQuietNan = FromBits(0x7ff8000000000000ull);
 
 const std::vector<Case>& SharedCases() {
     static const std::vector<Case> cases = {
-        KEZ_CASE(L"jitter 12.50 ms, cpu 37.250000%, g=0.0001 e=1.000000e+010",
-                 L"jitter %.2f ms, cpu %f%%, g=%g e=%e", 12.5, 37.25, 0.0001, 1e10),
+        KEZ_CASE(L"jitter 12.50 ms, cpu 37.250000%, g=0.0001 e=1.000000e+010", L"jitter %.2f ms, cpu %f%%, g=%g e=%e",
+                 12.5, 37.25, 0.0001, 1e10),
         // a double takes its full slot: what follows it is read right
         KEZ_CASE(L"1.50 x 7|2.5e+000 y", L"%.2f %s %d|%.1e %S", 1.5, L"x", 7, 2.5, "y"),
         // every size modifier reads a double
-        KEZ_CASE(L"1.500000|1.500000|1.500000|1.500000|1.500000|1.5|1.500000E+000",
-                 L"%lf|%Lf|%hf|%I64f|%llf|%lg|%LE", 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5),
+        KEZ_CASE(L"1.500000|1.500000|1.500000|1.500000|1.500000|1.5|1.500000E+000", L"%lf|%Lf|%hf|%I64f|%llf|%lg|%LE",
+                 1.5, 1.5, 1.5, 1.5, 1.5, 1.5, 1.5),
         // widths, precisions and flags
         KEZ_CASE(L"002.3|-1.50e+000|+0000003| 01E-009", L"%05.1f|%-07.2e|%+08.3g|% 08.3G", 2.25, -1.5, 3.0, 1e-9),
         KEZ_CASE(L"3.5         |-000000003.5|+1.000000| 1.000000e+000", L"%-12g|%012g|%+f|% e", 3.5, -3.5, 1.0, 1.0),
@@ -47,18 +47,19 @@ const std::vector<Case>& SharedCases() {
         KEZ_CASE(L"0.13|1|3|2e+001|3e+001|2|3|0.3|0.1|2.67", L"%.2f|%.0f|%.0f|%.0e|%.0e|%.0g|%.0g|%.1f|%.1f|%.2f",
                  0.125, 0.5, 2.5, 15.0, 25.0, 1.5, 2.5, 0.35, 0.05, 2.675),
         // precision 0, with and without '#'
-        KEZ_CASE(L"1.|1.|1.e+000|3.|0e+000|0.e+000|0|0.|0.0|2", L"%#.0f|%#.0g|%#.0e|%#.0g|%.0e|%#.0e|%.1g|%#.1g|%#.2g|%.0f",
-                 1.0, 1.0, 1.0, 2.5, 0.0, 0.0, 0.0, 0.0, 0.0, 1.5),
+        KEZ_CASE(L"1.|1.|1.e+000|3.|0e+000|0.e+000|0|0.|0.0|2",
+                 L"%#.0f|%#.0g|%#.0e|%#.0g|%.0e|%#.0e|%.1g|%#.1g|%#.2g|%.0f", 1.0, 1.0, 1.0, 2.5, 0.0, 0.0, 0.0, 0.0,
+                 0.0, 1.5),
         // zeros, negative zero
         KEZ_CASE(L"-0.000000|-0.000000e+000|-0|0|0.00000|0.000000", L"%f|%e|%g|%g|%#g|%f", -0.0, -0.0, -0.0, 0.0, 0.0,
                  0.0),
         // %g between its two forms, near powers of ten, carries through every digit
         KEZ_CASE(L"1e-005|0.0001|100000|1e+006|123456|1.23457e+006|1e+015|1.234e-005|0.000123400|1.23457e+008",
-                 L"%g|%g|%g|%g|%g|%g|%g|%g|%#g|%#g", 1e-5, 0.0001, 100000.0, 1e6, 123456.0, 1234567.0, 1e15,
-                 0.00001234, 0.0001234, 123456789.0),
+                 L"%g|%g|%g|%g|%g|%g|%g|%g|%#g|%#g", 1e-5, 0.0001, 100000.0, 1e6, 123456.0, 1234567.0, 1e15, 0.00001234,
+                 0.0001234, 123456789.0),
         KEZ_CASE(L"10.0|10|0.0001|1e+006|99999.9|9.999e+000|9.999|10.00|1.00e+001",
-                 L"%#.3g|%.3g|%g|%g|%g|%.3e|%.3f|%.2f|%.2e", 9.9999, 9.9999, 0.000099999995, 999999.5, 99999.95,
-                 9.9995, 9.9995, 9.999, 9.999),
+                 L"%#.3g|%.3g|%g|%g|%g|%.3e|%.3f|%.2f|%.2e", 9.9999, 9.9999, 0.000099999995, 999999.5, 99999.95, 9.9995,
+                 9.9995, 9.999, 9.999),
         // extremes and subnormals
         KEZ_CASE(L"4.941e-324|9.99989e-321|1.797693e+308|1.7976931348623157e+308|2.225074e-308|4.9406564584124654E-324",
                  L"%.3e|%g|%e|%.16e|%e|%.16E", 5e-324, 1e-320, DBL_MAX, DBL_MAX, DBL_MIN, 5e-324),
@@ -76,8 +77,8 @@ const std::vector<Case>& SharedCases() {
                  L"0x0.0000000000001p-1022|0x1.999999999999ap-4|+0x1.7e43c8800759cp+996",
                  L"%a|%A|%a|%a|%a|%a|%+a", 1.0, 1.5, 0.0, -0.0, 5e-324, 0.1, 1e300),
         KEZ_CASE(L"0x2.0p+0|0x1.1p+0|0x2p+0|0x1p+1|0x1.p+0|0X1.P+1|0x1.00000000000000000000p+0|0x2.000p+0|0x1p-1022",
-                 L"%.1a|%.1a|%.0a|%.0a|%#.0a|%#.0A|%.20a|%.3a|%.0a", 1.96875, 1.03125, 1.5, 2.5, 1.0, 2.0, 1.0, 1.999999,
-                 FromBits(0x0008000000000000ull)),
+                 L"%.1a|%.1a|%.0a|%.0a|%#.0a|%#.0A|%.20a|%.3a|%.0a", 1.96875, 1.03125, 1.5, 2.5, 1.0, 2.0, 1.0,
+                 1.999999, FromBits(0x0008000000000000ull)),
         KEZ_CASE(L"0x1.#INF000000000p+0|-0x1.#IND000000000p+0|0x1.#Jp+0|0x000001.8000000000000p+1|"
                  L"    +0x1.8000000000000p+1|-0X00001.8000000000000P+1| 0x1.8000000000000p+1",
                  L"%a|%a|%.2a|%025a|%+25a|%025A|% a", kInf, kIndefinite, kInf, 3.0, 3.0, -3.0, 3.0),
@@ -103,8 +104,9 @@ const std::vector<Case>& DocumentedCases() {
         KEZ_CASE(L"1208925819614629200000000|1.00000000000000010000e+300", L"%.0f|%.20e", 1208925819614629174706176.0,
                  1e300),
         Case{s1e300.c_str(), L"%f", KEZ_FORMATTING(L"%f", 1e300)},
-        KEZ_CASE(L"0.10000000000000001|0.1000000000000000100000000|1.0000000000000001000000000e-001|0.33333333333333331",
-                 L"%.25g|%#.25g|%.25e|%.18g", 0.1, 0.1, 0.1, 1.0 / 3),
+        KEZ_CASE(
+            L"0.10000000000000001|0.1000000000000000100000000|1.0000000000000001000000000e-001|0.33333333333333331",
+            L"%.25g|%#.25g|%.25e|%.18g", 0.1, 0.1, 0.1, 1.0 / 3),
         // ... and rounds those 17 digits, not the exact value: 0.105 is 0.10499999999999999611...,
         // whose 17 digits 0.10500000000000000 round up.
         KEZ_CASE(L"0.11|0.16|0.19|0.1", L"%.2f|%.2f|%.2f|%.1f", 0.105, 0.155, 0.185, 0.105),
@@ -114,8 +116,9 @@ const std::vector<Case>& DocumentedCases() {
         // The runtime builds the whole text and then pads it; Wine's pads a left-justified %a
         // and infinities or NaNs before their exponent, shortens %f of them and pads a %e of
         // them with a short precision too much.
-        KEZ_CASE(L"1.#INF00        |1.#INF00e+000   |1.$e+000  |0x1.8000000000000p+1     |-1.#IND        |      1.$E+000|",
-                 L"%-16f|%-16e|%-10.1e|%-25a|%-15g|%14.1E|", kInf, kInf, kInf, 3.0, kIndefinite, kInf),
+        KEZ_CASE(
+            L"1.#INF00        |1.#INF00e+000   |1.$e+000  |0x1.8000000000000p+1     |-1.#IND        |      1.$E+000|",
+            L"%-16f|%-16e|%-10.1e|%-25a|%-15g|%14.1E|", kInf, kInf, kInf, 3.0, kIndefinite, kInf),
         // One sign: '+' wins over ' ', and a flag given twice counts once, for %a too; Wine's
         // writes a sign twice there.
         KEZ_CASE(L"+0x1.0000000000000p+0|+1.0|+0x1p+0|   +1", L"% +a|% +.1f|%++5.0a|%++5.0f", 1.0, 1.0, 1.0, 1.0),
@@ -189,8 +192,8 @@ std::string ReferenceDigits(double v, int* pnPoint) {
     std::string expected = ReferenceDigits(v, &nExpectedPoint);
     if (std::string(digits, kez::kDecimalDigits) == expected && nPoint == nExpectedPoint)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << std::hexfloat << v << ": " << std::string(digits, kez::kDecimalDigits) << " "
-                                         << nPoint << ", expected " << expected << " " << nExpectedPoint;
+    return ::testing::AssertionFailure() << std::hexfloat << v << ": " << std::string(digits, kez::kDecimalDigits)
+                                         << " " << nPoint << ", expected " << expected << " " << nExpectedPoint;
 }
 
 TEST(DecimalDigits, AgreeWithTheExactExpansion) {

@@ -49,10 +49,10 @@ struct Formatting {
     std::function<int(CountFormat)> count;
 };
 
-#define KEZ_FORMATTING(...)                                                                            \
-    Formatting {                                                                                       \
+#define KEZ_FORMATTING(...)                                                                                       \
+    Formatting {                                                                                                  \
         [=](BoundedFormat f, wchar_t* pOut, size_t nCount) { return CallBounded(f, pOut, nCount, __VA_ARGS__); }, \
-            [=](CountFormat f) { return CallCount(f, __VA_ARGS__); }                                   \
+            [=](CountFormat f) { return CallCount(f, __VA_ARGS__); }                                              \
     }
 
 struct Case {
@@ -61,7 +61,8 @@ struct Case {
     Formatting run;
 };
 
-#define KEZ_CASE(expected, ...) Case{expected, KEZ_FIRST(__VA_ARGS__, 0), KEZ_FORMATTING(__VA_ARGS__)}
+#define KEZ_CASE(expected, ...) \
+    Case { expected, KEZ_FIRST(__VA_ARGS__, 0), KEZ_FORMATTING(__VA_ARGS__) }
 #define KEZ_FIRST(a, ...) a
 
 // What a bounded call left in a buffer of nCount characters, with the return value first and
@@ -112,8 +113,8 @@ bool UnderWine() {
         (size_t)runtime.nReturn <= runtime.text.size() - 1)
         return ::testing::AssertionSuccess();
     ::testing::AssertionResult r = ::testing::AssertionFailure();
-    r << "runtime " << runtime.nReturn << " [" << PrintableWide(runtime.text) << "], expected " << expected.nReturn << " ["
-      << PrintableWide(expected.text) << "]";
+    r << "runtime " << runtime.nReturn << " [" << PrintableWide(runtime.text) << "], expected " << expected.nReturn
+      << " [" << PrintableWide(expected.text) << "]";
     return r;
 }
 #endif
@@ -139,7 +140,8 @@ inline void ExpectTexts(const std::vector<Case>& cases, bool bRuntime) {
         EXPECT_EQ(OurCount(c.run), (int)expected.size());
 #if defined(_WIN32)
         if (bRuntime) {
-            EXPECT_EQ(RunBounded(c.run, _vsnwprintf, 400), Expected(expected, 400)) << "the runtime differs from the table";
+            EXPECT_EQ(RunBounded(c.run, _vsnwprintf, 400), Expected(expected, 400))
+                << "the runtime differs from the table";
             EXPECT_EQ(c.run.count(_vscwprintf), (int)expected.size());
         }
 #else

@@ -37,36 +37,34 @@ const std::vector<Case>& Cases() {
         KEZ_CASE(L"\x00e9|\x00ff|\x0141|C", L"%C|%hc|%hwc|%lhc", 0x1e9, 0xff, 0x141, 0x143),
         KEZ_CASE(L"a\0b", L"a%cb", 0),
         // integers
-        KEZ_CASE(L"-2147483648|4294967295|ffffffff|FFFFFFFF|37777777777", L"%d|%u|%x|%X|%o", INT32_MIN, -1, -1, -1,
-                 -1),
+        KEZ_CASE(L"-2147483648|4294967295|ffffffff|FFFFFFFF|37777777777", L"%d|%u|%x|%X|%o", INT32_MIN, -1, -1, -1, -1),
         KEZ_CASE(L"-5|4464|-7|1170|-25536|4000000000", L"%I32d|%hd|%ld|%hx|%hi|%lu", -5, 70000, -7, 70000, 40000,
                  4000000000u),
         KEZ_CASE(L"+5| 5|5|5| 4|+3|+4", L"%+d|% d|%+u|% x|% i|%+ d|% +d", 5, 5, 5, 5, 4, 3, 4),
         KEZ_CASE(L"-0042|3    |00007|||+| ", L"%05d|%-05d|%05.2d|%.0d|%.d|%+.0d|% .0d", -42, 3, 7, 0, 0, 0, 0),
-        KEZ_CASE(L"+3   | 3   |+0003| 0003|-005 | -005", L"%-+5d|%- 5d|%0+5d|% 05d|%-05.3d|%5.3d", 3, 3, 3, 3, -5,
-                 -5),
+        KEZ_CASE(L"+3   | 3   |+0003| 0003|-005 | -005", L"%-+5d|%- 5d|%0+5d|% 05d|%-05.3d|%5.3d", 3, 3, 3, 3, -5, -5),
         KEZ_CASE(L"000ab|000AB|00010|00004|0000a", L"%05x|%05X|%05o|%05u|%05.3x", 0xab, 0xab, 8, 4, 10),
-        KEZ_CASE(L"0xff|0XFF|010|0|0|0|    0||0", L"%#x|%#X|%#o|%#x|%#X|%#o|%#5o|%#.0o|%#.1o", 255, 255, 8, 0, 0,
-                 0, 0, 0, 0),
+        KEZ_CASE(L"0xff|0XFF|010|0|0|0|    0||0", L"%#x|%#X|%#o|%#x|%#X|%#o|%#5o|%#.0o|%#.1o", 255, 255, 8, 0, 0, 0, 0,
+                 0, 0),
         KEZ_CASE(L"010|  0x1|0x001|0x3     |0x00000004|0x00a|  011|0x00ff    |",
                  L"%#.3o|%#5x|%#05x|%#-8x|%#.8x|%#05.3x|%#5.3o|%-#10.4x|", 8, 1, 1, 3, 4, 10, 9, 255),
         KEZ_CASE(L"|||5|6|x", L"%#.0x|%#.0o|%.0x|%#d|%#u|%#c", 0, 0, 0, 5, 6, L'x'),
-        KEZ_CASE(L"    1|2   |007|1    |5|  -005|00001|2    |", L"%*d|%-*d|%.*d|%*d|%.*d|%*.*d|%0*d|%-0*d|", 5, 1, 4,
-                 2, 3, 7, -5, 1, -3, 5, 6, 3, -5, 5, 1, 5, 2),
+        KEZ_CASE(L"    1|2   |007|1    |5|  -005|00001|2    |", L"%*d|%-*d|%.*d|%*d|%.*d|%*.*d|%0*d|%-0*d|", 5, 1, 4, 2,
+                 3, 7, -5, 1, -3, 5, 6, 3, -5, 5, 1, 5, 2),
         KEZ_CASE(L"5|", L"%*d|", (int)0x80000000, 5),
         // digits after a '*' go on with its value; a '*' after digits or a '*' ends the directive
         KEZ_CASE(L"          3|4|0000000003|           3|7                    |*d|5|*d|7",
                  L"%*1d|%d|%0*0d|% *2d|%*1d|%1*d|%d|%**d|%d", 1, 3, 4, 1, 3, 1, 3, -2, 7, 5, 1, 7),
         KEZ_CASE(L"-1234567890123|9|18446744073709551615|-5|abcdef0123|ABCDEF0123",
-                 L"%I64d|%lld|%llu|%I64i|%I64x|%I64X", (int64_t)-1234567890123LL, (int64_t)9, (int64_t)-1,
-                 (int64_t)-5, (uint64_t)0xabcdef0123ULL, (uint64_t)0xabcdef0123ULL),
+                 L"%I64d|%lld|%llu|%I64i|%I64x|%I64X", (int64_t)-1234567890123LL, (int64_t)9, (int64_t)-1, (int64_t)-5,
+                 (uint64_t)0xabcdef0123ULL, (uint64_t)0xabcdef0123ULL),
         KEZ_CASE(L"10|0xff|+5|A", L"%I64o|%#I64x|%+I64d|%I64c", (uint64_t)8, (uint64_t)255, (int64_t)5, 65),
-        KEZ_CASE(L"4294967301|4294967301|4295294981|4295294981", L"%llhd|%hlld|%I64hd|%I32I64d",
-                 (int64_t)0x100000005LL, (int64_t)0x100000005LL, (int64_t)0x100050005LL, (int64_t)0x100050005LL),
+        KEZ_CASE(L"4294967301|4294967301|4295294981|4295294981", L"%llhd|%hlld|%I64hd|%I32I64d", (int64_t)0x100000005LL,
+                 (int64_t)0x100000005LL, (int64_t)0x100050005LL, (int64_t)0x100050005LL),
         KEZ_CASE(L"-1|4295294981|8589934593", L"%jd|%hjd|%jjd", (int64_t)-1, (int64_t)0x100050005LL,
                  (int64_t)0x200000001LL),
-        KEZ_CASE(L"70000|4464|4464|4464|4464|70000|70000", L"%hld|%lhd|%hhd|%Lhd|%hLd|%lhld|%wd", 70000, 70000,
-                 70000, 70000, 70000, 70000, 70000),
+        KEZ_CASE(L"70000|4464|4464|4464|4464|70000|70000", L"%hld|%lhd|%hhd|%Lhd|%hLd|%lhld|%wd", 70000, 70000, 70000,
+                 70000, 70000, 70000, 70000),
         KEZ_CASE(L"5|6|1|2|5|6", L"%Ld|%Lu|%Fd|%FNd|%Nd|%Lld", 5, 6, 1, 2, 5, 6),
         // pointer-sized integers
         KEZ_CASE(L"5|6|1|10|FF|ff|-1|-1|1", L"%Id|%Iu|%Ii|%Io|%IX|%zx|%zd|%td|%lzd", (intptr_t)5, (intptr_t)6,
@@ -75,8 +73,8 @@ const std::vector<Case>& Cases() {
         KEZ_CASE(sizeof(void*) == 4 ? L"00001234|0X00000001|00000002|00000003    |00|  00000005|00000006|"
                                     : L"0000000000001234|0X0000000000000001|0000000000000002|0000000000000003    "
                                       L"|00|  0000000000000005|0000000000000006|",
-                 L"%p|%#p|%5p|%-*p|%.2p|%0*p|%+p|", (void*)0x1234, (void*)1, (void*)2, sizeof(void*) == 4 ? 12 : 20, (void*)3, (void*)0x1234,
-                 sizeof(void*) == 4 ? 10 : 18, (void*)5, (void*)6),
+                 L"%p|%#p|%5p|%-*p|%.2p|%0*p|%+p|", (void*)0x1234, (void*)1, (void*)2, sizeof(void*) == 4 ? 12 : 20,
+                 (void*)3, (void*)0x1234, sizeof(void*) == 4 ? 10 : 18, (void*)5, (void*)6),
         KEZ_CASE(L"|0X00", L"%.0p|%#.4p", (void*)0, (void*)0x66),
         // '%' and what is not a conversion
         KEZ_CASE(L"%|100%|abc", L"%%|100%%|abc%"),
@@ -172,8 +170,8 @@ TEST(WideFormat, LongIntegerFieldsFollowTheDocumentedRuntime) {
 // Random formats built from a grammar over an argument pack: each directive consumes the
 // next arguments with a conversion of their type, so every generated format is well defined.
 enum ArgType { kInt, kInt64, kWide, kNarrow, kPointer, kDouble };
-const ArgType kPack[] = {kInt, kDouble, kInt, kWide, kInt64, kDouble, kNarrow, kInt, kInt, kPointer,
-                         kInt, kWide, kDouble, kInt64, kInt, kInt, kNarrow};
+const ArgType kPack[] = {kInt,     kDouble, kInt,  kWide,   kInt64, kDouble, kNarrow, kInt,   kInt,
+                         kPointer, kInt,    kWide, kDouble, kInt64, kInt,    kInt,    kNarrow};
 const size_t kPackSize = sizeof(kPack) / sizeof(kPack[0]);
 const size_t kDoubles = 3;
 
@@ -188,28 +186,29 @@ double RandomExactDouble(std::mt19937& rng) {
     uint64_t uRandom = (uint64_t)rng() << 32 | rng();
     double sign = rng() % 2 ? -1.0 : 1.0;
     switch (rng() % 12) {
-        case 0: {
-            const uint64_t specials[] = {0x7ff0000000000000ull, 0xfff0000000000000ull, 0xfff8000000000000ull,
-                                         0x7ff8000000000000ull, 0, 0x8000000000000000ull};
-            uint64_t u = specials[rng() % 6];
-            double v;
-            memcpy(&v, &u, sizeof v);
-            return v;
-        }
-        case 1: {
-            int j = (int)(rng() % 40);
-            uint64_t uMax = std::min<uint64_t>(kTen17 >> j, 1ull << 53);
-            return sign * std::ldexp((double)(uRandom % uMax), j);
-        }
-        default: {
-            int j = (int)(rng() % 25);
-            uint64_t uMax = kTen17;
-            for (int i = 0; i < j; ++i) uMax /= 5;
-            uMax = std::min<uint64_t>(uMax, 1ull << 53);
-            // Few digits as often as many.
-            uint64_t uLimit = rng() % 2 ? uMax : std::min<uint64_t>(uMax, 1000);
-            return sign * std::ldexp((double)(uRandom % uLimit), -j);
-        }
+    case 0: {
+        const uint64_t specials[] = {
+            0x7ff0000000000000ull, 0xfff0000000000000ull, 0xfff8000000000000ull, 0x7ff8000000000000ull, 0,
+            0x8000000000000000ull};
+        uint64_t u = specials[rng() % 6];
+        double v;
+        memcpy(&v, &u, sizeof v);
+        return v;
+    }
+    case 1: {
+        int j = (int)(rng() % 40);
+        uint64_t uMax = std::min<uint64_t>(kTen17 >> j, 1ull << 53);
+        return sign * std::ldexp((double)(uRandom % uMax), j);
+    }
+    default: {
+        int j = (int)(rng() % 25);
+        uint64_t uMax = kTen17;
+        for (int i = 0; i < j; ++i) uMax /= 5;
+        uMax = std::min<uint64_t>(uMax, 1ull << 53);
+        // Few digits as often as many.
+        uint64_t uLimit = rng() % 2 ? uMax : std::min<uint64_t>(uMax, 1000);
+        return sign * std::ldexp((double)(uRandom % uLimit), -j);
+    }
     }
 }
 
@@ -221,14 +220,15 @@ std::wstring RandomFormat(std::mt19937& rng, const double* pDoubles) {
     size_t nDouble = 0;
     while (arg < kPackSize) {
         switch (rng() % 6) {
-            case 0: f += pick({L"", L"ab", L" ", L"[x] ", L"\x00e9", L"0x", L"%%", L"%q", L"%5%%", L"%I6"}); continue;
-            default: break;
+        case 0: f += pick({L"", L"ab", L" ", L"[x] ", L"\x00e9", L"0x", L"%%", L"%q", L"%5%%", L"%I6"}); continue;
+        default: break;
         }
         // Wine's runtime overruns its heap for integers in fields wider than 16 or so, and for
         // integer precisions from 20 up; generated integer directives stay inside (the table
         // has a few wider cases that are safe), text directives take any field.
         bool bStar = kPack[arg] == kInt && arg + 1 < kPackSize &&
-                     (kPack[arg + 1] == kWide || kPack[arg + 1] == kNarrow || kPack[arg + 1] == kDouble) && rng() % 2 == 0;
+                     (kPack[arg + 1] == kWide || kPack[arg + 1] == kNarrow || kPack[arg + 1] == kDouble) &&
+                     rng() % 2 == 0;
         if (bStar) ++arg;
         ArgType t = kPack[arg];
         bool bText = t == kWide || t == kNarrow;
@@ -260,23 +260,27 @@ std::wstring RandomFormat(std::mt19937& rng, const double* pDoubles) {
             if (!(bNoLeft && flag == L"-") && !(bNoSpace && (flag == L" " || bRepeat)) && !(bSpecial && flag == L"#"))
                 d += flag;
         }
-        if (bStar) d += L"*";
-        else if (rng() % 2 && !bNoSpace && !bSpecial) d += bText ? number() : std::to_wstring(rng() % (t == kDouble ? 40 : 17));
+        if (bStar)
+            d += L"*";
+        else if (rng() % 2 && !bNoSpace && !bSpecial)
+            d += bText ? number() : std::to_wstring(rng() % (t == kDouble ? 40 : 17));
         if (rng() % 2) {
             unsigned uPrecision = rng() % nPrecisionLimit;
             if (bSpecial && uPrecision == 0) uPrecision = 1;
             d += L"." + (rng() % 4 || bSpecial ? std::to_wstring(uPrecision) : std::wstring());
         }
         switch (t) {
-            case kInt: d += pick({L"d", L"i", L"u", L"x", L"X", L"o", L"hd", L"hu", L"hx", L"ld", L"lx", L"I32d", L"c",
-                                  L"C", L"hc", L"lc", L"wc", L"Lx", L"hhd"});
-                break;
-            case kInt64: d += pick({L"I64d", L"I64u", L"I64x", L"I64X", L"lld", L"llu", L"llx", L"jd", L"I64o", L"jx"});
-                break;
-            case kWide: d += pick({L"s", L"ls", L"ws", L"lS", L"wS"}); break;
-            case kNarrow: d += pick({L"S", L"hs", L"hS"}); break;
-            case kPointer: d += pick({L"p", L"Ix", L"Id", L"zu", L"Iu"}); break;
-            case kDouble: d += conversion; break;
+        case kInt:
+            d += pick({L"d", L"i", L"u", L"x", L"X", L"o", L"hd", L"hu", L"hx", L"ld", L"lx", L"I32d", L"c", L"C",
+                       L"hc", L"lc", L"wc", L"Lx", L"hhd"});
+            break;
+        case kInt64:
+            d += pick({L"I64d", L"I64u", L"I64x", L"I64X", L"lld", L"llu", L"llx", L"jd", L"I64o", L"jx"});
+            break;
+        case kWide: d += pick({L"s", L"ls", L"ws", L"lS", L"wS"}); break;
+        case kNarrow: d += pick({L"S", L"hs", L"hS"}); break;
+        case kPointer: d += pick({L"p", L"Ix", L"Id", L"zu", L"Iu"}); break;
+        case kDouble: d += conversion; break;
         }
         f += d;
         ++arg;
@@ -284,8 +288,8 @@ std::wstring RandomFormat(std::mt19937& rng, const double* pDoubles) {
     return f;
 }
 
-#define KEZ_PACK_ARGS                                                                                          \
-    3, d[0], -42, L"wide", (int64_t)-123456789012LL, d[1], "narrow", 255, 0x41, (void*)0x12ab, 0,              \
+#define KEZ_PACK_ARGS                                                                             \
+    3, d[0], -42, L"wide", (int64_t)-123456789012LL, d[1], "narrow", 255, 0x41, (void*)0x12ab, 0, \
         (const wchar_t*)nullptr, d[2], (int64_t)0x7fffffffffffffffLL, -17, INT32_MIN, (const char*)nullptr
 
 TEST(WideFormat, GeneratedFormatsAgreeWithTheRuntime) {

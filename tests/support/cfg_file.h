@@ -21,8 +21,7 @@ inline void WriteTextFile(const std::string& name, const std::string& text) {
         out << text;
     }
     std::error_code error;
-    auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1) +
-                std::chrono::seconds(++nWrites);
+    auto when = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1) + std::chrono::seconds(++nWrites);
     std::filesystem::last_write_time(name, when, error);
 }
 

@@ -45,8 +45,7 @@ bool ParseLine(const std::string& line, ParsedLine& parsed) {
         return false;
     }
     const size_t idEnd = line.find(' ', idStart);
-    if (idEnd == std::string::npos || idEnd == idStart ||
-        line.find_first_not_of("0123456789", idStart) != idEnd) {
+    if (idEnd == std::string::npos || idEnd == idStart || line.find_first_not_of("0123456789", idStart) != idEnd) {
         return false;
     }
     parsed.timestamp = line.substr(0, 24);
@@ -126,7 +125,8 @@ void RunWriters(int threads, int perThread, const std::function<void(const wchar
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([t, perThread, &sink] {
             for (int n = 0; n < perThread; ++n) {
-                const std::wstring line = L"[Load] t=" + std::to_wstring(t) + L" n=" + std::to_wstring(n) + L" " + Payload(t, n);
+                const std::wstring line =
+                    L"[Load] t=" + std::to_wstring(t) + L" n=" + std::to_wstring(n) + L" " + Payload(t, n);
                 sink(line.c_str());
             }
         });
@@ -158,8 +158,8 @@ WriterTally TallyWriterLines(const std::vector<std::string>& lines, int threads,
         ParsedLine parsed;
         int t = -1, n = -1, consumed = 0;
         if (!ParseLine(line, parsed) ||
-            std::sscanf(parsed.text.c_str(), "[Load] t=%d n=%d %n", &t, &n, &consumed) != 2 || t < 0 ||
-            t >= threads || n < 0 || n >= perThread || parsed.text.substr(static_cast<size_t>(consumed)) != PayloadUtf8(t, n)) {
+            std::sscanf(parsed.text.c_str(), "[Load] t=%d n=%d %n", &t, &n, &consumed) != 2 || t < 0 || t >= threads ||
+            n < 0 || n >= perThread || parsed.text.substr(static_cast<size_t>(consumed)) != PayloadUtf8(t, n)) {
             if (++bad <= 3) {
                 ADD_FAILURE() << "malformed line: " << line.substr(0, 200);
             }

@@ -23,7 +23,9 @@ inline std::string AsciiText(const std::wstring& line) {
     return text;
 }
 
-inline void PrintTo(const LoggedLine& l, std::ostream* os) { *os << "{" << l.uLevel << ", \"" << AsciiText(l.line) << "\"}"; }
+inline void PrintTo(const LoggedLine& l, std::ostream* os) {
+    *os << "{" << l.uLevel << ", \"" << AsciiText(l.line) << "\"}";
+}
 
 class RecordingListener : public IKezLogCallback {
 public:

@@ -51,7 +51,8 @@ TEST(KezCfgDecide, NamesTheEntryThatDecides) {
             EXPECT_TRUE(d.passes);
             continue;
         }
-        auto first = std::find_if(texts.begin(), texts.end(), [&](const std::wstring& t) { return Contains(subject, t); });
+        auto first =
+            std::find_if(texts.begin(), texts.end(), [&](const std::wstring& t) { return Contains(subject, t); });
         if (first == texts.end()) {
             ASSERT_EQ(d.entry, -1) << "no text occurs in " << Utf8(subject);
             ASSERT_EQ(d.lastEntry, int(n - 1));
@@ -67,7 +68,9 @@ TEST(KezCfgDecide, Utf8RoundTrip) {
     const std::wstring text = L"Mod \u00e9\u20ac";
     EXPECT_EQ(Utf8(text), "Mod \xc3\xa9\xe2\x82\xac");
     EXPECT_EQ(WideFromUtf8(Utf8(text)), text);
-    EXPECT_EQ(WideFromUtf8("\xff" "a"), std::wstring(L"\ufffd") + L"a");
+    EXPECT_EQ(WideFromUtf8("\xff"
+                           "a"),
+              std::wstring(L"\ufffd") + L"a");
 }
 
 }  // namespace

@@ -65,9 +65,9 @@ TEST(RecordFields, CoverEveryByteOnceInRecordOrder) {
             EXPECT_EQ(f.elementSize, 4u) << f.name;
             EXPECT_STREQ(f.series->wordNames[f.seriesWord], f.name);
             const _NewGrossReportStruct r = {};
-            EXPECT_EQ(reinterpret_cast<const char*>(&(r.*f.series->words[f.seriesWord])) -
-                          reinterpret_cast<const char*>(&r),
-                      static_cast<std::ptrdiff_t>(f.offset))
+            EXPECT_EQ(
+                reinterpret_cast<const char*>(&(r.*f.series->words[f.seriesWord])) - reinterpret_cast<const char*>(&r),
+                static_cast<std::ptrdiff_t>(f.offset))
                 << f.name;
         }
     }
@@ -188,7 +188,8 @@ TEST(RecordDecoder, SplitsTheCompositeWordsAsTheDumpDoes) {
 
     std::ostringstream json;
     WriteJson(json, {rec});
-    EXPECT_THAT(json.str(), HasSubstr("\"signed\":-805306338,\"parts\":{\"bits31_30\":3,\"bits29_28\":1,\"bits27_0\":30}"));
+    EXPECT_THAT(json.str(),
+                HasSubstr("\"signed\":-805306338,\"parts\":{\"bits31_30\":3,\"bits29_28\":1,\"bits27_0\":30}"));
     std::ostringstream table;
     WriteTable(table, {rec});
     EXPECT_THAT(table.str(), HasSubstr("high 100, mid 10, CPU 5%"));
@@ -197,7 +198,7 @@ TEST(RecordDecoder, SplitsTheCompositeWordsAsTheDumpDoes) {
 
 TEST(RecordDecoder, NotesWhatTheLibraryWouldNotWrite) {
     _NewGrossReportStruct r = {};
-    r.ulCPUUsageDetail = 0x64640000;         // 200%
+    r.ulCPUUsageDetail = 0x64640000;          // 200%
     r.ulVideoJitterSendHist[0] = 0xFFFF0000;  // 510/255
     r.ulAudioReserved1 = 7;
     r.ucFiller15D[2] = 1;

@@ -45,38 +45,30 @@ TEST_P(FilterListTest, Decides) {
     EXPECT_EQ(TestFilterList(list, c.subject), c.bPasses);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FilterListTest, ::testing::Values(
-    // An empty list lets everything pass, the empty subject included.
-    FilterCase{{}, L"AnyModule", true},
-    FilterCase{{}, L"", true},
-    // Include entries admit only subjects that contain them, without regard to case.
-    FilterCase{{L"+Audio"}, L"AudioEngine", true},
-    FilterCase{{L"+Audio"}, L"audioengine", true},
-    FilterCase{{L"+Audio"}, L"VideoEngine", false},
-    FilterCase{{L"+ine"}, L"AudioEngine", true},   // found at the last position
-    FilterCase{{L"+Audio"}, L"Audio", true},        // an entry as long as the subject occurs
-    FilterCase{{L"+AUDIO"}, L"audio", true},
-    FilterCase{{L"+AudioX"}, L"Audio", false},      // longer than the subject
-    // Exclude entries reject what contains them and admit the rest.
-    FilterCase{{L"-Video"}, L"VideoEngine", false},
-    FilterCase{{L"-Video"}, L"AudioEngine", true},
-    // Mixed: the first entry that occurs decides, else the kind of the last entry.
-    FilterCase{{L"+Audio", L"-Net"}, L"AudioNet", true},
-    FilterCase{{L"+Audio", L"-Net"}, L"NetCore", false},
-    FilterCase{{L"+Audio", L"-Net"}, L"VideoEngine", true},
-    FilterCase{{L"-Net", L"+Audio"}, L"NetAudio", false},
-    FilterCase{{L"-Net", L"+Audio"}, L"VideoEngine", false},
-    // The empty subject contains no text: the last entry's kind decides.
-    FilterCase{{L"+Audio"}, L"", false},
-    FilterCase{{L"-Audio"}, L"", true},
-    // The scan passes over positions by the character under the text's end; it must never
-    // pass over an occurrence, also with repeated characters and at the very end.
-    FilterCase{{L"+aab"}, L"aaab", true},
-    FilterCase{{L"+abcab"}, L"xabcaabcabx", true},
-    FilterCase{{L"+ABAB"}, L"abaabab", true},
-    FilterCase{{L"+ba"}, L"aaaaaaaaaaaaaaaaaaab", false},
-    FilterCase{{L"+gn"}, L"AudioEngine", false},
-    FilterCase{{L"+NE"}, L"AudioEngine", true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FilterListTest,
+    ::testing::Values(
+        // An empty list lets everything pass, the empty subject included.
+        FilterCase{{}, L"AnyModule", true}, FilterCase{{}, L"", true},
+        // Include entries admit only subjects that contain them, without regard to case.
+        FilterCase{{L"+Audio"}, L"AudioEngine", true}, FilterCase{{L"+Audio"}, L"audioengine", true},
+        FilterCase{{L"+Audio"}, L"VideoEngine", false},
+        FilterCase{{L"+ine"}, L"AudioEngine", true},  // found at the last position
+        FilterCase{{L"+Audio"}, L"Audio", true},      // an entry as long as the subject occurs
+        FilterCase{{L"+AUDIO"}, L"audio", true}, FilterCase{{L"+AudioX"}, L"Audio", false},  // longer than the subject
+        // Exclude entries reject what contains them and admit the rest.
+        FilterCase{{L"-Video"}, L"VideoEngine", false}, FilterCase{{L"-Video"}, L"AudioEngine", true},
+        // Mixed: the first entry that occurs decides, else the kind of the last entry.
+        FilterCase{{L"+Audio", L"-Net"}, L"AudioNet", true}, FilterCase{{L"+Audio", L"-Net"}, L"NetCore", false},
+        FilterCase{{L"+Audio", L"-Net"}, L"VideoEngine", true}, FilterCase{{L"-Net", L"+Audio"}, L"NetAudio", false},
+        FilterCase{{L"-Net", L"+Audio"}, L"VideoEngine", false},
+        // The empty subject contains no text: the last entry's kind decides.
+        FilterCase{{L"+Audio"}, L"", false}, FilterCase{{L"-Audio"}, L"", true},
+        // The scan passes over positions by the character under the text's end; it must never
+        // pass over an occurrence, also with repeated characters and at the very end.
+        FilterCase{{L"+aab"}, L"aaab", true}, FilterCase{{L"+abcab"}, L"xabcaabcabx", true},
+        FilterCase{{L"+ABAB"}, L"abaabab", true}, FilterCase{{L"+ba"}, L"aaaaaaaaaaaaaaaaaaab", false},
+        FilterCase{{L"+gn"}, L"AudioEngine", false}, FilterCase{{L"+NE"}, L"AudioEngine", true}));
 
 // The filter test against the plain rule on many random lists and subjects: an entry occurs
 // where the runtime's case-insensitive comparison finds it at some position. Characters

@@ -40,8 +40,8 @@ TEST_F(TraceLogTest, FormatsFloatingPointAndStarWidthsAsTheRuntime) {
     Configure("tracelevel=2\n");
     __LogFunc(1, L"Net", L"jitter %.2f ms, cpu %f%%, g=%g e=%e", 12.5, 37.25, 0.0001, 1e10);
     __LogFunc(1, L"Net", L"%*1d|%d|%s", 1, 3, 4, L"after");
-    EXPECT_EQ(m_listener.Texts(),
-              (Texts{L"[Net] jitter 12.50 ms, cpu 37.250000%, g=0.0001 e=1.000000e+010", L"[Net]           3|4|after"}));
+    EXPECT_EQ(m_listener.Texts(), (Texts{L"[Net] jitter 12.50 ms, cpu 37.250000%, g=0.0001 e=1.000000e+010",
+                                         L"[Net]           3|4|after"}));
 }
 
 #if !defined(_WIN32)

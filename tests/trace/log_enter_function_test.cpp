@@ -64,7 +64,8 @@ TEST_F(TraceLogTest, LongModuleNameKeepsSixtyThreeCharactersForTheExitLine) {
 TEST_F(TraceLogTest, NullNamesAreTakenAsEmpty) {
     Configure("tracelevel=2\n");
     { LogEnterFunction scope(nullptr, KEZ_LEVEL_ERROR, nullptr); }
-    EXPECT_EQ(m_listener.Texts(), (Texts{L"[] ++++++++++ Entering [] ++++++++++", L"[] ---------- Exiting  [] ----------"}));
+    EXPECT_EQ(m_listener.Texts(),
+              (Texts{L"[] ++++++++++ Entering [] ++++++++++", L"[] ---------- Exiting  [] ----------"}));
 }
 
 TEST_F(TraceLogTest, ContentFilterSeesTheScopeText) {

@@ -108,7 +108,10 @@ TEST(TraceGateRulesTest, ListenerWaitingForAnotherLoggerWhileWriterWaitsDoesNotD
     BlockingProbe first([&] { __LogFunc(1, L"Mod", L"wait"); });
     listener.WaitUntilInside();
 
-    BlockingProbe removal([&] { Log_DelListener(&other); Log_AddListener(&other); });
+    BlockingProbe removal([&] {
+        Log_DelListener(&other);
+        Log_AddListener(&other);
+    });
     EXPECT_TRUE(removal.StaysBlocked()) << "the writer did not wait for the delivery in progress";
     BlockingProbe waker([&] { __LogFunc(1, L"Mod", L"wake"); });
     EXPECT_TRUE(waker.Finishes()) << "a new delivery waited for the writer";

@@ -33,7 +33,9 @@ const auto kRunFor = std::chrono::milliseconds(400);
 const auto kRunFor = std::chrono::milliseconds(1500);
 #endif
 
-std::wstring Payload(int nThread, int n) { return std::wstring(size_t(1 + (n * 7 + nThread) % 90), L'a' + wchar_t(nThread)); }
+std::wstring Payload(int nThread, int n) {
+    return std::wstring(size_t(1 + (n * 7 + nThread) % 90), L'a' + wchar_t(nThread));
+}
 
 // The line that message n of thread t must arrive as.
 std::wstring ExpectedLine(int nThread, int n) {

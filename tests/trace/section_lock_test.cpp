@@ -9,9 +9,7 @@ TEST(SectionLockTest, OwnerMayReenterAndOthersWaitUntilFullyReleased) {
     lock.Lock();
     lock.Lock();  // re-entry by the owner must not deadlock
 
-    BlockingProbe other([&] {
-        CSectionLockGuard guard(&lock);
-    });
+    BlockingProbe other([&] { CSectionLockGuard guard(&lock); });
     EXPECT_TRUE(other.StaysBlocked());
     lock.Unlock();
     EXPECT_TRUE(other.StaysBlocked()) << "one Unlock per Lock";

@@ -137,15 +137,14 @@ TEST_P(FilterValueTest, BecomesEntry) {
     RemoveFile(name);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, FilterValueTest, ::testing::Values(
-    ValueCase{"-Net", {{false, L"Net"}}},
-    ValueCase{"Net", {{false, L"et"}}},      // the first character is the marker, whatever it is
-    ValueCase{"++Net", {{true, L"+Net"}}},
-    ValueCase{"+A", {{true, L"A"}}},
-    ValueCase{"+", {}},                      // one character counts as missing
-    ValueCase{"x", {}},
-    ValueCase{"", {}},
-    ValueCase{"+" + std::string(199, 'v'), {{true, std::wstring(127, L'v')}}}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, FilterValueTest,
+    ::testing::Values(ValueCase{"-Net", {{false, L"Net"}}},
+                      ValueCase{"Net", {{false, L"et"}}},  // the first character is the marker, whatever it is
+                      ValueCase{"++Net", {{true, L"+Net"}}}, ValueCase{"+A", {{true, L"A"}}},
+                      ValueCase{"+", {}},  // one character counts as missing
+                      ValueCase{"x", {}}, ValueCase{"", {}},
+                      ValueCase{"+" + std::string(199, 'v'), {{true, std::wstring(127, L'v')}}}));
 
 TEST(ReadCfgFromFileTest, EmptyPathIsNoFile) {
     EXPECT_EQ(ReadTraceLevelFromFile(L""), 0u);
@@ -159,8 +158,9 @@ TEST(ReadCfgFromFileTest, EmptyPathIsNoFile) {
 
 // Many keys from one reading of the file give what each read alone gives.
 TEST_F(TraceConfigFileTest, SectionReadOnceGivesWhatEachFileReadGives) {
-    Write("[Other]\nfilter0=+X\n[Log]\n TRACELEVEL = 0x10 \nfilter0='+Audio'\nFilter1=-Net ; c\nfilter1=+No\n"
-          "content0\ncontent0=+Late\n[Log]\nfilter2=+Hidden\n");
+    Write(
+        "[Other]\nfilter0=+X\n[Log]\n TRACELEVEL = 0x10 \nfilter0='+Audio'\nFilter1=-Net ; c\nfilter1=+No\n"
+        "content0\ncontent0=+Late\n[Log]\nfilter2=+Hidden\n");
     kez::ProfileSection cfg;
     ReadCfgSection(m_path.c_str(), cfg);
     EXPECT_EQ(ReadTraceLevelFromSection(cfg), 16u);
@@ -207,20 +207,21 @@ TEST_P(PlaceCfgFileNameTest, Places) {
 
 std::wstring Deep(size_t nSlashAt) { return L"C:" + std::wstring(nSlashAt - 2, L'd') + L"\\app.exe"; }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PlaceCfgFileNameTest, ::testing::Values(
-    PathCase{L"C:\\Program Files\\Host\\host.exe", L"C:\\Program Files\\Host\\KezTraceCfg.ini"},
-    PathCase{L"\\usr\\bin\\host", L"\\usr\\bin\\KezTraceCfg.ini"},
-    PathCase{L"host.exe", L"\\KezTraceCfg.ini"},           // no backslash
-    PathCase{L"\\host", L"\\KezTraceCfg.ini"},             // only at position 0, never examined
-    PathCase{L"", L"\\KezTraceCfg.ini"},                   // the path was unavailable
-    PathCase{L"x", L"\\KezTraceCfg.ini"},
-    PathCase{Deep(1007), Deep(1007).substr(0, 1007) + L"\\KezTraceCfg.ini"},  // just fits
-    PathCase{Deep(1008), L"\\KezTraceCfg.ini"},            // the name would not fit
-    // A path the buffer cut names no file: its last backslash may be a parent's, or none.
-    PathCase{L"C:\\a\\" + std::wstring(1100, L'n'), L""},
-    PathCase{L"C:\\a\\" + std::wstring(1019, L'n'), L""},                      // 1024: no room for the terminator
-    PathCase{Deep(1016), L""},                                  // 1024, cut within its last name
-    PathCase{L"C:\\a\\" + std::wstring(1018, L'n'), L"C:\\a\\KezTraceCfg.ini"}));  // 1023 fits
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PlaceCfgFileNameTest,
+    ::testing::Values(PathCase{L"C:\\Program Files\\Host\\host.exe", L"C:\\Program Files\\Host\\KezTraceCfg.ini"},
+                      PathCase{L"\\usr\\bin\\host", L"\\usr\\bin\\KezTraceCfg.ini"},
+                      PathCase{L"host.exe", L"\\KezTraceCfg.ini"},  // no backslash
+                      PathCase{L"\\host", L"\\KezTraceCfg.ini"},    // only at position 0, never examined
+                      PathCase{L"", L"\\KezTraceCfg.ini"},          // the path was unavailable
+                      PathCase{L"x", L"\\KezTraceCfg.ini"},
+                      PathCase{Deep(1007), Deep(1007).substr(0, 1007) + L"\\KezTraceCfg.ini"},  // just fits
+                      PathCase{Deep(1008), L"\\KezTraceCfg.ini"},  // the name would not fit
+                      // A path the buffer cut names no file: its last backslash may be a parent's, or none.
+                      PathCase{L"C:\\a\\" + std::wstring(1100, L'n'), L""},
+                      PathCase{L"C:\\a\\" + std::wstring(1019, L'n'), L""},  // 1024: no room for the terminator
+                      PathCase{Deep(1016), L""},                             // 1024, cut within its last name
+                      PathCase{L"C:\\a\\" + std::wstring(1018, L'n'), L"C:\\a\\KezTraceCfg.ini"}));  // 1023 fits
 
 // The library's own file, beside the program, through the reload that Log_AddListener runs.
 class ReloadTraceConfigTest : public ::testing::Test {
@@ -236,7 +237,8 @@ TEST_F(ReloadTraceConfigTest, PathIsBesideTheProgramAndKept) {
     std::wstring path = pszPath;
     ASSERT_GT(path.size(), 16u);
     EXPECT_EQ(path.substr(path.size() - 16), L"\\KezTraceCfg.ini");
-    EXPECT_NE(path.find(L"trace_config_test\\KezTraceCfg.ini"), std::wstring::npos) << std::string(path.begin(), path.end());
+    EXPECT_NE(path.find(L"trace_config_test\\KezTraceCfg.ini"), std::wstring::npos)
+        << std::string(path.begin(), path.end());
     EXPECT_EQ(GetTraceCfgPath(), pszPath);
 }
 

@@ -19,13 +19,13 @@
 namespace {
 
 enum class Op {
-    Begin,         // the reader begins a section and reads the version
-    End,           // the reader ends its section
-    Write,         // the writer takes the writer lock and publishes its version, then waits
-                   // for the readers and frees the old version on a thread of its own
-    Blocked,       // the writer has not returned yet
-    Done,          // the writer returns
-    Sees,          // the reader's version is this writer's (an empty name: the first version)
+    Begin,    // the reader begins a section and reads the version
+    End,      // the reader ends its section
+    Write,    // the writer takes the writer lock and publishes its version, then waits
+              // for the readers and frees the old version on a thread of its own
+    Blocked,  // the writer has not returned yet
+    Done,     // the writer returns
+    Sees,     // the reader's version is this writer's (an empty name: the first version)
 };
 
 struct Step {
@@ -104,12 +104,8 @@ TEST_P(VersionGateTest, WritersWaitOnlyForEarlierReaders) {
             published.wait_for(kBlockedFor);
             break;
         }
-        case Op::Blocked:
-            EXPECT_TRUE(writers[s.who]->StaysBlocked()) << "the writer did not wait";
-            break;
-        case Op::Done:
-            EXPECT_TRUE(writers[s.who]->Finishes()) << "the writer is stuck";
-            break;
+        case Op::Blocked: EXPECT_TRUE(writers[s.who]->StaysBlocked()) << "the writer did not wait"; break;
+        case Op::Done: EXPECT_TRUE(writers[s.who]->Finishes()) << "the writer is stuck"; break;
         }
     }
     for (auto& w : writers) ASSERT_TRUE(w.second->Finishes());
@@ -124,37 +120,40 @@ const Step Blocked(const char* w) { return {Op::Blocked, w}; }
 const Step Done(const char* w) { return {Op::Done, w}; }
 const Step Sees(const char* r, const char* w) { return {Op::Sees, r, w}; }
 
-INSTANTIATE_TEST_SUITE_P(Steps, VersionGateTest, ::testing::Values(
-    Interleaving{"NoReaderWriterReturnsAtOnce", {Write("W"), Done("W"), Begin("R"), Sees("R", "W"), End("R")}},
-    Interleaving{"FinishedReaderIsNotWaitedFor", {Begin("R"), End("R"), Write("W"), Done("W")}},
-    Interleaving{"ReaderInsideAtPublicationHoldsWriter",
-                 {Begin("R"), Write("W"), Blocked("W"), Sees("R", ""), End("R"), Done("W")}},
-    // The writer waits out the old reader only: one arriving later enters at once, sees the
-    // new version, and may stay inside after the writer has returned.
-    Interleaving{"LaterReaderEntersAtOnceAndIsNotWaitedFor",
-                 {Begin("Old"), Write("W"), Blocked("W"), Begin("New"), Sees("New", "W"), End("Old"), Done("W"),
-                  Sees("New", "W"), End("New")}},
-    // Nested sections: the inner one begun after the publication sees the new version; the
-    // outer one still holds the writer after the inner one has ended.
-    Interleaving{"NestedSectionAfterPublicationSeesNewOuterHoldsWriter",
-                 {Begin("R"), Write("W"), Blocked("W"), Begin("R"), Sees("R", "W"), End("R"), Blocked("W"),
-                  Sees("R", ""), End("R"), Done("W")}},
-    Interleaving{"SeveralOldReadersAllWaitedFor",
-                 {Begin("A"), Begin("B"), Begin("C"), Write("W"), End("B"), Blocked("W"), End("A"), Blocked("W"),
-                  End("C"), Done("W")}},
-    // Writers one after the other: the second waits for the first, whose reader holds it.
-    Interleaving{"SecondWriterWaitsForFirst",
-                 {Begin("R"), Write("W1"), Blocked("W1"), Write("W2"), Blocked("W2"), End("R"), Done("W1"),
-                  Done("W2"), Begin("S"), Sees("S", "W2"), End("S")}},
-    // A reader that entered after the first writer's flip uses the other counter set; the
-    // second writer must wait for it there.
-    Interleaving{"ReaderOfOtherSetHoldsNextWriter",
-                 {Begin("R1"), Write("W1"), Blocked("W1"), Begin("R2"), End("R1"), Done("W1"), Write("W2"),
-                  Blocked("W2"), Sees("R2", "W1"), End("R2"), Done("W2")}},
-    // Three writers while a reader stays across the first two in turn.
-    Interleaving{"ReadersAcrossManyFlips",
-                 {Begin("A"), Write("W1"), Blocked("W1"), Begin("B"), End("A"), Done("W1"), Write("W2"), Blocked("W2"),
-                  Begin("C"), End("B"), Done("W2"), Write("W3"), Blocked("W3"), Sees("C", "W2"), End("C"), Done("W3")}}));
+INSTANTIATE_TEST_SUITE_P(
+    Steps, VersionGateTest,
+    ::testing::Values(Interleaving{"NoReaderWriterReturnsAtOnce",
+                                   {Write("W"), Done("W"), Begin("R"), Sees("R", "W"), End("R")}},
+                      Interleaving{"FinishedReaderIsNotWaitedFor", {Begin("R"), End("R"), Write("W"), Done("W")}},
+                      Interleaving{"ReaderInsideAtPublicationHoldsWriter",
+                                   {Begin("R"), Write("W"), Blocked("W"), Sees("R", ""), End("R"), Done("W")}},
+                      // The writer waits out the old reader only: one arriving later enters at once, sees the
+                      // new version, and may stay inside after the writer has returned.
+                      Interleaving{"LaterReaderEntersAtOnceAndIsNotWaitedFor",
+                                   {Begin("Old"), Write("W"), Blocked("W"), Begin("New"), Sees("New", "W"), End("Old"),
+                                    Done("W"), Sees("New", "W"), End("New")}},
+                      // Nested sections: the inner one begun after the publication sees the new version; the
+                      // outer one still holds the writer after the inner one has ended.
+                      Interleaving{"NestedSectionAfterPublicationSeesNewOuterHoldsWriter",
+                                   {Begin("R"), Write("W"), Blocked("W"), Begin("R"), Sees("R", "W"), End("R"),
+                                    Blocked("W"), Sees("R", ""), End("R"), Done("W")}},
+                      Interleaving{"SeveralOldReadersAllWaitedFor",
+                                   {Begin("A"), Begin("B"), Begin("C"), Write("W"), End("B"), Blocked("W"), End("A"),
+                                    Blocked("W"), End("C"), Done("W")}},
+                      // Writers one after the other: the second waits for the first, whose reader holds it.
+                      Interleaving{"SecondWriterWaitsForFirst",
+                                   {Begin("R"), Write("W1"), Blocked("W1"), Write("W2"), Blocked("W2"), End("R"),
+                                    Done("W1"), Done("W2"), Begin("S"), Sees("S", "W2"), End("S")}},
+                      // A reader that entered after the first writer's flip uses the other counter set; the
+                      // second writer must wait for it there.
+                      Interleaving{"ReaderOfOtherSetHoldsNextWriter",
+                                   {Begin("R1"), Write("W1"), Blocked("W1"), Begin("R2"), End("R1"), Done("W1"),
+                                    Write("W2"), Blocked("W2"), Sees("R2", "W1"), End("R2"), Done("W2")}},
+                      // Three writers while a reader stays across the first two in turn.
+                      Interleaving{"ReadersAcrossManyFlips",
+                                   {Begin("A"), Write("W1"), Blocked("W1"), Begin("B"), End("A"), Done("W1"),
+                                    Write("W2"), Blocked("W2"), Begin("C"), End("B"), Done("W2"), Write("W3"),
+                                    Blocked("W3"), Sees("C", "W2"), End("C"), Done("W3")}}));
 
 // Readers spread over the counter slots by where their stack lies: threads a few stacks
 // apart rarely share one, and one thread's nested frames stay on a valid slot.
@@ -164,8 +163,8 @@ TEST(VersionGateSlotTest, StacksOfDifferentThreadsSpreadOverSlots) {
         std::vector<int> used(nSlots);
         int nShared = 0;
         for (uintptr_t t = 0; t < 16; ++t) {
-            uint32_t uSlot = CVersionGate::SlotOfStack(uintptr_t(0x7f0000000000ull >> (sizeof(void*) == 4 ? 24 : 0)) +
-                                                       t * uStep);
+            uint32_t uSlot =
+                CVersionGate::SlotOfStack(uintptr_t(0x7f0000000000ull >> (sizeof(void*) == 4 ? 24 : 0)) + t * uStep);
             ASSERT_LT(uSlot, nSlots);
             nShared += used[uSlot]++ > 0;
         }

@@ -119,8 +119,8 @@ std::vector<std::string> KeyWarnings(const kez::ProfileSection& log, const std::
     for (const KeyLine& k : lines) {
         if (!k.first) continue;
         uint32_t n;
-        const bool known = k.folded == L"tracelevel" || KeyNumber(k.folded, L"filter", n) ||
-                           KeyNumber(k.folded, L"content", n);
+        const bool known =
+            k.folded == L"tracelevel" || KeyNumber(k.folded, L"filter", n) || KeyNumber(k.folded, L"content", n);
         if (k.times > 1) {
             std::string w = Quoted(k.name) + " is given " + std::to_string(k.times) +
                             " times in section \"Log\": the library takes the first";
@@ -163,7 +163,8 @@ void ScanLines(const Text& text, bool findNonAscii, std::vector<size_t>& logHead
     for (size_t i = 0; i <= text.size(); ++lineNumber) {
         size_t end = i;
         bool outside = false;
-        while (end < text.size() && text[end] != Char('\n') && text[end] != Char('\r')) outside |= unit(text[end++]) >= 0x80;
+        while (end < text.size() && text[end] != Char('\n') && text[end] != Char('\r'))
+            outside |= unit(text[end++]) >= 0x80;
         if (findNonAscii && outside) nonAscii.push_back(lineNumber);
         // A header: after blanks, "[" and a last "]" before any NUL.
         size_t b = i, e = end;
@@ -209,8 +210,8 @@ std::vector<std::string> ByteWarnings(const std::string& bytes) {
                            (logHeaders.size() == 2 ? "other are" : "others are") + " never read");
     if (!nonAscii.empty()) {
         std::vector<size_t> shown(nonAscii.begin(), nonAscii.begin() + std::min<size_t>(nonAscii.size(), 5));
-        std::string more = nonAscii.size() > shown.size()
-                               ? " and " + std::to_string(nonAscii.size() - shown.size()) + " more" : "";
+        std::string more =
+            nonAscii.size() > shown.size() ? " and " + std::to_string(nonAscii.size() - shown.size()) + " more" : "";
         warnings.push_back(
             LineList(shown) + more + " of a file without a byte-order mark " +
             (nonAscii.size() == 1 ? "holds" : "hold") +

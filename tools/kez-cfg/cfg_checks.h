@@ -17,8 +17,8 @@ struct KeyLine {
     std::wstring name;    // trimmed, as written
     std::wstring folded;  // ASCII letters in lower case: the library's comparison
     bool hasValue = false;
-    bool first = true;    // the first line of its name: the one the library takes
-    size_t times = 1;     // on the first line: how many lines have the name
+    bool first = true;  // the first line of its name: the one the library takes
+    size_t times = 1;   // on the first line: how many lines have the name
 };
 
 std::vector<KeyLine> KeyLines(const kez::ProfileSection& log);

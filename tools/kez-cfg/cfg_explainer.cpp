@@ -15,7 +15,7 @@ namespace {
 
 const uint32_t kListKeys = kMaxFilterEntries;  // the library reads the numbers 0 to 99
 const size_t kValueChars = kFilterValueChars;  // what the library reads of a value
-const size_t kWholeValue = 8192;     // enough to see a value whole
+const size_t kWholeValue = 8192;               // enough to see a value whole
 // A default no file holds, to tell a missing key from an empty or one-character value.
 const wchar_t kAbsent[] = L"\x01kez-cfg: no such key\x01";
 
@@ -65,9 +65,9 @@ void ExplainList(ListView& view, const kez::ProfileSection& log, const std::vect
         view.values.push_back(value);
         const LogFilterEntry& entry = view.list->At(k);
         if (value[0] != L'+' && value[0] != L'-')
-            warnings.push_back(Utf8(key) + "=" + Quoted(value) + ": its first character " +
-                               Quoted(value.substr(0, 1)) + " is not \"+\" or \"-\" but is taken as the marker" +
-                               " anyway: exclude entry " + Quoted(entry.szText));
+            warnings.push_back(Utf8(key) + "=" + Quoted(value) + ": its first character " + Quoted(value.substr(0, 1)) +
+                               " is not \"+\" or \"-\" but is taken as the marker" + " anyway: exclude entry " +
+                               Quoted(entry.szText));
         if (value.find(L';') != std::wstring::npos)
             warnings.push_back(Utf8(key) + "=" + Quoted(value) + ": a \";\" after the value does not start a " +
                                "comment (only a line that starts with \";\" is one), so the entry's text is " +
@@ -98,8 +98,9 @@ void ExplainList(ListView& view, const kez::ProfileSection& log, const std::vect
         std::wstring stopKey = Key(view.prefix, n);
         Probe stop = ProbeKey(stopKey, log, value);
         std::string ends = "the list ends with " + std::to_string(n) + (n == 1 ? " entry" : " entries");
-        std::string never = hidden.empty() ? "" : ", and " + KeyList(hidden) + " in the file " +
-                                                      (hidden.size() == 1 ? "is" : "are") + " never read";
+        std::string never = hidden.empty() ? ""
+                                           : ", and " + KeyList(hidden) + " in the file " +
+                                                 (hidden.size() == 1 ? "is" : "are") + " never read";
         if (stop == Probe::OneChar)
             warnings.push_back(Utf8(stopKey) + "=" + Quoted(value) +
                                " has one character and counts as missing: " + ends + never);
@@ -141,15 +142,33 @@ std::wstring WideFromUtf8(const std::string& s) {
         unsigned char b = (unsigned char)s[i];
         uint32_t c;
         size_t len;
-        if (b < 0x80) { c = b; len = 1; }
-        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; len = 2; }
-        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; len = 3; }
-        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; len = 4; }
-        else { c = 0xFFFD; len = 1; }
-        if (i + len > s.size()) { c = 0xFFFD; len = s.size() - i; }
+        if (b < 0x80) {
+            c = b;
+            len = 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            len = 2;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            len = 3;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            len = 4;
+        } else {
+            c = 0xFFFD;
+            len = 1;
+        }
+        if (i + len > s.size()) {
+            c = 0xFFFD;
+            len = s.size() - i;
+        }
         for (size_t k = 1; k < len; ++k) {
             unsigned char t = (unsigned char)s[i + k];
-            if ((t & 0xC0) != 0x80) { c = 0xFFFD; len = k; break; }
+            if ((t & 0xC0) != 0x80) {
+                c = 0xFFFD;
+                len = k;
+                break;
+            }
             c = (c << 6) | (t & 0x3F);
         }
         i += len;
@@ -176,8 +195,9 @@ Explanation Explain(const std::wstring& path, const std::string& bytes) {
     e.thresholdValue = e.thresholdKeyPresent ? value : L"";
     e.threshold = ReadTraceLevelFromSection(log);
     if (!e.thresholdKeyPresent)
-        e.warnings.push_back("no key \"tracelevel\" in section \"Log\" (or no such section): the threshold is 0, "
-                             "so only messages of level 0 pass");
+        e.warnings.push_back(
+            "no key \"tracelevel\" in section \"Log\" (or no such section): the threshold is 0, "
+            "so only messages of level 0 pass");
     else if (!PlainNumber(e.thresholdValue))
         e.warnings.push_back("tracelevel=" + Quoted(e.thresholdValue) +
                              " is not a plain decimal number; the library reads it as " + std::to_string(e.threshold));
@@ -250,8 +270,7 @@ std::vector<std::string> Describe(const Explanation& e) {
     for (const ListView* v : {&e.modules, &e.contents}) {
         std::string name = v == &e.modules ? "module filter list" : "content filter list";
         uint32_t n = v->list->Count();
-        std::string head = name + " (" + Utf8(Key(v->prefix, 0)) + " to " + Utf8(Key(v->prefix, kListKeys - 1)) +
-                           "): ";
+        std::string head = name + " (" + Utf8(Key(v->prefix, 0)) + " to " + Utf8(Key(v->prefix, kListKeys - 1)) + "): ";
         if (n == 0) {
             out.push_back(head + "empty, everything passes");
             continue;

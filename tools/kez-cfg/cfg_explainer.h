@@ -14,16 +14,16 @@
 namespace kezcfg {
 
 struct ListView {
-    const wchar_t* prefix;                 // L"filter" or L"content"
-    std::unique_ptr<LogFilterList> list;   // as the library loads it
-    std::vector<std::wstring> values;      // the value of each loaded key, whole
+    const wchar_t* prefix;                // L"filter" or L"content"
+    std::unique_ptr<LogFilterList> list;  // as the library loads it
+    std::vector<std::wstring> values;     // the value of each loaded key, whole
 };
 
 struct Explanation {
-    std::wstring path;             // Windows form, as the library is given it
-    std::string shownPath;         // as the user knows it, UTF-8; path when empty
+    std::wstring path;      // Windows form, as the library is given it
+    std::string shownPath;  // as the user knows it, UTF-8; path when empty
     bool thresholdKeyPresent = false;
-    std::wstring thresholdValue;   // the text of "tracelevel"
+    std::wstring thresholdValue;  // the text of "tracelevel"
     uint32_t threshold = 0;
     ListView modules{L"filter", nullptr, {}};
     ListView contents{L"content", nullptr, {}};
@@ -37,8 +37,8 @@ Explanation Explain(const std::wstring& path, const std::string& bytes);
 struct ListDecision {
     bool passes = true;
     bool listEmpty = true;
-    int entry = -1;        // the entry that occurs and decides, or -1
-    int lastEntry = -1;    // when none occurs: the last entry, whose kind decides
+    int entry = -1;      // the entry that occurs and decides, or -1
+    int lastEntry = -1;  // when none occurs: the last entry, whose kind decides
 };
 
 // What TestFilterList decides for subject, and which entry decided it.

@@ -53,7 +53,9 @@ public:
     }
 
 private:
-    void Sample(_ReportSoloType kind, uint32_t value) { m_oReport.WriteGrossReport(kind, static_cast<KEZULONG>(value)); }
+    void Sample(_ReportSoloType kind, uint32_t value) {
+        m_oReport.WriteGrossReport(kind, static_cast<KEZULONG>(value));
+    }
     void Traffic(KEZULONG type) { m_oReport.WriteGrossReport(type, static_cast<KEZULONG>(1)); }
 
     // The report stamps its milestones with the real tick counter, but this call runs many
@@ -93,9 +95,8 @@ private:
             m_uCameraOffMs = m_oFacts.simulatedMs / 100 * m_oRandom.Between(55, 70);
             m_uCameraOnMs = m_uCameraOffMs + 1000 * m_oRandom.Between(3, 6);
         }
-        __LogFunc(KEZ_LEVEL_INFO, kDemo, L"calling: %u s, seed %u, loss %u%%, jitter %u ms, %u fps",
-                  m_oOptions.seconds, m_oOptions.seed, m_oOptions.lossPercent, m_oOptions.jitterMs,
-                  m_oOptions.fps);
+        __LogFunc(KEZ_LEVEL_INFO, kDemo, L"calling: %u s, seed %u, loss %u%%, jitter %u ms, %u fps", m_oOptions.seconds,
+                  m_oOptions.seed, m_oOptions.lossPercent, m_oOptions.jitterMs, m_oOptions.fps);
 
         AlignCallStart(m_uAudioConnectMs);
         Sample(RST_AudioConnect, 0);
@@ -133,8 +134,8 @@ private:
         Sample(RST_VideoSendFrameRateSamples, (1u << 30) | (2u << 28) | (m_oFacts.framesSent & 0x0FFFFFFF));
         // The engine's own figures, which the report only carries.
         Sample(RST_AudioExtra1, 2 * m_oOptions.jitterMs + 40);  // jitter buffer, ms
-        Sample(RST_AudioExtra2, m_oFacts.audioPacketsLost);    // packets concealed
-        Sample(RST_AudioExtra3, 1);                            // echo canceller on
+        Sample(RST_AudioExtra2, m_oFacts.audioPacketsLost);     // packets concealed
+        Sample(RST_AudioExtra3, 1);                             // echo canceller on
         Sample(RST_VideoExtra1, m_uIFramesRequested);
         Sample(RST_VideoExtra2, m_uFramesDropped);
         Sample(RST_VideoExtra3, 2);  // encoder preset
@@ -262,7 +263,8 @@ private:
             __LogFunc(KEZ_LEVEL_INFO, kVideo, L"far end camera on again at %u ms", at);
         }
         const bool first = m_uRecvFrames == 1;
-        const bool iFrame = first || m_bWaitingForIFrame || (at - m_uFirstPacketMs) % kIFrameIntervalMs < 1000 / m_oOptions.fps;
+        const bool iFrame =
+            first || m_bWaitingForIFrame || (at - m_uFirstPacketMs) % kIFrameIntervalMs < 1000 / m_oOptions.fps;
         uint32_t bytes = m_uRecvKbps * 1000 / 8 / m_oOptions.fps;
         if (iFrame) {
             bytes *= 4;
@@ -451,6 +453,4 @@ private:
 
 }  // namespace
 
-CallFacts SimulateCall(const DemoOptions& options, CKezReport& report) {
-    return CallSimulation(options, report).Run();
-}
+CallFacts SimulateCall(const DemoOptions& options, CKezReport& report) { return CallSimulation(options, report).Run(); }

@@ -10,13 +10,13 @@
 
 // What the simulation knows beside the record.
 struct CallFacts {
-    uint32_t simulatedMs = 0;     // length of the call
-    uint32_t audioPhaseMs = 0;    // from audio connect to hang-up
+    uint32_t simulatedMs = 0;   // length of the call
+    uint32_t audioPhaseMs = 0;  // from audio connect to hang-up
     uint32_t lossBursts = 0;
-    uint32_t audioPacketsLost = 0;   // of those the far end sent
+    uint32_t audioPacketsLost = 0;  // of those the far end sent
     uint32_t framesSent = 0;
-    uint32_t framesShown = 0;        // remote frames decoded and displayed
-    uint32_t bitRateCuts = 0;        // times our sender lowered its video bit rate
+    uint32_t framesShown = 0;  // remote frames decoded and displayed
+    uint32_t bitRateCuts = 0;  // times our sender lowered its video bit rate
 };
 
 // Runs the whole call against `report`, which must be fresh, and leaves it closed: the

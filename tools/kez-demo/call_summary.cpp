@@ -7,14 +7,10 @@
 namespace {
 
 // KEZULONG is unsigned long on Windows, unsigned int elsewhere; printf wants one type.
-unsigned U(KEZULONG value) {
-    return static_cast<unsigned>(value);
-}
+unsigned U(KEZULONG value) { return static_cast<unsigned>(value); }
 
 // One byte of a packed word; byte 0 is bits 31-24.
-unsigned ByteOf(KEZULONG word, int index) {
-    return static_cast<unsigned>(word >> (24 - 8 * index)) & 0xFF;
-}
+unsigned ByteOf(KEZULONG word, int index) { return static_cast<unsigned>(word >> (24 - 8 * index)) & 0xFF; }
 
 // The shares of one word of a class series, with the series table's class names.
 void PrintShares(std::FILE* out, const char* label, const _NewGrossReportStruct& r, const ClassSeries& series,
@@ -83,7 +79,8 @@ void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const Call
     std::fprintf(out, "  %-28s%u x %u, display type %u\n", "video size", U(r.ulWidth), U(r.ulHeight),
                  static_cast<unsigned>(r.ulDisplayType));
     std::fprintf(out, "  %-28s%u.%u GHz, brand %u, hardware ability %u\n", "processor", r.ucCPUFreq / 10u,
-                 r.ucCPUFreq % 10u, static_cast<unsigned>(r.ucCPUBrandInfo), static_cast<unsigned>(r.ucHardwareAbility));
+                 r.ucCPUFreq % 10u, static_cast<unsigned>(r.ucCPUBrandInfo),
+                 static_cast<unsigned>(r.ucHardwareAbility));
     std::fprintf(out, "  %-28s%u\n", "media error code", U(r.MediaErrorCode));
 
     std::fprintf(out, "Audio\n");
@@ -114,7 +111,8 @@ void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const Call
     PrintShares(out, "send loss", r, kSendLossSeries);
     PrintShares(out, "recv loss", r, kRecvLossSeries);
     PrintShares(out, "recv loss (heavy)", r, kRecvLossSeries, 1);
-    std::fprintf(out, "  %-28s%u%% / %u%%\n", "loss average send / recv", static_cast<unsigned>(r.ucVideoPktLossRateSendAvg),
+    std::fprintf(out, "  %-28s%u%% / %u%%\n", "loss average send / recv",
+                 static_cast<unsigned>(r.ucVideoPktLossRateSendAvg),
                  static_cast<unsigned>(r.ucVideoPktLossRateRecvAvg));
     PrintShares(out, "loss after resending", r, kLossLevelSeries);
     std::fprintf(out, "  %-28s%u%% of the seconds\n", "resend requests", static_cast<unsigned>(r.ucResendUsage));

@@ -15,10 +15,8 @@ struct NumberOption {
 
 // The upper limits keep the byte counters of the report (32 bits) from wrapping.
 const NumberOption kNumberOptions[] = {
-    {"--seconds", &DemoOptions::seconds, 1, 3600},
-    {"--seed", &DemoOptions::seed, 0, 0xFFFFFFFFu},
-    {"--loss", &DemoOptions::lossPercent, 0, 50},
-    {"--jitter", &DemoOptions::jitterMs, 0, 1000},
+    {"--seconds", &DemoOptions::seconds, 1, 3600}, {"--seed", &DemoOptions::seed, 0, 0xFFFFFFFFu},
+    {"--loss", &DemoOptions::lossPercent, 0, 50},  {"--jitter", &DemoOptions::jitterMs, 0, 1000},
     {"--fps", &DemoOptions::fps, 1, 60},
 };
 

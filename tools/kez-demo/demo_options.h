@@ -6,7 +6,7 @@
 #include <string>
 
 struct DemoOptions {
-    uint32_t seconds = 60;     // simulated length of the call
+    uint32_t seconds = 60;  // simulated length of the call
     uint32_t seed = 1;
     uint32_t lossPercent = 2;  // average packet loss the network aims at
     uint32_t jitterMs = 20;    // typical jitter

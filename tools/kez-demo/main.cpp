@@ -76,8 +76,7 @@ int main(int argc, char** argv) {
         LogEnterFunction scope(L"Demo", KEZ_LEVEL_ERROR, L"GetGrossReport");
         report->GetGrossReport(&record);
     }
-    const double realMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    const double realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     __LogFunc(KEZ_LEVEL_INFO, L"Demo", L"%u s of call simulated in %u ms", options.seconds,
               static_cast<unsigned>(realMs + 0.5));
     Log_DelListener(&listener);

@@ -14,7 +14,8 @@ void Columns(const FieldInfo& info, const DecodedField* f, Emit emit) {
     case Kind::Filler:
     case Kind::Unused: return;
     case Kind::ShareWord:
-        for (unsigned k = 0; k < 4; ++k) emit(n + "_class" + std::to_string(k + 1), f ? std::to_string(f->shares[k].percent) : "");
+        for (unsigned k = 0; k < 4; ++k)
+            emit(n + "_class" + std::to_string(k + 1), f ? std::to_string(f->shares[k].percent) : "");
         return;
     case Kind::HistogramWords:
         for (KEZULONG b = 0; b < info.histogram->list->count; ++b)
@@ -23,7 +24,8 @@ void Columns(const FieldInfo& info, const DecodedField* f, Emit emit) {
     case Kind::AudioErrorBits:
     case Kind::VideoErrorBits: {
         emit(n, f ? std::to_string(f->raw[0]) : "");
-        const KezErrorBitName* names = info.kind == Kind::AudioErrorBits ? kKezAudioErrorBitNames : kKezVideoErrorBitNames;
+        const KezErrorBitName* names =
+            info.kind == Kind::AudioErrorBits ? kKezAudioErrorBitNames : kKezVideoErrorBitNames;
         std::size_t count = info.kind == Kind::AudioErrorBits ? 6 : 8;
         for (std::size_t i = 0; i < count; ++i) emit(n + "_" + names[i].pszName, f ? (f->bits[i].set ? "1" : "0") : "");
         emit(n + "_other", f ? std::to_string(f->otherBits) : "");

@@ -20,7 +20,9 @@ std::string Number(double v) {
     return buf;
 }
 
-std::string Percent(uint64_t part, uint64_t whole) { return whole ? Number(100.0 * double(part) / double(whole)) : "0.0"; }
+std::string Percent(uint64_t part, uint64_t whole) {
+    return whole ? Number(100.0 * double(part) / double(whole)) : "0.0";
+}
 
 }  // namespace
 
@@ -120,9 +122,11 @@ FleetSummary::FleetSummary() {
     m_sources.push_back({DecodedFieldIndex("ulActualVideoSendBRSamples"), Source::Part, 2});
     shares("ulCPUUsageDetail", "cpu");
     m_bins.resize(m_measures.size());
-    for (const KezErrorBitName& b : kKezAudioErrorBitNames) m_errorBits.push_back({std::string("AudioErr.") + b.pszName, 0});
+    for (const KezErrorBitName& b : kKezAudioErrorBitNames)
+        m_errorBits.push_back({std::string("AudioErr.") + b.pszName, 0});
     m_errorBits.push_back({"AudioErr.other", 0});
-    for (const KezErrorBitName& b : kKezVideoErrorBitNames) m_errorBits.push_back({std::string("VideoErr.") + b.pszName, 0});
+    for (const KezErrorBitName& b : kKezVideoErrorBitNames)
+        m_errorBits.push_back({std::string("VideoErr.") + b.pszName, 0});
     m_errorBits.push_back({"VideoErr.other", 0});
     for (const Limit& l : Limits()) m_failedChecks.push_back({l.field, 0});
 }
@@ -211,14 +215,14 @@ void FleetSummary::WriteHtml(std::ostream& out, const std::string& source) const
 
     std::vector<ChartBar> bars;
     for (const auto& c : m_failedChecks)
-        bars.push_back({c.first, unsigned(m_withData ? c.second * 1000 / m_withData : 0), Percent(c.second, m_withData) + "%",
-                        c.second != 0});
+        bars.push_back({c.first, unsigned(m_withData ? c.second * 1000 / m_withData : 0),
+                        Percent(c.second, m_withData) + "%", c.second != 0});
     out << "<div class=\"charts\">\n";
     WriteBarChart(out, "fleet-chart", "over-threshold", "Calls over each threshold", "share of calls", bars);
     bars.clear();
     for (const auto& e : m_errorBits)
-        bars.push_back({e.first, unsigned(m_withData ? e.second * 1000 / m_withData : 0), Percent(e.second, m_withData) + "%",
-                        e.second != 0});
+        bars.push_back({e.first, unsigned(m_withData ? e.second * 1000 / m_withData : 0),
+                        Percent(e.second, m_withData) + "%", e.second != 0});
     WriteBarChart(out, "fleet-chart", "error-bits", "Calls with each error bit", "share of calls", bars);
     out << "</div>\n";
 
@@ -235,10 +239,11 @@ void FleetSummary::WriteHtml(std::ostream& out, const std::string& source) const
             for (uint32_t k = 0; k < 10; ++k) {
                 uint32_t low = k * width, high = k == 9 ? 0xFFFFFFFFu : low + width - 1;
                 uint64_t n = b.CountBetween(low, high);
-                std::string label = k == 9       ? "at least " + std::to_string(low)
+                std::string label = k == 9        ? "at least " + std::to_string(low)
                                     : low == high ? std::to_string(low)
                                                   : std::to_string(low) + "-" + std::to_string(high);
-                bars.push_back({label, unsigned(b.Count() ? n * 1000 / b.Count() : 0), Percent(n, b.Count()) + "%", false});
+                bars.push_back(
+                    {label, unsigned(b.Count() ? n * 1000 / b.Count() : 0), Percent(n, b.Count()) + "%", false});
             }
             std::string stats = "n " + std::to_string(b.Count()) + ", mean " + Number(b.Mean()) + ", p50 " +
                                 std::to_string(b.Percentile(50)) + ", p90 " + std::to_string(b.Percentile(90)) +

@@ -63,7 +63,7 @@ private:
     struct Source {
         std::size_t index;  // into DecodedRecord::fields
         enum What { Value, Share, Part } what;
-        unsigned k;         // class or part
+        unsigned k;  // class or part
     };
     std::vector<Measure> m_measures;
     std::vector<Source> m_sources;

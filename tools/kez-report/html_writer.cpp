@@ -81,8 +81,8 @@ void WriteBarChart(std::ostream& out, const std::string& cls, const std::string&
         const ChartBar& b = bars[i];
         int y = top + row * int(i);
         int len = int(std::min(b.permille, 1000u) * unsigned(barWidth) / 1000u);
-        out << "<text x=\"" << labelWidth - 6 << "\" y=\"" << y + 13 << "\" text-anchor=\"end\">"
-            << HtmlEscape(b.label) << "</text>"
+        out << "<text x=\"" << labelWidth - 6 << "\" y=\"" << y + 13 << "\" text-anchor=\"end\">" << HtmlEscape(b.label)
+            << "</text>"
             << "<rect x=\"" << labelWidth << "\" y=\"" << y + 3 << "\" width=\"" << barWidth
             << "\" height=\"12\" fill=\"#edf0f3\"/>"
             << "<rect class=\"bar\" x=\"" << labelWidth << "\" y=\"" << y + 3 << "\" width=\"" << len
@@ -118,9 +118,7 @@ void WriteHistogramChart(std::ostream& out, const DecodedField& f) {
     WriteChart(out, f, "histogram-chart", bars);
 }
 
-bool IsFigure(const DecodedField& f) {
-    return f.info->kind != Kind::ShareWord && f.info->kind != Kind::HistogramWords;
-}
+bool IsFigure(const DecodedField& f) { return f.info->kind != Kind::ShareWord && f.info->kind != Kind::HistogramWords; }
 
 void WriteFigures(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict,
                   std::initializer_list<Group> groups) {
@@ -129,8 +127,9 @@ void WriteFigures(std::ostream& out, const DecodedRecord& rec, const Verdict& ve
         out << "<tr class=\"group\"><th colspan=\"3\">" << GroupTitle(g) << "</th></tr>\n";
         for (const DecodedField& f : rec.fields) {
             if (f.info->group != g || !IsFigure(f)) continue;
-            out << (verdict.Flags(f.info->name) ? "<tr class=\"bad\"><td>" : "<tr><td>") << HtmlEscape(f.info->title) << "</td><td class=\"name\">" << f.info->name
-                << "</td><td class=\"value\">" << HtmlEscape(ScalarText(f)) << "</td></tr>\n";
+            out << (verdict.Flags(f.info->name) ? "<tr class=\"bad\"><td>" : "<tr><td>") << HtmlEscape(f.info->title)
+                << "</td><td class=\"name\">" << f.info->name << "</td><td class=\"value\">"
+                << HtmlEscape(ScalarText(f)) << "</td></tr>\n";
         }
     }
     out << "</table>\n";
@@ -179,7 +178,8 @@ void WriteHtmlRecord(std::ostream& out, const DecodedRecord& rec, const Verdict&
     out << "</div>\n";
     WriteCharts(out, rec, verdict, Group::Audio, Kind::ShareWord, "Audio class shares");
     WriteCharts(out, rec, verdict, Group::Video, Kind::ShareWord, "Video class shares");
-    WriteCharts(out, rec, verdict, Group::Video, Kind::HistogramWords, "Video histograms (share of samples per bucket)");
+    WriteCharts(out, rec, verdict, Group::Video, Kind::HistogramWords,
+                "Video histograms (share of samples per bucket)");
     out << "</section>\n";
 }
 

@@ -111,13 +111,12 @@ void WriteField(JsonBuf& out, const DecodedField& f) {
         WriteWords(out, f.raw, false);
         out << ",\"hex\":";
         WriteWords(out, f.raw, true);
-        out << ",\"bounds\":" << Q(info.histogram->list->name)
-            << ",\"unit\":" << Q(SeriesUnitText(info)) << ",\"buckets\":[";
+        out << ",\"bounds\":" << Q(info.histogram->list->name) << ",\"unit\":" << Q(SeriesUnitText(info))
+            << ",\"buckets\":[";
         for (std::size_t i = 0; i < f.buckets.size(); ++i) {
             const Bucket& b = f.buckets[i];
-            out << (i ? "," : "") << "{\"range\":" << Q(b.range) << ",\"low\":" << b.low
-                << ",\"high\":" << b.high << ",\"share255\":" << b.share255 << ",\"percent\":" << Tenths{b.tenths}
-                << "}";
+            out << (i ? "," : "") << "{\"range\":" << Q(b.range) << ",\"low\":" << b.low << ",\"high\":" << b.high
+                << ",\"share255\":" << b.share255 << ",\"percent\":" << Tenths{b.tenths} << "}";
         }
         out << "]}";
         return;
@@ -129,8 +128,8 @@ void WriteField(JsonBuf& out, const DecodedField& f) {
     case Kind::ShareWord:
         out << ",\"shares\":[";
         for (std::size_t i = 0; i < f.shares.size(); ++i)
-            out << (i ? "," : "") << "{\"class\":" << Q(f.shares[i].name)
-                << ",\"percent\":" << f.shares[i].percent << "}";
+            out << (i ? "," : "") << "{\"class\":" << Q(f.shares[i].name) << ",\"percent\":" << f.shares[i].percent
+                << "}";
         out << "]";
         break;
     case Kind::AudioErrorBits:

@@ -136,7 +136,9 @@ int Run(const std::vector<NativeArg>& args) {
                 return Fail(error);
         } else if (a == "-h" || a == "--help") {
             std::fputs(Usage().c_str(), stdout);
-            return std::fflush(stdout) == 0 ? 0 : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
+            return std::fflush(stdout) == 0
+                       ? 0
+                       : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
         } else if (a.size() > 1 && a[0] == '-') {
             return Fail("unknown option " + a + "\n" + Usage());
         } else if (inputPath) {

@@ -125,9 +125,7 @@ void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t
                        {"bits27_0", f.raw[0] & 0x0FFFFFFFu}};
             break;
         case Kind::BitRateLanes:
-            f.parts = {{"high", f.raw[0] >> 16},
-                       {"mid", (f.raw[0] >> 8) & 0xFFu},
-                       {"cpu_percent", f.raw[0] & 0xFFu}};
+            f.parts = {{"high", f.raw[0] >> 16}, {"mid", (f.raw[0] >> 8) & 0xFFu}, {"cpu_percent", f.raw[0] & 0xFFu}};
             break;
         }
     }
@@ -150,8 +148,8 @@ bool CheckInputSize(std::size_t n, std::string& error) {
         std::size_t over = n % kRecordSize;
         error = "the input has " + std::to_string(n) + (n == 1 ? " byte" : " bytes") +
                 ", not a multiple of the record size " + std::to_string(kRecordSize) + " (" + std::to_string(whole) +
-                (whole == 1 ? " record" : " records") + " and " + std::to_string(over) + (over == 1 ? " byte" : " bytes") +
-                " over)";
+                (whole == 1 ? " record" : " records") + " and " + std::to_string(over) +
+                (over == 1 ? " byte" : " bytes") + " over)";
         return false;
     }
     error.clear();

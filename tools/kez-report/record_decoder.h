@@ -43,13 +43,13 @@ struct DecodedField {
     std::vector<ClassShare> shares;
     std::vector<Bucket> buckets;
     std::vector<ErrorBit> bits;
-    uint32_t otherBits = 0;     // error bits without a name
+    uint32_t otherBits = 0;  // error bits without a name
     std::vector<Part> parts;
 };
 
 struct DecodedRecord {
-    std::size_t index;   // 0-based
-    std::size_t offset;  // of the record in the input
+    std::size_t index;                 // 0-based
+    std::size_t offset;                // of the record in the input
     std::vector<DecodedField> fields;  // every member but the fillers and unused members
     std::vector<std::string> notes;    // what a record written by the library would not hold
 };

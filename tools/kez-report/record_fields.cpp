@@ -31,11 +31,15 @@ using R = _NewGrossReportStruct;
 static_assert(sizeof(R) == kRecordSize, "one record is 384 bytes");
 
 template <typename T>
-constexpr std::size_t ElementSize() { return sizeof(std::remove_all_extents_t<T>); }
+constexpr std::size_t ElementSize() {
+    return sizeof(std::remove_all_extents_t<T>);
+}
 template <typename T>
-constexpr std::size_t ElementCount() { return sizeof(T) / sizeof(std::remove_all_extents_t<T>); }
+constexpr std::size_t ElementCount() {
+    return sizeof(T) / sizeof(std::remove_all_extents_t<T>);
+}
 
-#define KEZ_AT(m) #m, offsetof(R, m), ElementSize<decltype(R::m)>(), ElementCount<decltype(R::m)>()
+#define KEZ_AT(m) #m, offsetof(R, m), ElementSize < decltype(R::m)>(), ElementCount < decltype(R::m)>()
 
 // A share word and a histogram take their title and their classes from the series table.
 FieldInfo Share(const char* name, std::size_t offset, std::size_t size, std::size_t count, Group g,
@@ -98,7 +102,8 @@ std::vector<FieldInfo> BuildFields() {
         Share(KEZ_AT(ulInsideVideoSendBRDetail), V, kInsideSendBitRateSeries, 0),
         {KEZ_AT(ulInsideVideoSendBRSamples), V, N, "inside send bit-rate samples, or longest gap", ""},
         Share(KEZ_AT(ulActualVideoSendBRDetail), V, kActualSendBitRateSeries, 0),
-        {KEZ_AT(ulActualVideoSendBRSamples), V, Kind::BitRateLanes, "actual send bit-rate lanes and mean CPU usage", ""},
+        {KEZ_AT(ulActualVideoSendBRSamples), V, Kind::BitRateLanes, "actual send bit-rate lanes and mean CPU usage",
+         ""},
         Share(KEZ_AT(ulVideoRecvFrameRateDetail), V, kRecvFrameRateSeries, 0),
         Share(KEZ_AT(ulVideoRecvFrameRateSamples), V, kFrameIntervalSeries, 0),
         Share(KEZ_AT(ulInsideVideoRecvBRDetail), V, kInsideRecvBitRateSeries, 0),

@@ -40,10 +40,10 @@ struct FieldInfo {
     std::size_t count;        // 1, or the number of words of a histogram field
     Group group;
     Kind kind;
-    const char* title;        // what the member tells, in a few words
-    const char* unit;         // of the value: "ms", "%", "kbps", ... or ""
-    const ClassSeries* series = nullptr;        // ShareWord: its row of the series table
-    unsigned seriesWord = 0;                    // which of the row's words: classes 1-4 or 5-8
+    const char* title;                           // what the member tells, in a few words
+    const char* unit;                            // of the value: "ms", "%", "kbps", ... or ""
+    const ClassSeries* series = nullptr;         // ShareWord: its row of the series table
+    unsigned seriesWord = 0;                     // which of the row's words: classes 1-4 or 5-8
     const HistogramSeries* histogram = nullptr;  // HistogramWords: its row
 };
 

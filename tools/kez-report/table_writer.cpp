@@ -38,8 +38,7 @@ void WriteField(std::ostream& out, const DecodedField& f, const Verdict& verdict
 
 }  // namespace
 
-void WriteTableRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict, uint64_t total,
-                      bool first) {
+void WriteTableRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict, uint64_t total, bool first) {
     if (!first) out << "\n";
     out << "Record " << rec.index + 1;
     if (total) out << " of " << total;
@@ -57,7 +56,8 @@ void WriteTableRecord(std::ostream& out, const DecodedRecord& rec, const Verdict
 }
 
 void WriteTable(std::ostream& out, const std::vector<DecodedRecord>& records) {
-    for (const DecodedRecord& rec : records) WriteTableRecord(out, rec, Judge(rec), records.size(), &rec == &records[0]);
+    for (const DecodedRecord& rec : records)
+        WriteTableRecord(out, rec, Judge(rec), records.size(), &rec == &records[0]);
 }
 
 }  // namespace kezreport

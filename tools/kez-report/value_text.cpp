@@ -20,11 +20,11 @@ std::string ScalarText(const DecodedField& f) {
     case Kind::AudioErrorBits:
     case Kind::VideoErrorBits: return HexText(v) + "  " + ErrorBitsText(f);
     case Kind::FrameRateLanes:
-        return HexText(v) + "  bits 31-30: " + std::to_string(f.parts[0].value) + ", bits 29-28: " +
-               std::to_string(f.parts[1].value) + ", bits 27-0: " + HexText(f.parts[2].value, false);
+        return HexText(v) + "  bits 31-30: " + std::to_string(f.parts[0].value) +
+               ", bits 29-28: " + std::to_string(f.parts[1].value) + ", bits 27-0: " + HexText(f.parts[2].value, false);
     case Kind::BitRateLanes:
-        return HexText(v) + "  high " + std::to_string(f.parts[0].value) + ", mid " +
-               std::to_string(f.parts[1].value) + ", CPU " + std::to_string(f.parts[2].value) + "%";
+        return HexText(v) + "  high " + std::to_string(f.parts[0].value) + ", mid " + std::to_string(f.parts[1].value) +
+               ", CPU " + std::to_string(f.parts[2].value) + "%";
     default: break;
     }
     std::string n = std::to_string(v);

@@ -107,11 +107,11 @@ Verdict Judge(const DecodedRecord& rec) {
                 }
             }
             if (share > kShareOfSamplesPercent)
-                v.findings.push_back({info.name, std::string(info.title) + " " + std::to_string(share) +
-                                                     "% of samples over " + WithUnit(over, SeriesUnitText(info)) +
-                                                     " (limit " +
-                                                     WithUnit(c.limit.limit, SeriesUnitText(info)) + ", " +
-                                                     std::to_string(kShareOfSamplesPercent) + "% of samples)",
+                v.findings.push_back({info.name,
+                                      std::string(info.title) + " " + std::to_string(share) + "% of samples over " +
+                                          WithUnit(over, SeriesUnitText(info)) + " (limit " +
+                                          WithUnit(c.limit.limit, SeriesUnitText(info)) + ", " +
+                                          std::to_string(kShareOfSamplesPercent) + "% of samples)",
                                       from});
             break;
         }

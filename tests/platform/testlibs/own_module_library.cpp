@@ -4,9 +4,9 @@
 #include "platform/os_wrappers.h"
 
 #if defined(_WIN32)
-#  define KEZ_TEST_EXPORT extern "C" __declspec(dllexport)
+#define KEZ_TEST_EXPORT extern "C" __declspec(dllexport)
 #else
-#  define KEZ_TEST_EXPORT extern "C" __attribute__((visibility("default")))
+#define KEZ_TEST_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
 KEZ_TEST_EXPORT OsModule KezTestThisModule() { return OsGetThisModuleHandle(); }
