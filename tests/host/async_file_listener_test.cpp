@@ -26,15 +26,7 @@ using kez::host::AsyncFileListenerOptions;
 using kez::host::QueueFullPolicy;
 namespace fs = std::filesystem;
 
-std::string TestName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) {
-        if (c == '/') {
-            c = '_';
-        }
-    }
-    return "async-" + name + ".log";
-}
+std::string LogName() { return "async-" + TestName() + ".log"; }
 
 std::unique_ptr<AsyncFileListener> OpenOrFail(const fs::path& path, const AsyncFileListenerOptions& options) {
     auto opened = AsyncFileListener::Open(path, options);
@@ -78,7 +70,7 @@ class AsyncFileListenerWaiting : public ::testing::TestWithParam<WaitCase> {};
 // order, with the logging thread's id, through rotations too.
 TEST_P(AsyncFileListenerWaiting, LosesNothingFromManyThreads) {
     const WaitCase& c = GetParam();
-    const fs::path path = FreshPath(TestName());
+    const fs::path path = FreshPath(LogName());
     AsyncFileListenerOptions options;
     options.queueLines = c.queueLines;
     options.whenFull = QueueFullPolicy::Wait;
@@ -111,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AsyncFileListenerWaiting,
 // Dropped lines are counted exactly: what was offered is what was written plus what was
 // dropped, and the notices in the file add up to the drops.
 TEST(AsyncFileListener, DropPolicyCountsEveryDroppedLineInTheFile) {
-    const fs::path path = FreshPath(TestName());
+    const fs::path path = FreshPath(LogName());
     AsyncFileListenerOptions options;
     options.queueLines = 2;
     options.whenFull = QueueFullPolicy::Drop;
@@ -163,7 +155,7 @@ TEST(AsyncFileListener, DropPolicyCountsEveryDroppedLineInTheFile) {
 TEST(AsyncFileListener, ShutdownWritesEveryAcceptedLine) {
     for (bool byDestructor : {false, true}) {
         SCOPED_TRACE(byDestructor ? "destructor" : "Close");
-        const fs::path path = FreshPath(TestName() + (byDestructor ? ".d" : ".c"));
+        const fs::path path = FreshPath(LogName() + (byDestructor ? ".d" : ".c"));
         AsyncFileListenerOptions options;
         options.queueLines = 50000;
         options.file.flushEveryLine = false;
@@ -187,7 +179,7 @@ TEST(AsyncFileListener, ShutdownWritesEveryAcceptedLine) {
 }
 
 TEST(AsyncFileListener, FlushReturnsWithTheLinesInTheFile) {
-    const fs::path path = FreshPath(TestName());
+    const fs::path path = FreshPath(LogName());
     AsyncFileListenerOptions options;
     options.file.flushEveryLine = false;
     auto sink = OpenOrFail(path, options);
@@ -207,7 +199,7 @@ TEST(AsyncFileListener, FlushReturnsWithTheLinesInTheFile) {
 // in memory there is none. A queue file that cannot be made leaves a working sink that says
 // it is not crash-safe, and why.
 TEST(AsyncFileListener, QueueFileLivesWhileTheSinkIsOpen) {
-    const fs::path path = FreshPath(TestName());
+    const fs::path path = FreshPath(LogName());
     const fs::path queue = kez::host::QueuePath(path);
     for (bool crashSafe : {true, false}) {
         SCOPED_TRACE(crashSafe ? "crash-safe" : "in memory");
@@ -239,7 +231,7 @@ TEST(AsyncFileListener, QueueFileLivesWhileTheSinkIsOpen) {
 // A second sink on a log whose queue a live sink holds neither recovers from that queue nor
 // replaces it: it keeps its own queue in memory, and both sinks' lines arrive.
 TEST(AsyncFileListener, ASecondSinkLeavesTheFirstOnesQueueAlone) {
-    const fs::path path = FreshPath(TestName());
+    const fs::path path = FreshPath(LogName());
     auto first = OpenOrFail(path, {});
     ASSERT_NE(first, nullptr);
     ASSERT_TRUE(first->CrashSafe());
@@ -260,7 +252,7 @@ TEST(AsyncFileListener, ASecondSinkLeavesTheFirstOnesQueueAlone) {
 // A queue file that is empty, cut short or not one at all holds nothing to recover: it is
 // removed, and the log is left as it was.
 TEST(AsyncFileListener, RecoveryIgnoresWhatIsNoQueue) {
-    const fs::path path = FreshPath(TestName());
+    const fs::path path = FreshPath(LogName());
     for (const std::string& content : {std::string(), std::string("KezQueue"), std::string(8192, 'x')}) {
         {
             std::ofstream log(path, std::ios::binary | std::ios::trunc);

@@ -28,8 +28,6 @@ using kez::host::FileListener;
 using kez::host::FileListenerOptions;
 namespace fs = std::filesystem;
 
-std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-
 // The time the listener sees, moved on by the test.
 struct FakeClock {
     std::chrono::system_clock::time_point now{std::chrono::hours(24 * 20000)};

@@ -21,8 +21,6 @@ using kez::host::FileListener;
 using kez::host::FileListenerOptions;
 namespace fs = std::filesystem;
 
-std::string TestName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
-
 FileListener::OpenResult OpenOrFail(const fs::path& path, const FileListenerOptions& options) {
     auto opened = FileListener::Open(path, options);
     EXPECT_TRUE(opened) << opened.error;

@@ -213,3 +213,11 @@ void ExpectWriterLinesFromTheStart(const std::vector<std::string>& lines, int th
         EXPECT_GE(tally.count[i], atLeast[i]) << "thread " << t << " lost lines it had logged";
     }
 }
+
+std::string TestName() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return name;
+}

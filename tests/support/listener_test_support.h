@@ -27,6 +27,9 @@ std::vector<std::string> SplitLines(const std::string& bytes);
 // rotations) so that every run starts clean.
 std::filesystem::path FreshPath(const std::filesystem::path& name);
 
+// The running test's name, fit for a file name (a parameterised test's '/' becomes '_').
+std::string TestName();
+
 #endif
 
 // Concurrent writers for the listener tests: `threads` threads each send `perThread` lines
