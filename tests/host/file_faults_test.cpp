@@ -64,6 +64,27 @@ void ExpectWholeLines(const fs::path& path) {
     }
 }
 
+// A file that takes no byte: every line is counted as dropped, and the host is told once,
+// with the system's reason. Skips where the file is not there to open, unless it must be.
+void ExpectEveryLineCountedOnAFullFile(const char* path, bool mustOpen) {
+    Errors errors;
+    FileListenerOptions options;
+    options.maxBytes = 0;  // never rotate a device
+    options.onError = errors.Sink();
+    auto opened = FileListener::Open(path, options);
+    ASSERT_TRUE(opened || !mustOpen) << opened.error;
+    if (!opened) {
+        GTEST_SKIP() << "cannot open " << path << ": " << opened.error;
+    }
+    for (int i = 0; i < 10; ++i) {
+        opened.listener->OnLog(i % 3, L"[Full] line");
+    }
+    opened.listener->Flush();
+    EXPECT_EQ(opened.listener->DroppedLines(), 10u);
+    ASSERT_EQ(errors.told.size(), 1u);
+    EXPECT_NE(errors.told[0].find(std::strerror(ENOSPC)), std::string::npos) << errors.told[0];
+}
+
 #ifdef __linux__
 
 size_t CountContaining(const std::vector<std::string>& lines, const std::string& part) {
@@ -150,23 +171,7 @@ TEST(FileFaults, AFullDiskLosesNoLineUncountedAndTearsNone) {
 }
 
 // /dev/full takes nothing: every line is counted, the host told once.
-TEST(FileFaults, DevFullCountsEveryLine) {
-    Errors errors;
-    FileListenerOptions options;
-    options.maxBytes = 0;  // never rotate a device
-    options.onError = errors.Sink();
-    auto opened = FileListener::Open("/dev/full", options);
-    if (!opened) {
-        GTEST_SKIP() << "no /dev/full: " << opened.error;
-    }
-    for (int i = 0; i < 10; ++i) {
-        opened.listener->OnLog(i % 3, L"[Full] line");
-    }
-    opened.listener->Flush();
-    EXPECT_EQ(opened.listener->DroppedLines(), 10u);
-    ASSERT_EQ(errors.told.size(), 1u);
-    EXPECT_NE(errors.told[0].find(std::strerror(ENOSPC)), std::string::npos) << errors.told[0];
-}
+TEST(FileFaults, DevFullCountsEveryLine) { ExpectEveryLineCountedOnAFullFile("/dev/full", false); }
 
 TEST(FileFaults, ADeletedFileIsNoticedWithinASecondAndOpenedAgain) {
     const fs::path path = FreshPath(TestName() + ".log");
@@ -299,19 +304,7 @@ TEST(FileFaults, AFullFileCountsEveryLineUnderWine) {
     if (!UnderWine()) {
         GTEST_SKIP() << "needs Wine's view of /dev/full";
     }
-    Errors errors;
-    FileListenerOptions options;
-    options.maxBytes = 0;  // never rotate a device
-    options.onError = errors.Sink();
-    auto opened = FileListener::Open("Z:\\dev\\full", options);
-    ASSERT_TRUE(opened) << opened.error;
-    for (int i = 0; i < 10; ++i) {
-        opened.listener->OnLog(i % 3, L"[Full] line");
-    }
-    opened.listener->Flush();
-    EXPECT_EQ(opened.listener->DroppedLines(), 10u);
-    ASSERT_EQ(errors.told.size(), 1u);
-    EXPECT_NE(errors.told[0].find(std::strerror(ENOSPC)), std::string::npos) << errors.told[0];
+    ExpectEveryLineCountedOnAFullFile("Z:\\dev\\full", true);
 }
 
 // A region locked by another handle refuses the listener's writes: the same path as a full
