@@ -5,10 +5,6 @@
 namespace kez {
 namespace {
 
-bool IsBlank(uint32_t c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
-
-uint32_t FoldAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
 // A piece of wide text.
 struct Piece {
     const wchar_t* pBegin;
@@ -16,8 +12,8 @@ struct Piece {
 };
 
 Piece Trim(const wchar_t* p, const wchar_t* pEnd) {
-    while (p < pEnd && IsBlank((uint32_t)*p)) ++p;
-    while (pEnd > p && IsBlank((uint32_t)pEnd[-1])) --pEnd;
+    while (p < pEnd && ProfileIsBlank((uint32_t)*p)) ++p;
+    while (pEnd > p && ProfileIsBlank((uint32_t)pEnd[-1])) --pEnd;
     Piece piece = {p, pEnd};
     return piece;
 }
@@ -37,14 +33,14 @@ Piece NameOf(const wchar_t* pszLine, const wchar_t*& pEqual) {
 
 uint32_t Hash(Piece name) {
     uint32_t h = 2166136261u;
-    for (const wchar_t* p = name.pBegin; p < name.pEnd; ++p) h = (h ^ FoldAscii((uint32_t)*p)) * 16777619u;
+    for (const wchar_t* p = name.pBegin; p < name.pEnd; ++p) h = (h ^ ProfileFoldAscii((uint32_t)*p)) * 16777619u;
     return h;
 }
 
 bool SameName(Piece a, Piece b) {
     if (a.pEnd - a.pBegin != b.pEnd - b.pBegin) return false;
     for (const wchar_t *p = a.pBegin, *q = b.pBegin; p < a.pEnd; ++p, ++q)
-        if (FoldAscii((uint32_t)*p) != FoldAscii((uint32_t)*q)) return false;
+        if (ProfileFoldAscii((uint32_t)*p) != ProfileFoldAscii((uint32_t)*q)) return false;
     return true;
 }
 

@@ -16,6 +16,12 @@
 
 namespace kez {
 
+// The blanks that the profile functions trim from names and values: space, the other ASCII
+// white space and Ctrl-Z.
+inline bool ProfileIsBlank(uint32_t c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
+// Names compare with A-Z folded to a-z, and nothing else folded.
+inline uint32_t ProfileFoldAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
 class ProfileSection {
 public:
     ProfileSection();

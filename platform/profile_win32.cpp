@@ -15,8 +15,6 @@ OsDword OsGetPrivateProfileString(const wchar_t* pszSection, const wchar_t* pszK
 
 namespace {
 
-bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x1A; }
-
 // The listing of a section is never longer than the file it comes from (in characters, with
 // its terminators): a buffer of the file's size takes it in one call. The system reports a
 // listing that did not fit as nSize - 2; then the buffer doubles (the file grew meanwhile).
@@ -37,10 +35,10 @@ void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez
     if (!pszSection || !pszPath || !pszPath[0]) return;
     // The string functions find " Log " as "Log"; the section listing takes the name as given.
     wchar_t szTrimmed[256];
-    while (IsBlank(*pszSection)) ++pszSection;
+    while (kez::ProfileIsBlank((uint32_t)*pszSection)) ++pszSection;
     size_t nName = 0;
     while (pszSection[nName]) ++nName;
-    while (nName && IsBlank(pszSection[nName - 1])) --nName;
+    while (nName && kez::ProfileIsBlank((uint32_t)pszSection[nName - 1])) --nName;
     if (nName < sizeof(szTrimmed) / sizeof(szTrimmed[0])) {
         for (size_t i = 0; i < nName; ++i) szTrimmed[i] = pszSection[i];
         szTrimmed[nName] = 0;

@@ -3,6 +3,8 @@
 // edges always fall on character boundaries.
 #include "profile_reader.h"
 
+#include "../profile_section.h"
+
 namespace kez {
 namespace {
 
@@ -81,10 +83,6 @@ uint32_t Next(const unsigned char*& p, const unsigned char* pEnd, Encoding e) {
 // wchar_t has 32 bits, a UTF-16 unit (as Next() gives for UTF-16 text) where it has 16.
 uint32_t NextWide(const wchar_t*& p) { return (uint32_t)*p++; }
 
-bool IsBlank(uint32_t c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1A; }
-
-uint32_t FoldAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
-
 // The ASCII character that ends at pEnd, or 0 when it is not ASCII.
 uint32_t LastAscii(const unsigned char* pBegin, const unsigned char* pEnd, Encoding e) {
     size_t n = UnitSize(e);
@@ -96,10 +94,10 @@ uint32_t LastAscii(const unsigned char* pBegin, const unsigned char* pEnd, Encod
 Span Trim(Span s, Encoding e) {
     while (s.pBegin < s.pEnd) {
         const unsigned char* p = s.pBegin;
-        if (!IsBlank(Next(p, s.pEnd, e))) break;
+        if (!ProfileIsBlank(Next(p, s.pEnd, e))) break;
         s.pBegin = p;
     }
-    while (s.pEnd > s.pBegin && IsBlank(LastAscii(s.pBegin, s.pEnd, e))) s.pEnd -= UnitSize(e);
+    while (s.pEnd > s.pBegin && ProfileIsBlank(LastAscii(s.pBegin, s.pEnd, e))) s.pEnd -= UnitSize(e);
     return s;
 }
 
@@ -110,10 +108,10 @@ struct WideName {
 };
 
 WideName TrimWide(const wchar_t* psz) {
-    while (*psz && IsBlank((uint32_t)*psz)) ++psz;
+    while (*psz && ProfileIsBlank((uint32_t)*psz)) ++psz;
     const wchar_t* pEnd = psz;
     while (*pEnd) ++pEnd;
-    while (pEnd > psz && IsBlank((uint32_t)pEnd[-1])) --pEnd;
+    while (pEnd > psz && ProfileIsBlank((uint32_t)pEnd[-1])) --pEnd;
     WideName name = {psz, pEnd};
     return name;
 }
@@ -122,7 +120,7 @@ bool NameEquals(Span s, WideName name, Encoding e) {
     const unsigned char* p = s.pBegin;
     const wchar_t* q = name.pBegin;
     while (p < s.pEnd && q < name.pEnd) {
-        if (FoldAscii(Next(p, s.pEnd, e)) != FoldAscii(NextWide(q))) return false;
+        if (ProfileFoldAscii(Next(p, s.pEnd, e)) != ProfileFoldAscii(NextWide(q))) return false;
     }
     return p == s.pEnd && q == name.pEnd;
 }
