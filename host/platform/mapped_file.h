@@ -36,6 +36,10 @@ public:
 private:
     MappedFile(unsigned char* data, size_t size, intptr_t file, intptr_t mapping)
         : m_pData(data), m_uSize(size), m_iFile(file), m_iMapping(mapping) {}
+    // Maps the first `bytes` of a file opened and held for it (descriptor or handle); lets go
+    // of the file when the mapping cannot be made. Create and OpenExisting end here.
+    static std::unique_ptr<MappedFile> MapHeld(intptr_t file, size_t bytes, const std::filesystem::path& path,
+                                               std::string& error);
 
     unsigned char* m_pData;
     size_t m_uSize;

@@ -74,15 +74,33 @@ bool MappedHere(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &info) == 0 && HeldHere(info);
 }
 
+// False, with `busy` and `error` set, when this process maps the file already.
+bool FreeHere(const std::filesystem::path& path, std::string& error, bool& busy) {
+    if (!MappedHere(path)) return true;
+    busy = true;
+    error = BusyMessage(path);
+    return false;
+}
+
 }  // namespace
+
+std::unique_ptr<MappedFile> MappedFile::MapHeld(intptr_t file, size_t bytes, const std::filesystem::path& path,
+                                                std::string& error) {
+    const int fd = static_cast<int>(file);
+    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED) {
+        error = Describe("map", path, errno);
+        Release(fd);
+        return nullptr;
+    }
+    return std::unique_ptr<MappedFile>(new MappedFile(static_cast<unsigned char*>(data), bytes, fd, 0));
+}
 
 std::unique_ptr<MappedFile> MappedFile::Create(const std::filesystem::path& path, size_t bytes, std::string& error,
                                                bool& busy) {
     busy = false;
     std::lock_guard<std::mutex> lock(g_oHeldMutex);
-    if (MappedHere(path)) {
-        busy = true;
-        error = BusyMessage(path);
+    if (!FreeHere(path, error, busy)) {
         return nullptr;
     }
     // Emptied only once it is ours.
@@ -99,22 +117,14 @@ std::unique_ptr<MappedFile> MappedFile::Create(const std::filesystem::path& path
         Release(fd);
         return nullptr;
     }
-    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (data == MAP_FAILED) {
-        error = Describe("map", path, errno);
-        Release(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<MappedFile>(new MappedFile(static_cast<unsigned char*>(data), bytes, fd, 0));
+    return MapHeld(fd, bytes, path, error);
 }
 
 std::unique_ptr<MappedFile> MappedFile::OpenExisting(const std::filesystem::path& path, std::string& error,
                                                      bool& busy) {
     busy = false;
     std::lock_guard<std::mutex> lock(g_oHeldMutex);
-    if (MappedHere(path)) {
-        busy = true;
-        error = BusyMessage(path);
+    if (!FreeHere(path, error, busy)) {
         return nullptr;
     }
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
@@ -131,14 +141,7 @@ std::unique_ptr<MappedFile> MappedFile::OpenExisting(const std::filesystem::path
         Release(fd);
         return nullptr;
     }
-    const size_t bytes = static_cast<size_t>(info.st_size);
-    void* data = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (data == MAP_FAILED) {
-        error = Describe("map", path, errno);
-        Release(fd);
-        return nullptr;
-    }
-    return std::unique_ptr<MappedFile>(new MappedFile(static_cast<unsigned char*>(data), bytes, fd, 0));
+    return MapHeld(fd, static_cast<size_t>(info.st_size), path, error);
 }
 
 MappedFile::~MappedFile() {

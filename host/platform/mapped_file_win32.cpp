@@ -53,16 +53,9 @@ std::string OpenError(const char* what, const std::filesystem::path& path, bool&
 
 }  // namespace
 
-std::unique_ptr<MappedFile> MappedFile::Create(const std::filesystem::path& path, size_t bytes, std::string& error,
-                                               bool& busy) {
-    busy = false;
-    void* file = CreateFileW(path.c_str(), kGenericRead | kGenericWrite, kShareReadDelete, nullptr, kCreateAlways,
-                             kAttributeNormal, nullptr);
-    if (file == kInvalidHandle) {
-        error = OpenError("create", path, busy);
-        return nullptr;
-    }
-    // A mapping larger than the file extends it, with zeros.
+std::unique_ptr<MappedFile> MappedFile::MapHeld(intptr_t handle, size_t bytes, const std::filesystem::path& path,
+                                                std::string& error) {
+    void* file = reinterpret_cast<void*>(handle);
     const unsigned long long size = bytes;
     void* mapping = CreateFileMappingW(file, nullptr, kPageReadWrite, static_cast<unsigned long>(size >> 32),
                                        static_cast<unsigned long>(size & 0xFFFFFFFFu), nullptr);
@@ -75,9 +68,21 @@ std::unique_ptr<MappedFile> MappedFile::Create(const std::filesystem::path& path
         CloseHandle(file);
         return nullptr;
     }
-    return std::unique_ptr<MappedFile>(new MappedFile(static_cast<unsigned char*>(view), bytes,
-                                                      reinterpret_cast<intptr_t>(file),
-                                                      reinterpret_cast<intptr_t>(mapping)));
+    return std::unique_ptr<MappedFile>(
+        new MappedFile(static_cast<unsigned char*>(view), bytes, handle, reinterpret_cast<intptr_t>(mapping)));
+}
+
+std::unique_ptr<MappedFile> MappedFile::Create(const std::filesystem::path& path, size_t bytes, std::string& error,
+                                               bool& busy) {
+    busy = false;
+    void* file = CreateFileW(path.c_str(), kGenericRead | kGenericWrite, kShareReadDelete, nullptr, kCreateAlways,
+                             kAttributeNormal, nullptr);
+    if (file == kInvalidHandle) {
+        error = OpenError("create", path, busy);
+        return nullptr;
+    }
+    // A mapping larger than the file extends it, with zeros.
+    return MapHeld(reinterpret_cast<intptr_t>(file), bytes, path, error);
 }
 
 std::unique_ptr<MappedFile> MappedFile::OpenExisting(const std::filesystem::path& path, std::string& error,
@@ -95,19 +100,7 @@ std::unique_ptr<MappedFile> MappedFile::OpenExisting(const std::filesystem::path
         CloseHandle(file);
         return nullptr;
     }
-    void* mapping = CreateFileMappingW(file, nullptr, kPageReadWrite, 0, 0, nullptr);
-    void* view = mapping != nullptr ? MapViewOfFile(mapping, kMapWrite, 0, 0, 0) : nullptr;
-    if (view == nullptr) {
-        error = Describe("map", path);
-        if (mapping != nullptr) {
-            CloseHandle(mapping);
-        }
-        CloseHandle(file);
-        return nullptr;
-    }
-    return std::unique_ptr<MappedFile>(new MappedFile(static_cast<unsigned char*>(view), static_cast<size_t>(size),
-                                                      reinterpret_cast<intptr_t>(file),
-                                                      reinterpret_cast<intptr_t>(mapping)));
+    return MapHeld(reinterpret_cast<intptr_t>(file), static_cast<size_t>(size), path, error);
 }
 
 MappedFile::~MappedFile() {
