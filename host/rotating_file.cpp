@@ -8,6 +8,7 @@
 #include "line_format.h"
 #include "platform/append_file.h"
 #include "platform/host_platform.h"
+#include "utf8.h"
 
 namespace kez::host {
 namespace {
@@ -21,11 +22,10 @@ constexpr size_t kBufferBytes = 64 * 1024;
 // that could not be opened is tried again.
 constexpr std::chrono::seconds kCheckEvery{1};
 
+// Notes are UTF-8 (file names among them); the line form takes wide text.
 std::wstring Widened(const std::string& text) {
     std::wstring wide;
-    for (const char c : text) {
-        wide.push_back(static_cast<unsigned char>(c) < 0x80 ? static_cast<wchar_t>(c) : L'?');
-    }
+    AppendWide(wide, text.data(), text.size());
     return wide;
 }
 
