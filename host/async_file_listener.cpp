@@ -57,30 +57,22 @@ std::wstring DroppedNoticeText(uint64_t count) {
 // A process that died while rotating may have left the live file moved aside and the
 // numbered files half shifted; this finishes the rotation the way RotatingFile does it.
 void FinishRotation(const std::filesystem::path& logPath, unsigned int keptFiles) {
-    std::filesystem::path aside = logPath;
-    aside += ".rotating";
     std::error_code ignored;
-    if (keptFiles == 0 || !std::filesystem::exists(aside, ignored)) {
+    if (keptFiles == 0 || !std::filesystem::exists(RotatingFile::AsidePath(logPath), ignored)) {
         return;
     }
-    const auto numbered = [&](unsigned int i) { return RotatingFile::RotatedPath(logPath, i); };
-    if (std::filesystem::exists(numbered(1), ignored)) {
-        // The shift goes oldest first: the first missing number is where it stopped.
-        unsigned int gap = 0;
-        for (unsigned int i = 1; i <= keptFiles && gap == 0; ++i) {
-            if (!std::filesystem::exists(numbered(i), ignored)) {
-                gap = i;
-            }
-        }
-        if (gap == 0) {
-            std::filesystem::remove(numbered(keptFiles), ignored);
-            gap = keptFiles;
-        }
-        for (unsigned int i = gap - 1; i >= 1; --i) {
-            std::filesystem::rename(numbered(i), numbered(i + 1), ignored);
+    // The shift goes oldest first: the first missing number is where it stopped.
+    unsigned int gap = 0;
+    for (unsigned int i = 1; i <= keptFiles && gap == 0; ++i) {
+        if (!std::filesystem::exists(RotatingFile::RotatedPath(logPath, i), ignored)) {
+            gap = i;
         }
     }
-    std::filesystem::rename(aside, numbered(1), ignored);
+    if (gap == 0) {
+        std::filesystem::remove(RotatingFile::RotatedPath(logPath, keptFiles), ignored);
+        gap = keptFiles;
+    }
+    RotatingFile::ShiftIntoFirst(logPath, gap);
 }
 
 // Undoes what the run being written when the process died put into the log, so that its

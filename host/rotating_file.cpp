@@ -117,6 +117,20 @@ fs::path RotatingFile::RotatedPath(const fs::path& path, unsigned int index) {
     return rotated;
 }
 
+fs::path RotatingFile::AsidePath(const fs::path& path) {
+    fs::path aside = path;
+    aside += ".rotating";
+    return aside;
+}
+
+void RotatingFile::ShiftIntoFirst(const fs::path& path, unsigned int gap) {
+    std::error_code ignored;
+    for (unsigned int i = gap - 1; i >= 1; --i) {
+        fs::rename(RotatedPath(path, i), RotatedPath(path, i + 1), ignored);
+    }
+    fs::rename(AsidePath(path), RotatedPath(path, 1), ignored);
+}
+
 int64_t RotatingFile::PeriodOf(Clock::time_point when) const {
     using namespace std::chrono;
     const int64_t seconds = duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
@@ -327,17 +341,11 @@ bool RotatingFile::MoveAside(int64_t filePeriod, std::string& why) {
     } else if (m_oOptions.rotateEvery == RotationPeriod::None) {
         // The live file is moved aside first: when it cannot be moved (another program holds
         // it open on Windows, say), the numbered files stay as they are.
-        fs::path aside = m_oPath;
-        aside += ".rotating";
-        fs::rename(m_oPath, aside, error);
+        fs::rename(m_oPath, AsidePath(m_oPath), error);
         if (!error) {
-            // Oldest first, so that no rename meets an existing target (Windows refuses those).
             std::error_code ignored;
             fs::remove(RotatedPath(m_oPath, m_oOptions.keptFiles), ignored);
-            for (unsigned int i = m_oOptions.keptFiles - 1; i >= 1; --i) {
-                fs::rename(RotatedPath(m_oPath, i), RotatedPath(m_oPath, i + 1), ignored);
-            }
-            fs::rename(aside, RotatedPath(m_oPath, 1), ignored);
+            ShiftIntoFirst(m_oPath, m_oOptions.keptFiles);
         }
     } else {
         // Named after the period its lines belong to; more files of one period (by the size

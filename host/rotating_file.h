@@ -53,6 +53,12 @@ public:
 
     // The path of numbered file `index` (1 is the most recent old one).
     static std::filesystem::path RotatedPath(const std::filesystem::path& path, unsigned int index);
+    // Where a size rotation moves the live file first: "x.log.rotating".
+    static std::filesystem::path AsidePath(const std::filesystem::path& path);
+    // The end of a size rotation: numbered files gap - 1 down to 1 each move one up (oldest
+    // first, so that no rename meets an existing target, which Windows refuses), then the
+    // file moved aside becomes number 1.
+    static void ShiftIntoFirst(const std::filesystem::path& path, unsigned int gap);
 
 private:
     RotatingFile(std::filesystem::path path, const FileListenerOptions& options);
