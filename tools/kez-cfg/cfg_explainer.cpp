@@ -138,48 +138,7 @@ std::string Utf8(const std::wstring& s) {
 
 std::wstring WideFromUtf8(const std::string& s) {
     std::wstring out;
-    for (size_t i = 0; i < s.size();) {
-        unsigned char b = (unsigned char)s[i];
-        uint32_t c;
-        size_t len;
-        if (b < 0x80) {
-            c = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            c = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            c = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            c = b & 0x07;
-            len = 4;
-        } else {
-            c = 0xFFFD;
-            len = 1;
-        }
-        if (i + len > s.size()) {
-            c = 0xFFFD;
-            len = s.size() - i;
-        }
-        for (size_t k = 1; k < len; ++k) {
-            unsigned char t = (unsigned char)s[i + k];
-            if ((t & 0xC0) != 0x80) {
-                c = 0xFFFD;
-                len = k;
-                break;
-            }
-            c = (c << 6) | (t & 0x3F);
-        }
-        i += len;
-        if (sizeof(wchar_t) == 2 && c >= 0x10000) {
-            c -= 0x10000;
-            out += wchar_t(0xD800 + (c >> 10));
-            out += wchar_t(0xDC00 + (c & 0x3FF));
-        } else {
-            out += wchar_t(c);
-        }
-    }
+    kez::host::AppendWide(out, s.data(), s.size());
     return out;
 }
 
