@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Keeps the floors of the tree one-way: reads every include of the project's own headers and
+fails when a lower floor reaches up.
+
+    platform/  the operating system and the runtime; includes nothing of trace, report, hooks, host
+    trace/     the trace log; nothing of report, hooks or host
+    report/, hooks/, entry_point.cpp   the rest of the library
+    host/      the host kit, over the library's public headers
+    tools/     the programs, over the kit and the library
+
+The library (platform, trace, report, hooks, the root files) includes nothing of host/ or tools/.
+
+Usage: check_layering.py [ROOT]   (default: the repository holding this script)
+"""
+import os
+import re
+import sys
+
+LIBRARY = {"platform", "trace", "report", "hooks", "."}
+# floor -> floors it must not include
+FORBIDDEN = {
+    "platform": {"trace", "report", "hooks", "host", "tools"},
+    "trace": {"report", "hooks", "host", "tools"},
+}
+for floor in LIBRARY:
+    FORBIDDEN.setdefault(floor, set()).update({"host", "tools"})
+
+SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp|inc)$")
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+SKIP = {"build", ".git", "tests", "bench", "examples"}
+
+
+def floor_of(root, path):
+    rel = os.path.relpath(path, root)
+    top = rel.split(os.sep)[0]
+    return "." if top == rel else top
+
+
+def resolve(root, including, quote, name):
+    """The project file an include names, or None for a system or outside header."""
+    candidates = []
+    if quote == '"':
+        candidates.append(os.path.join(os.path.dirname(including), name))
+    candidates.append(os.path.join(root, name))
+    for c in candidates:
+        c = os.path.normpath(c)
+        if os.path.isfile(c) and os.path.commonpath([root, c]) == root:
+            return c
+    return None
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
+    faults = []
+    for dirpath, dirnames, filenames in os.walk(root):
+        if dirpath == root:
+            dirnames[:] = [d for d in dirnames if d not in SKIP]
+        for f in filenames:
+            if not SOURCE.search(f):
+                continue
+            path = os.path.join(dirpath, f)
+            here = floor_of(root, path)
+            banned = FORBIDDEN.get(here, set())
+            if not banned:
+                continue
+            with open(path, encoding="utf-8", errors="replace") as src:
+                for number, line in enumerate(src, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    target = resolve(root, path, m.group(1), m.group(2))
+                    if target and floor_of(root, target) in banned:
+                        faults.append(
+                            f"{os.path.relpath(path, root)}:{number}: {here}/ may not include "
+                            f"{os.path.relpath(target, root)}"
+                        )
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"check_layering: {len(faults)} include(s) reach up a floor", file=sys.stderr)
+        return 1
+    print("check_layering: every include keeps to its floor")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
