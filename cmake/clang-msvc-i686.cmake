@@ -1,6 +1,6 @@
 # Cross build for 32-bit Windows with the Microsoft C++ ABI: clang in MSVC mode compiles,
 # lld-link links against mingw-w64's import libraries. No C or C++ runtime is linked in;
-# the library brings its own start-up, heap operators and stack probe (platform/*_msvc.cpp)
+# the library brings its own start-up, heap operators and stack probe (platform/msvc_runtime/)
 # and takes only plain C functions from msvcrt.dll. Test programs run under Wine.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR X86)
