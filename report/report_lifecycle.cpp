@@ -1,8 +1,7 @@
-// Construction, copying, the two resets, the reporting switch and the audio traffic counters.
+// Construction, copying, the two resets and the reporting switch.
 #include "../platform/crt.h"
 #include "../platform/os_wrappers.h"
 #include "report.h"
-#include "report_codes.h"
 
 CKezReport::CKezReport()
     : m_bWriteCalled(0),
@@ -39,40 +38,3 @@ void CKezReport::InitNeedTempData() {
 }
 
 void CKezReport::SetReport(int use) { m_bUseReport = use; }
-
-int CKezReport::WriteGrossReport(KEZULONG type, KEZULONG value) {
-    m_bWriteCalled = 1;
-    if (m_bUseReport != 1 || m_bReportTimeOver) return 1;
-
-    // Each accepted type is a set of one bit per counter (report_codes.h).
-    _NeedTempDataStruct& t = m_oNeedTempData;
-    switch (type) {
-    case KEZ_TRAFFIC_RTCP_RECV:
-        t.ulA_PacketsRecv += value;
-        t.ulA_RTCPPacketsRecv += value;
-        return 1;
-    case KEZ_TRAFFIC_RTP_RECV:
-        t.ulA_PacketsRecv += value;
-        t.ulA_RTPPacketsRecv += value;
-        return 1;
-    case KEZ_TRAFFIC_EFFECT_RTCP_RECV:
-        t.ulA_PacketsRecv += value;
-        t.ulA_RTCPPacketsRecv += value;
-        t.ulA_EffectRTCPPacketsRecv += value;
-        return 1;
-    case KEZ_TRAFFIC_EFFECT_RTP_RECV:
-        t.ulA_PacketsRecv += value;
-        t.ulA_RTPPacketsRecv += value;
-        t.ulA_EffectRTPPacketsRecv += value;
-        return 1;
-    case KEZ_TRAFFIC_RTCP_SEND:
-        t.ulA_PacketsSend += value;
-        t.ulA_RTCPPacketsSend += value;
-        return 1;
-    case KEZ_TRAFFIC_RTP_SEND:
-        t.ulA_PacketsSend += value;
-        t.ulA_RTPPacketsSend += value;
-        return 1;
-    default: KezPrintf("We do not support this type in WriteGrossReport!\n"); return 0;
-    }
-}

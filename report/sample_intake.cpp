@@ -1,4 +1,5 @@
-// The sample intake: one sample of one kind, constant time, no allocation, no lock.
+// The intake: one sample of one kind, or one audio traffic counter; constant time, no
+// allocation, no lock.
 #include <stdint.h>
 
 #include "../platform/crt.h"
@@ -6,6 +7,7 @@
 #include "class_series.h"
 #include "histogram_add.h"
 #include "report.h"
+#include "report_codes.h"
 
 namespace {
 
@@ -218,4 +220,41 @@ int CKezReport::WriteGrossReport(_ReportSoloType kind, KEZULONG v) {
 #undef KEZ_CLASS_SAMPLE
     // clang-format on
     return 1;
+}
+
+int CKezReport::WriteGrossReport(KEZULONG type, KEZULONG value) {
+    m_bWriteCalled = 1;
+    if (m_bUseReport != 1 || m_bReportTimeOver) return 1;
+
+    // Each accepted type is a set of one bit per counter (report_codes.h).
+    _NeedTempDataStruct& t = m_oNeedTempData;
+    switch (type) {
+    case KEZ_TRAFFIC_RTCP_RECV:
+        t.ulA_PacketsRecv += value;
+        t.ulA_RTCPPacketsRecv += value;
+        return 1;
+    case KEZ_TRAFFIC_RTP_RECV:
+        t.ulA_PacketsRecv += value;
+        t.ulA_RTPPacketsRecv += value;
+        return 1;
+    case KEZ_TRAFFIC_EFFECT_RTCP_RECV:
+        t.ulA_PacketsRecv += value;
+        t.ulA_RTCPPacketsRecv += value;
+        t.ulA_EffectRTCPPacketsRecv += value;
+        return 1;
+    case KEZ_TRAFFIC_EFFECT_RTP_RECV:
+        t.ulA_PacketsRecv += value;
+        t.ulA_RTPPacketsRecv += value;
+        t.ulA_EffectRTPPacketsRecv += value;
+        return 1;
+    case KEZ_TRAFFIC_RTCP_SEND:
+        t.ulA_PacketsSend += value;
+        t.ulA_RTCPPacketsSend += value;
+        return 1;
+    case KEZ_TRAFFIC_RTP_SEND:
+        t.ulA_PacketsSend += value;
+        t.ulA_RTPPacketsSend += value;
+        return 1;
+    default: KezPrintf("We do not support this type in WriteGrossReport!\n"); return 0;
+    }
 }
