@@ -20,7 +20,8 @@ else()
 endif()
 
 install(FILES kez_api.h ${KEZ_VERSION_INCLUDE_DIR}/kez_version.h DESTINATION ${KEZ_INCLUDE_DEST} COMPONENT dev)
-install(FILES trace/trace_log.h DESTINATION ${KEZ_INCLUDE_DEST}/trace COMPONENT dev)
+install(FILES trace/trace_log.h trace/trace_macros.h DESTINATION ${KEZ_INCLUDE_DEST}/trace COMPONENT dev)
+install(FILES trace/internal/trace_format_check.h DESTINATION ${KEZ_INCLUDE_DEST}/trace/internal COMPONENT dev)
 install(FILES report/report.h report/report_codes.h report/report_records.h report/report_solo_type.h report/need_temp_data.h
     report/sample_histogram.h DESTINATION ${KEZ_INCLUDE_DEST}/report COMPONENT dev)
 install(FILES hooks/hooks.h DESTINATION ${KEZ_INCLUDE_DEST}/hooks COMPONENT dev)

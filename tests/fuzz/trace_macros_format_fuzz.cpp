@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "fuzz_input.h"
-#include "host/trace_macros.h"
+#include "trace/trace_macros.h"
 
 namespace {
 
-namespace tf = kez::host::trace_format;
+namespace tf = kez::trace_format;
 
 void Check(bool b) {
     if (!b) abort();

@@ -1,7 +1,7 @@
 // Statements whose formats fit their arguments, and the lines they give. The host kit test
 // compares the lines; the compile tests build this file with every compiler the build finds,
 // warnings as errors. No C++ library here: it is also built in the Microsoft ABI without one.
-#include "host/trace_macros.h"
+#include "trace/trace_macros.h"
 
 #include <stddef.h>
 #include <stdint.h>

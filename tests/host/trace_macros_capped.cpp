@@ -1,6 +1,6 @@
 // Built with a cap of 2: statements of higher levels must vanish.
 #define KEZ_TRACE_MAX_LEVEL 2
-#include "host/trace_macros.h"
+#include "trace/trace_macros.h"
 
 #include "trace_macros_cases.h"
 

@@ -3,7 +3,7 @@
 #if defined(KEZ_CASE_left_out_statement)
 #define KEZ_TRACE_MAX_LEVEL 0
 #endif
-#include "host/trace_macros.h"
+#include "trace/trace_macros.h"
 
 #include <stddef.h>
 #include <stdint.h>

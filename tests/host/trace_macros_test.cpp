@@ -1,5 +1,5 @@
 // Without a cap, every statement is kept; trace_macros_capped.cpp has one.
-#include "host/trace_macros.h"
+#include "trace/trace_macros.h"
 
 #include <gtest/gtest.h>
 
