@@ -2,7 +2,7 @@
 #include "class_series.h"
 #include "need_temp_data.h"
 
-#define KEZ_BOUNDS(row) row.list->count, row.list->bounds
+#define KEZ_BOUNDS(row) (row).list->count, (row).list->bounds
 
 _NeedTempDataStruct::_NeedTempDataStruct()
     : oV_InsideSendBitRateHist(KEZ_BOUNDS(kInsideSendBitRateHist)),
