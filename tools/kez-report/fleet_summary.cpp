@@ -46,7 +46,7 @@ void ValueBins::Add(uint32_t v) {
     std::size_t bin = BinOf(v);
     if (bin >= m_bins.size()) m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0);
     ++m_bins[bin];
-    m_cumulative.clear();
+    if (!m_cumulative.empty()) m_cumulative.clear();
     ++m_count;
     m_sum += v;
     m_max = std::max(m_max, v);
@@ -129,9 +129,11 @@ FleetSummary::FleetSummary() {
         m_errorBits.push_back({std::string("VideoErr.") + b.pszName, 0});
     m_errorBits.push_back({"VideoErr.other", 0});
     for (const Limit& l : Limits()) m_failedChecks.push_back({l.field, 0});
+    m_errorFields = {DecodedFieldIndex("AudioErr"), DecodedFieldIndex("VideoErr")};
 }
 
 void FleetSummary::Add(const DecodedRecord& rec, const Verdict& verdict) {
+    // Reads only the members' words: a record decoded with Detail::Raw is enough.
     ++m_records;
     if (verdict.status == Verdict::NoData) return;
     ++m_withData;
@@ -139,21 +141,24 @@ void FleetSummary::Add(const DecodedRecord& rec, const Verdict& verdict) {
     for (std::size_t i = 0; i < m_sources.size(); ++i) {
         const Source& s = m_sources[i];
         const DecodedField& f = rec.fields[s.index];
+        uint32_t word = f.raw[0];
         switch (s.what) {
-        case Source::Value: m_bins[i].Add(f.raw[0]); break;
-        case Source::Part: m_bins[i].Add(f.parts[s.k].value); break;
+        case Source::Value: m_bins[i].Add(word); break;
+        case Source::Part: m_bins[i].Add(PartOf(f.info->kind, word, s.k)); break;
         case Source::Share:
-            if (f.raw[0]) m_bins[i].Add(f.shares[s.k].percent);  // a zero word: no samples of its series
+            if (word) m_bins[i].Add(ShareOf(word, s.k));  // a zero word: no samples of its series
             break;
         }
     }
     std::size_t e = 0;
-    for (const char* name : {"AudioErr", "VideoErr"}) {
-        const DecodedField& f = rec.fields[DecodedFieldIndex(name)];
-        for (const ErrorBit& b : f.bits) m_errorBits[e++].second += b.set;
-        m_errorBits[e++].second += f.otherBits != 0;
+    for (std::size_t index : m_errorFields) {
+        const DecodedField& f = rec.fields[index];
+        std::size_t count = 0;
+        const KezErrorBitName* names = ErrorBitNames(f.info->kind, count);
+        for (std::size_t b = 0; b < count; ++b) m_errorBits[e++].second += (f.raw[0] & names[b].ulMask) != 0;
+        m_errorBits[e++].second += UnnamedBits(f.info->kind, f.raw[0]) != 0;
     }
-    for (auto& c : m_failedChecks) c.second += verdict.Flags(c.first.c_str());
+    for (const Finding& f : verdict.findings) ++m_failedChecks[f.check].second;
 }
 
 void FleetSummary::WriteTable(std::ostream& out) const {

@@ -71,7 +71,8 @@ private:
     uint64_t m_records = 0, m_withData = 0, m_good = 0, m_bad = 0;
     // Per error bit of AudioErr and VideoErr, and per check: calls that have it.
     std::vector<std::pair<std::string, uint64_t>> m_errorBits;
-    std::vector<std::pair<std::string, uint64_t>> m_failedChecks;
+    std::vector<std::pair<std::string, uint64_t>> m_failedChecks;  // in the order of Limits()
+    std::vector<std::size_t> m_errorFields;                        // AudioErr, VideoErr
 };
 
 }  // namespace kezreport

@@ -11,21 +11,19 @@ namespace {
 
 // Records are little-endian whatever the reading machine is.
 uint32_t ReadLittleEndian(const unsigned char* p, std::size_t size) {
+    if (size == 4) return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     uint32_t v = 0;
     for (std::size_t i = size; i-- > 0;) v = (v << 8) | p[i];
     return v;
 }
 
-unsigned ByteOf(uint32_t word, unsigned k) { return (word >> (24 - 8 * k)) & 0xFFu; }  // k = 0: bits 31-24
-
-template <std::size_t N>
-void DecodeBits(DecodedField& f, const KezErrorBitName (&names)[N]) {
-    uint32_t v = f.raw[0], named = 0;
-    for (const KezErrorBitName& b : names) {
-        f.bits.push_back({b.pszName, uint32_t(b.ulMask), (v & b.ulMask) != 0});
-        named |= b.ulMask;
-    }
-    f.otherBits = v & ~named;
+void DecodeBits(DecodedField& f) {
+    std::size_t count = 0;
+    const KezErrorBitName* names = ErrorBitNames(f.info->kind, count);
+    uint32_t v = f.raw[0];
+    for (std::size_t i = 0; i < count; ++i)
+        f.bits.push_back({names[i].pszName, uint32_t(names[i].ulMask), (v & names[i].ulMask) != 0});
+    f.otherBits = UnnamedBits(f.info->kind, v);
 }
 
 void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
@@ -33,7 +31,7 @@ void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
     const BoundList& list = *info.histogram->list;
     unsigned sum = 0;
     for (std::size_t b = 0; b < f.raw.size() * 4; ++b) {
-        unsigned share = ByteOf(f.raw[b / 4], unsigned(b % 4));
+        unsigned share = ShareOf(f.raw[b / 4], unsigned(b % 4));
         sum += share;
         if (b >= list.count) {
             if (share) notes.push_back(std::string(info.name) + ": a share beyond the last bucket");
@@ -51,13 +49,19 @@ void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
 void DecodeShares(DecodedField& f, std::vector<std::string>& notes) {
     unsigned sum = 0;
     for (unsigned k = 0; k < 4; ++k) {
-        unsigned share = ByteOf(f.raw[0], k);
+        unsigned share = ShareOf(f.raw[0], k);
         sum += share;
         f.shares.push_back({ClassName(*f.info, k), share});
     }
     if (sum > 100)
         notes.push_back(std::string(f.info->name) + ": class shares add up to " + std::to_string(sum) +
                         "%, more than 100");
+}
+
+void DecodeParts(DecodedField& f) {
+    static const char* const names[2][3] = {{"bits31_30", "bits29_28", "bits27_0"}, {"high", "mid", "cpu_percent"}};
+    const char* const* n = names[f.info->kind == Kind::BitRateLanes];
+    for (unsigned k = 0; k < 3; ++k) f.parts.push_back({n[k], PartOf(f.info->kind, f.raw[0], k)});
 }
 
 }  // namespace
@@ -80,56 +84,85 @@ std::size_t DecodedFieldIndex(const char* name) {
     return std::size_t(-1);
 }
 
-void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec) {
+uint32_t PartOf(Kind kind, uint32_t word, unsigned k) {
+    if (kind == Kind::FrameRateLanes) return k == 0 ? word >> 30 : k == 1 ? (word >> 28) & 3u : word & 0x0FFFFFFFu;
+    return k == 0 ? word >> 16 : k == 1 ? (word >> 8) & 0xFFu : word & 0xFFu;
+}
+
+const KezErrorBitName* ErrorBitNames(Kind kind, std::size_t& count) {
+    static_assert(sizeof kKezVideoErrorBitNames / sizeof kKezVideoErrorBitNames[0] <= kMaxBits, "room for every bit");
+    static_assert(sizeof kKezAudioErrorBitNames / sizeof kKezAudioErrorBitNames[0] <= kMaxBits, "room for every bit");
+    if (kind == Kind::AudioErrorBits) {
+        count = sizeof kKezAudioErrorBitNames / sizeof kKezAudioErrorBitNames[0];
+        return kKezAudioErrorBitNames;
+    }
+    count = sizeof kKezVideoErrorBitNames / sizeof kKezVideoErrorBitNames[0];
+    return kKezVideoErrorBitNames;
+}
+
+uint32_t UnnamedBits(Kind kind, uint32_t word) {
+    std::size_t count = 0;
+    const KezErrorBitName* names = ErrorBitNames(kind, count);
+    uint32_t named = 0;
+    for (std::size_t i = 0; i < count; ++i) named |= names[i].ulMask;
+    return word & ~named;
+}
+
+void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec,
+                      Detail detail) {
     rec.index = index;
     rec.offset = offset;
     rec.notes.clear();
-    // The fields keep their places and their vectors' room from one record to the next.
-    // Fillers and unused members are only checked, in a field of their own.
-    static thread_local DecodedField scratch;
+    const std::vector<FieldInfo>& infos = RecordFields();
+    if (rec.fields.empty()) {
+        // The fields keep their places from one record to the next: one per member but the
+        // fillers and unused members, which are only checked.
+        for (const FieldInfo& info : infos)
+            if (info.kind != Kind::Filler && info.kind != Kind::Unused) {
+                rec.fields.emplace_back();
+                rec.fields.back().info = &info;
+            }
+    }
     std::size_t n = 0;
-    for (const FieldInfo& info : RecordFields()) {
-        bool kept = info.kind != Kind::Filler && info.kind != Kind::Unused;
-        if (kept && n == rec.fields.size()) rec.fields.emplace_back();
-        DecodedField& f = kept ? rec.fields[n++] : scratch;
-        f.info = &info;
+    for (const FieldInfo& info : infos) {
+        const unsigned char* at = bytes + info.offset;
+        if (info.kind == Kind::Filler || info.kind == Kind::Unused) {
+            if (detail == Detail::Raw) continue;
+            for (std::size_t i = 0; i < info.count; ++i) {
+                uint32_t v = ReadLittleEndian(at + i * info.elementSize, info.elementSize);
+                if (!v) continue;
+                if (info.kind == Kind::Filler)
+                    rec.notes.push_back("filler byte at " + HexText(uint32_t(info.offset + i), false) + " holds " +
+                                        std::to_string(v) + "; the library always leaves it 0");
+                else
+                    rec.notes.push_back(std::string(info.name) + " holds " + std::to_string(v) +
+                                        "; the library never writes it");
+            }
+            continue;
+        }
+        DecodedField& f = rec.fields[n++];
         f.raw.clear();
+        for (std::size_t i = 0; i < info.count; ++i)
+            f.raw.push_back(ReadLittleEndian(at + i * info.elementSize, info.elementSize));
+        if (detail == Detail::Raw) continue;
         f.shares.clear();
         f.buckets.clear();
         f.bits.clear();
         f.parts.clear();
         f.otherBits = 0;
-        for (std::size_t i = 0; i < info.count; ++i)
-            f.raw.push_back(ReadLittleEndian(bytes + info.offset + i * info.elementSize, info.elementSize));
         switch (info.kind) {
         case Kind::Filler:
-            for (std::size_t i = 0; i < f.raw.size(); ++i)
-                if (f.raw[i])
-                    rec.notes.push_back("filler byte at " + HexText(uint32_t(info.offset + i), false) + " holds " +
-                                        std::to_string(f.raw[i]) + "; the library always leaves it 0");
-            break;
         case Kind::Unused:
-            if (f.raw[0])
-                rec.notes.push_back(std::string(info.name) + " holds " + std::to_string(f.raw[0]) +
-                                    "; the library never writes it");
-            break;
         case Kind::Number:
         case Kind::Hex: break;
         case Kind::ShareWord: DecodeShares(f, rec.notes); break;
         case Kind::HistogramWords: DecodeHistogram(f, rec.notes); break;
-        case Kind::AudioErrorBits: DecodeBits(f, kKezAudioErrorBitNames); break;
-        case Kind::VideoErrorBits: DecodeBits(f, kKezVideoErrorBitNames); break;
+        case Kind::AudioErrorBits:
+        case Kind::VideoErrorBits: DecodeBits(f); break;
         case Kind::FrameRateLanes:
-            f.parts = {{"bits31_30", f.raw[0] >> 30},
-                       {"bits29_28", (f.raw[0] >> 28) & 3u},
-                       {"bits27_0", f.raw[0] & 0x0FFFFFFFu}};
-            break;
-        case Kind::BitRateLanes:
-            f.parts = {{"high", f.raw[0] >> 16}, {"mid", (f.raw[0] >> 8) & 0xFFu}, {"cpu_percent", f.raw[0] & 0xFFu}};
-            break;
+        case Kind::BitRateLanes: DecodeParts(f); break;
         }
     }
-    rec.fields.resize(n);
 }
 
 DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset) {

@@ -20,10 +20,19 @@ const std::vector<Check>& Checks() {
     return checks;
 }
 
-std::string WithUnit(uint32_t v, const char* unit) {
-    std::string u = unit;
-    if (u.empty()) return std::to_string(v);
-    return u == "%" ? std::to_string(v) + "%" : std::to_string(v) + " " + u;
+void AppendNumber(std::string& out, uint32_t v) {
+    char buf[12];
+    char* p = buf + sizeof buf;
+    do *--p = char('0' + v % 10);
+    while (v /= 10);
+    out.append(p, buf + sizeof buf);
+}
+
+void AppendWithUnit(std::string& out, uint32_t v, const char* unit) {
+    AppendNumber(out, v);
+    if (!*unit) return;
+    if (std::strcmp(unit, "%") != 0) out += ' ';
+    out += unit;
 }
 
 }  // namespace
@@ -53,22 +62,86 @@ const char* Verdict::StatusName() const {
 }
 
 std::string Verdict::Headline() const {
-    std::string s = StatusName();
-    if (status == NoData) return s + ": the record holds no call data";
+    std::string s;
+    AppendHeadline(s);
+    return s;
+}
+
+void Verdict::AppendHeadline(std::string& s) const {
+    s += StatusName();
+    if (status == NoData) {
+        s += ": the record holds no call data";
+        return;
+    }
     if (status == Good) {
-        return s + ": loss at most " + std::to_string(kLossLimitPercent) + "%, jitter at most " +
-               std::to_string(kJitterLimitMs) + " ms, connected within " + std::to_string(kConnectLimitMs / 1000) +
-               " s, no error bit";
+        s += ": loss at most " + std::to_string(kLossLimitPercent) + "%, jitter at most " +
+             std::to_string(kJitterLimitMs) + " ms, connected within " + std::to_string(kConnectLimitMs / 1000) +
+             " s, no error bit";
+        return;
     }
     s += ": ";
-    for (std::size_t i = 0; i < findings.size(); ++i) s += (i ? "; " : "") + findings[i].text;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        if (i) s += "; ";
+        findings[i].AppendText(s);
+    }
+}
+
+std::string Finding::Text() const {
+    std::string s;
+    AppendText(s);
     return s;
+}
+
+void Finding::AppendText(std::string& s) const {
+    const Limit& limit = Limits()[check];
+    s += info->title;
+    s += ' ';
+    switch (limit.how) {
+    case Limit::ValueAbove:
+        AppendWithUnit(s, value, info->unit);
+        s += " (limit ";
+        AppendWithUnit(s, limit.limit, info->unit);
+        s += ')';
+        return;
+    case Limit::SharesAbove:
+        AppendNumber(s, value);
+        s += "% of samples over ";
+        AppendWithUnit(s, over, SeriesUnitText(*info));
+        s += " (limit ";
+        AppendWithUnit(s, limit.limit, SeriesUnitText(*info));
+        s += ", ";
+        AppendNumber(s, kShareOfSamplesPercent);
+        s += "% of samples)";
+        return;
+    case Limit::AnyBit: {
+        std::size_t count = 0;
+        const KezErrorBitName* names = ErrorBitNames(info->kind, count);
+        bool first = true;
+        for (std::size_t i = 0; i < count; ++i)
+            if (value & names[i].ulMask) {
+                if (!first) s += ' ';
+                s += names[i].pszName;
+                first = false;
+            }
+        if (uint32_t other = UnnamedBits(info->kind, value)) {
+            if (!first) s += ' ';
+            s += HexText(other, false);
+        }
+        return;
+    }
+    }
 }
 
 const Finding* Verdict::Find(const char* field) const {
     for (const Finding& f : findings)
         if (std::strcmp(f.field, field) == 0) return &f;
     return nullptr;
+}
+
+bool Verdict::Failed(std::size_t check) const {
+    for (const Finding& f : findings)
+        if (f.check == check) return true;
+    return false;
 }
 
 Verdict Judge(const DecodedRecord& rec) {
@@ -80,49 +153,37 @@ Verdict Judge(const DecodedRecord& rec) {
         v.status = Verdict::NoData;
         return v;
     }
-    for (const Check& c : Checks()) {
-        if (c.index >= rec.fields.size()) continue;
-        const DecodedField& f = rec.fields[c.index];
+    const std::vector<Check>& checks = Checks();
+    for (std::size_t c = 0; c < checks.size(); ++c) {
+        const Check& check = checks[c];
+        if (check.index >= rec.fields.size()) continue;
+        const DecodedField& f = rec.fields[check.index];
         const FieldInfo& info = *f.info;
-        switch (c.limit.how) {
+        Finding finding{info.name, c, 0, &info, f.raw[0], 0};
+        switch (check.limit.how) {
         case Limit::ValueAbove:
-            if (f.raw[0] > c.limit.limit)
-                v.findings.push_back({info.name, std::string(info.title) + " " + WithUnit(f.raw[0], info.unit) +
-                                                     " (limit " + WithUnit(c.limit.limit, info.unit) + ")"});
+            if (f.raw[0] > check.limit.limit) v.findings.push_back(finding);
             break;
         case Limit::SharesAbove: {
             unsigned share = 0;
-            uint32_t over = 0;
-            unsigned from = 0;
             bool found = false;
             for (unsigned k = 1; k < 4; ++k) {
                 uint32_t bound = info.series->bounds[4 * info.seriesWord + k - 1];
-                if (bound >= c.limit.limit) {
-                    share += f.shares[k].percent;
+                if (bound >= check.limit.limit) {
+                    share += ShareOf(f.raw[0], k);
                     if (!found) {
-                        over = bound;
-                        from = k;
+                        finding.over = bound;
+                        finding.fromClass = k;
                     }
                     found = true;
                 }
             }
-            if (share > kShareOfSamplesPercent)
-                v.findings.push_back({info.name,
-                                      std::string(info.title) + " " + std::to_string(share) + "% of samples over " +
-                                          WithUnit(over, SeriesUnitText(info)) + " (limit " +
-                                          WithUnit(c.limit.limit, SeriesUnitText(info)) + ", " +
-                                          std::to_string(kShareOfSamplesPercent) + "% of samples)",
-                                      from});
+            finding.value = share;
+            if (share > kShareOfSamplesPercent) v.findings.push_back(finding);
             break;
         }
         case Limit::AnyBit:
-            if (f.raw[0]) {
-                std::string names;
-                for (const ErrorBit& b : f.bits)
-                    if (b.set) names += (names.empty() ? "" : " ") + std::string(b.name);
-                if (f.otherBits) names += (names.empty() ? "" : " ") + HexText(f.otherBits, false);
-                v.findings.push_back({info.name, std::string(info.title) + " " + names});
-            }
+            if (f.raw[0]) v.findings.push_back(finding);
             break;
         }
     }
