@@ -28,7 +28,8 @@ void PrintRecord(const unsigned char* rec, unsigned long index) {
         case Kind::HistogramWords:
             for (std::size_t b = 0; b < f.histogram->list->count; ++b) {
                 unsigned share = (Word(rec + f.offset + b / 4 * 4, 4) >> (24 - 8 * (b % 4))) & 0xFFu;
-                std::printf(",%.1f", share * 100.0 / 255.0);
+                unsigned tenths = (share * 1000 + 127) / 255;  // rounded as kez-report does
+                std::printf(",%u.%u", tenths / 10, tenths % 10);
             }
             break;
         case Kind::AudioErrorBits:

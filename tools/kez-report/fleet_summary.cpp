@@ -11,8 +11,8 @@ namespace kezreport {
 
 namespace {
 
-constexpr std::size_t kExact = 4096;  // values below are binned one by one
-constexpr std::size_t kSteps = 256;   // bins per power of two above
+constexpr std::size_t kExact = ValueBins::kExact;
+constexpr std::size_t kSteps = 256;  // bins per power of two above
 
 std::string Number(double v) {
     char buf[32];
@@ -29,10 +29,13 @@ std::string Percent(uint64_t part, uint64_t whole) {
 // The bins are made as values need them: most measures never see a value of 4096.
 ValueBins::ValueBins() {}
 
-std::size_t ValueBins::BinOf(uint32_t v) {
-    if (v < kExact) return v;
+std::size_t ValueBins::BinOfLarge(uint32_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+    unsigned exp = 31u - unsigned(__builtin_clz(v));  // 12 to 31
+#else
     unsigned exp = 31;
-    while (!(v >> exp)) --exp;  // 12 to 31
+    while (!(v >> exp)) --exp;
+#endif
     return kExact + (exp - 12) * kSteps + ((v >> (exp - 8)) & 0xFF);
 }
 
@@ -42,18 +45,11 @@ uint32_t ValueBins::LowOf(std::size_t bin) {
     return uint32_t(((uint64_t(1) << 8) | step) << (exp - 8));
 }
 
-void ValueBins::Add(uint32_t v) {
-    std::size_t bin = BinOf(v);
-    if (bin >= m_bins.size()) m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0);
-    ++m_bins[bin];
-    if (!m_cumulative.empty()) m_cumulative.clear();
-    ++m_count;
-    m_sum += v;
-    m_max = std::max(m_max, v);
-}
+void ValueBins::Grow(std::size_t bin) { m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0); }
 
 const std::vector<uint64_t>& ValueBins::Cumulative() const {
-    if (m_cumulative.size() != m_bins.size()) {
+    if (m_cumulative.size() != m_bins.size() || m_cumulativeCount != m_count) {
+        m_cumulativeCount = m_count;
         m_cumulative.resize(m_bins.size());
         uint64_t seen = 0;
         for (std::size_t b = 0; b < m_bins.size(); ++b) m_cumulative[b] = seen += m_bins[b];
@@ -129,7 +125,17 @@ FleetSummary::FleetSummary() {
         m_errorBits.push_back({std::string("VideoErr.") + b.pszName, 0});
     m_errorBits.push_back({"VideoErr.other", 0});
     for (const Limit& l : Limits()) m_failedChecks.push_back({l.field, 0});
-    m_errorFields = {DecodedFieldIndex("AudioErr"), DecodedFieldIndex("VideoErr")};
+    for (const char* name : {"AudioErr", "VideoErr"}) {
+        std::size_t index = DecodedFieldIndex(name), count = 0;
+        const KezErrorBitName* names =
+            ErrorBitNames(name[0] == 'A' ? Kind::AudioErrorBits : Kind::VideoErrorBits, count);
+        uint32_t named = 0;
+        for (std::size_t b = 0; b < count; ++b) {
+            m_errorSources.push_back({index, uint32_t(names[b].ulMask), 0});
+            named |= names[b].ulMask;
+        }
+        m_errorSources.push_back({index, 0, named});  // the bits without a name
+    }
 }
 
 void FleetSummary::Add(const DecodedRecord& rec, const Verdict& verdict) {
@@ -150,13 +156,10 @@ void FleetSummary::Add(const DecodedRecord& rec, const Verdict& verdict) {
             break;
         }
     }
-    std::size_t e = 0;
-    for (std::size_t index : m_errorFields) {
-        const DecodedField& f = rec.fields[index];
-        std::size_t count = 0;
-        const KezErrorBitName* names = ErrorBitNames(f.info->kind, count);
-        for (std::size_t b = 0; b < count; ++b) m_errorBits[e++].second += (f.raw[0] & names[b].ulMask) != 0;
-        m_errorBits[e++].second += UnnamedBits(f.info->kind, f.raw[0]) != 0;
+    for (std::size_t e = 0; e < m_errorBits.size(); ++e) {
+        const ErrorBitSource& s = m_errorSources[e];
+        uint32_t word = rec.fields[s.index].raw[0];
+        m_errorBits[e].second += (s.mask ? word & s.mask : word & ~s.named) != 0;
     }
     for (const Finding& f : verdict.findings) ++m_failedChecks[f.check].second;
 }

@@ -58,6 +58,8 @@ std::string Quoted(const char* s) {
     return std::string(b.Data(), b.Size());
 }
 
+unsigned TenthsOf(unsigned share255) { return (share255 * 1000 + 127) / 255; }
+
 // A field's constant text, made once: its name, title, offset, unit and the names of its
 // classes, buckets, bits and lanes, each with the punctuation around it.
 struct FieldPlan {
@@ -72,6 +74,8 @@ struct FieldPlan {
 struct Plan {
     std::vector<FieldPlan> fields;  // in the order of RecordFields()
     std::string groups[3];          // ,"common":{ ...
+    std::string buckets[256];       // per share at scale 255: 85,"percent":33.3}
+    std::string shares[256];        // per share in percent: 25}
 };
 
 const Plan& ThePlan() {
@@ -128,6 +132,11 @@ const Plan& ThePlan() {
         }
         for (Group g : {Group::Common, Group::Audio, Group::Video})
             p.groups[int(g)] = "," + Quoted(GroupName(g)) + ":{";
+        for (unsigned v = 0; v < 256; ++v) {
+            unsigned tenths = TenthsOf(v);
+            p.buckets[v] = std::to_string(v) + ",\"percent\":" + TenthsText(tenths) + "}";
+            p.shares[v] = std::to_string(v) + "}";
+        }
         return p;
     }();
     return plan;
@@ -135,11 +144,9 @@ const Plan& ThePlan() {
 
 const FieldPlan& PlanOf(const FieldInfo& info) { return ThePlan().fields[std::size_t(&info - RecordFields().data())]; }
 
-unsigned TenthsOf(unsigned share255) { return (share255 * 1000 + 127) / 255; }
-
-void WriteField(TextBuffer& out, const DecodedField& f) {
+void WriteField(TextBuffer& out, const DecodedField& f, const Plan& all) {
     const FieldInfo& info = *f.info;
-    const FieldPlan& plan = PlanOf(info);
+    const FieldPlan& plan = all.fields[std::size_t(&info - RecordFields().data())];
     uint32_t v = f.raw[0];
     out.Append(plan.head);
     if (info.kind == Kind::HistogramWords) {
@@ -155,12 +162,8 @@ void WriteField(TextBuffer& out, const DecodedField& f) {
         }
         out.Append(plan.histogram);
         for (std::size_t b = 0; b < plan.items.size() && b / 4 < f.raw.size(); ++b) {
-            unsigned share = ShareOf(f.raw[b / 4], unsigned(b % 4));
             out.Append(plan.items[b]);
-            out.AppendUnsigned(share);
-            out.Append(",\"percent\":", 11);
-            out.AppendTenths(TenthsOf(share));
-            out.Append('}');
+            out.Append(all.buckets[ShareOf(f.raw[b / 4], unsigned(b % 4))]);
         }
         out.Append("]}", 2);
         return;
@@ -177,8 +180,7 @@ void WriteField(TextBuffer& out, const DecodedField& f) {
         out.Append(",\"shares\":[", 11);
         for (unsigned k = 0; k < 4; ++k) {
             out.Append(plan.items[k]);
-            out.AppendUnsigned(ShareOf(v, k));
-            out.Append('}');
+            out.Append(all.shares[ShareOf(v, k)]);
         }
         out.Append(']');
         break;
@@ -279,7 +281,7 @@ void WriteJsonRecord(std::ostream& stream, const DecodedRecord& rec, const Verdi
             if (f.info->group != g) continue;
             if (!first) out.Append(',');
             first = false;
-            WriteField(out, f);
+            WriteField(out, f, plan);
         }
         out.Append('}');
     }

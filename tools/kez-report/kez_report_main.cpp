@@ -203,11 +203,15 @@ int Run(const std::vector<NativeArg>& args) {
     unsigned char bytes[kezreport::kRecordSize];
     uint64_t done = 0, leftOut = 0;
     kezreport::DecodedRecord rec{};
+    // Only the table and the page need the decoded lists; the JSON the notes.
+    const kezreport::Detail detail = summary                       ? kezreport::Detail::Raw
+                                     : pageFile || (!json && !csv) ? kezreport::Detail::Full
+                                     : json                        ? kezreport::Detail::Checked
+                                                                   : kezreport::Detail::Raw;
     while (reader.Next(bytes)) {
         uint64_t index = reader.Index();
-        // The fleet view and the CSV read only the members' words.
         kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(index * kezreport::kRecordSize), rec,
-                                    summary || (csv && !pageFile) ? kezreport::Detail::Raw : kezreport::Detail::Full);
+                                    detail);
         kezreport::Verdict verdict = kezreport::Judge(rec);
         if (summary) {
             fleet.Add(rec, verdict);

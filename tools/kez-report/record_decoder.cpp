@@ -26,7 +26,8 @@ void DecodeBits(DecodedField& f) {
     f.otherBits = UnnamedBits(f.info->kind, v);
 }
 
-void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
+// The notes on a share word's or histogram's words; the lists only for Detail::Full.
+void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes, bool lists) {
     const FieldInfo& info = *f.info;
     const BoundList& list = *info.histogram->list;
     unsigned sum = 0;
@@ -37,6 +38,7 @@ void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
             if (share) notes.push_back(std::string(info.name) + ": a share beyond the last bucket");
             continue;
         }
+        if (!lists) continue;
         uint32_t low = b == 0 ? 0 : list.bounds[b - 1] + 1;
         uint32_t high = list.bounds[b];
         f.buckets.push_back({list.bucketNames[b], low, high, share, (share * 1000 + 127) / 255});
@@ -46,13 +48,11 @@ void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
                         "/255, more than the whole");
 }
 
-void DecodeShares(DecodedField& f, std::vector<std::string>& notes) {
-    unsigned sum = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-        unsigned share = ShareOf(f.raw[0], k);
-        sum += share;
-        f.shares.push_back({ClassName(*f.info, k), share});
-    }
+void DecodeShares(DecodedField& f, std::vector<std::string>& notes, bool lists) {
+    uint32_t w = f.raw[0];
+    unsigned sum = (w >> 24) + ((w >> 16) & 0xFFu) + ((w >> 8) & 0xFFu) + (w & 0xFFu);
+    if (lists)
+        for (unsigned k = 0; k < 4; ++k) f.shares.push_back({ClassName(*f.info, k), ShareOf(w, k)});
     if (sum > 100)
         notes.push_back(std::string(f.info->name) + ": class shares add up to " + std::to_string(sum) +
                         "%, more than 100");
@@ -123,11 +123,41 @@ void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t
                 rec.fields.back().info = &info;
             }
     }
+    // The words first: all most readers need. Where each field's words are is worked out once.
+    struct Words {
+        uint16_t offset;
+        uint8_t elementSize;
+        uint8_t count;
+    };
+    static const std::vector<Words> layout = [] {
+        std::vector<Words> w;
+        for (const FieldInfo& info : RecordFields())
+            if (info.kind != Kind::Filler && info.kind != Kind::Unused)
+                w.push_back({uint16_t(info.offset), uint8_t(info.elementSize),
+                             uint8_t(info.count < kMaxWords ? info.count : kMaxWords)});
+        return w;
+    }();
+    uint32_t any = 0;
+    DecodedField* f = rec.fields.data();
+    for (const Words& w : layout) {
+        const unsigned char* at = bytes + w.offset;
+        uint32_t* raw = f->raw.data();
+        f->raw.resize(w.count);
+        if (w.elementSize == 4) {
+            for (unsigned i = 0; i < w.count; ++i) any |= raw[i] = ReadLittleEndian(at + 4 * i, 4);
+        } else {
+            for (unsigned i = 0; i < w.count; ++i) any |= raw[i] = at[i];  // the one-byte members
+        }
+        ++f;
+    }
+    rec.hasData = any != 0;
+    if (detail == Detail::Raw) return;
+
+    const bool lists = detail == Detail::Full;
     std::size_t n = 0;
     for (const FieldInfo& info : infos) {
-        const unsigned char* at = bytes + info.offset;
         if (info.kind == Kind::Filler || info.kind == Kind::Unused) {
-            if (detail == Detail::Raw) continue;
+            const unsigned char* at = bytes + info.offset;
             for (std::size_t i = 0; i < info.count; ++i) {
                 uint32_t v = ReadLittleEndian(at + i * info.elementSize, info.elementSize);
                 if (!v) continue;
@@ -141,26 +171,28 @@ void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t
             continue;
         }
         DecodedField& f = rec.fields[n++];
-        f.raw.clear();
-        for (std::size_t i = 0; i < info.count; ++i)
-            f.raw.push_back(ReadLittleEndian(at + i * info.elementSize, info.elementSize));
-        if (detail == Detail::Raw) continue;
-        f.shares.clear();
-        f.buckets.clear();
-        f.bits.clear();
-        f.parts.clear();
-        f.otherBits = 0;
+        if (lists) {
+            f.shares.clear();
+            f.buckets.clear();
+            f.bits.clear();
+            f.parts.clear();
+            f.otherBits = 0;
+        }
         switch (info.kind) {
         case Kind::Filler:
         case Kind::Unused:
         case Kind::Number:
         case Kind::Hex: break;
-        case Kind::ShareWord: DecodeShares(f, rec.notes); break;
-        case Kind::HistogramWords: DecodeHistogram(f, rec.notes); break;
+        case Kind::ShareWord: DecodeShares(f, rec.notes, lists); break;
+        case Kind::HistogramWords: DecodeHistogram(f, rec.notes, lists); break;
         case Kind::AudioErrorBits:
-        case Kind::VideoErrorBits: DecodeBits(f); break;
+        case Kind::VideoErrorBits:
+            if (lists) DecodeBits(f);
+            break;
         case Kind::FrameRateLanes:
-        case Kind::BitRateLanes: DecodeParts(f); break;
+        case Kind::BitRateLanes:
+            if (lists) DecodeParts(f);
+            break;
         }
     }
 }

@@ -47,6 +47,9 @@ public:
         if (m_size < N) m_items[m_size++] = v;
     }
     void clear() { m_size = 0; }
+    // n items, the new ones left as they were: for filling through data().
+    void resize(std::size_t n) { m_size = n < N ? n : N; }
+    T* data() { return m_items; }
     std::size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
     const T& operator[](std::size_t i) const { return m_items[i]; }
@@ -86,6 +89,7 @@ struct DecodedRecord {
     std::size_t offset;                // of the record in the input
     std::vector<DecodedField> fields;  // every member but the fillers and unused members
     std::vector<std::string> notes;    // what a record written by the library would not hold
+    bool hasData = false;              // a member other than the fillers and unused ones is not 0
 };
 
 // Where the member of that name is in DecodedRecord::fields (the same in every record), or
@@ -94,9 +98,10 @@ std::size_t DecodedFieldIndex(const char* name);
 
 // Decodes one record of kRecordSize bytes.
 DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset);
-// How much DecodeRecordInto fills in: Raw gives only the members' words (what the verdict and
-// the fleet view read), without the decoded lists and the notes.
-enum class Detail { Raw, Full };
+// How much DecodeRecordInto fills in: Raw gives only the members' words (what the verdict, the
+// fleet view and the CSV read), Checked the words and the notes (the JSON), Full the decoded
+// lists too (the table and the page).
+enum class Detail { Raw, Checked, Full };
 // The same into rec, reusing its memory: for long inputs.
 void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec,
                       Detail detail = Detail::Full);

@@ -8,33 +8,40 @@
 #include <cstring>
 #include <ostream>
 #include <string>
-#include <vector>
 
 namespace kezreport {
 
 class TextBuffer {
 public:
-    void Clear() { m_used = 0; }
-    const char* Data() const { return m_bytes.data(); }
-    std::size_t Size() const { return m_used; }
-    void WriteTo(std::ostream& out) const { out.write(m_bytes.data(), std::streamsize(m_used)); }
+    TextBuffer() = default;
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { delete[] m_begin; }
+
+    void Clear() { m_at = m_begin; }
+    const char* Data() const { return m_begin; }
+    std::size_t Size() const { return std::size_t(m_at - m_begin); }
+    void WriteTo(std::ostream& out) const { out.write(m_begin, std::streamsize(Size())); }
 
     void Append(const char* s, std::size_t n) {
-        char* p = Room(n);
-        std::memcpy(p, s, n);
-        m_used += n;
+        Room(n);
+        std::memcpy(m_at, s, n);
+        m_at += n;
     }
     void Append(const std::string& s) { Append(s.data(), s.size()); }
     void Append(const char* s) { Append(s, std::strlen(s)); }
     void Append(char c) {
-        *Room(1) = c;
-        ++m_used;
+        Room(1);
+        *m_at++ = c;
     }
 
-    // Decimal digits two at a time: the standard streams and printf cost far more.
+    // Decimal digits two at a time, straight into place: the standard streams and printf
+    // cost far more.
     void AppendUnsigned(uint64_t v) {
-        char* end = Room(20) + 20;
-        char* p = end;
+        Room(20);
+        std::size_t n = Digits(v);
+        char* p = m_at + n;
+        m_at = p;
         while (v >= 100) {
             p -= 2;
             std::memcpy(p, kPairs + 2 * (v % 100), 2);
@@ -46,7 +53,6 @@ public:
         } else {
             *--p = char('0' + v);
         }
-        Shift(p, end);
     }
     void AppendSigned(int64_t v) {
         if (v < 0) {
@@ -59,19 +65,19 @@ public:
     // Tenths as "33.3".
     void AppendTenths(unsigned tenths) {
         AppendUnsigned(tenths / 10);
-        char* p = Room(2);
-        p[0] = '.';
-        p[1] = char('0' + tenths % 10);
-        m_used += 2;
+        Room(2);
+        m_at[0] = '.';
+        m_at[1] = char('0' + tenths % 10);
+        m_at += 2;
     }
     // "0x0000002a"
     void AppendHex8(uint32_t v) {
         static const char digits[] = "0123456789abcdef";
-        char* p = Room(10);
-        p[0] = '0';
-        p[1] = 'x';
-        for (int i = 0; i < 8; ++i) p[2 + i] = digits[(v >> (28 - 4 * i)) & 0xF];
-        m_used += 10;
+        Room(10);
+        m_at[0] = '0';
+        m_at[1] = 'x';
+        for (int i = 0; i < 8; ++i) m_at[2 + i] = digits[(v >> (28 - 4 * i)) & 0xF];
+        m_at += 10;
     }
 
 private:
@@ -80,20 +86,29 @@ private:
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
 
-    // At least n writable bytes at the end.
-    char* Room(std::size_t n) {
-        if (m_bytes.size() - m_used < n) m_bytes.resize((m_used + n) * 2);
-        return m_bytes.data() + m_used;
-    }
-    // Digits written at [p, end) within the room: moved to the end of the text.
-    void Shift(const char* p, const char* end) {
-        std::size_t n = std::size_t(end - p);
-        std::memmove(m_bytes.data() + m_used, p, n);
-        m_used += n;
+    static std::size_t Digits(uint64_t v) {
+        std::size_t n = 1;
+        for (; v >= 10000; v /= 10000) n += 4;
+        return n + (v >= 10) + (v >= 100) + (v >= 1000);
     }
 
-    std::vector<char> m_bytes;
-    std::size_t m_used = 0;
+    // At least n writable bytes at m_at.
+    void Room(std::size_t n) {
+        if (std::size_t(m_end - m_at) < n) Grow(n);
+    }
+    void Grow(std::size_t n) {
+        std::size_t used = Size(), size = (used + n) * 2 + 4096;
+        char* bytes = new char[size];
+        if (used) std::memcpy(bytes, m_begin, used);
+        delete[] m_begin;
+        m_begin = bytes;
+        m_at = bytes + used;
+        m_end = bytes + size;
+    }
+
+    char* m_begin = nullptr;
+    char* m_at = nullptr;
+    char* m_end = nullptr;
 };
 
 }  // namespace kezreport

@@ -146,10 +146,7 @@ bool Verdict::Failed(std::size_t check) const {
 
 Verdict Judge(const DecodedRecord& rec) {
     Verdict v{Verdict::Good, {}};
-    bool any = false;
-    for (const DecodedField& f : rec.fields)
-        for (uint32_t w : f.raw) any |= w != 0;
-    if (!any) {
+    if (!rec.hasData) {
         v.status = Verdict::NoData;
         return v;
     }
