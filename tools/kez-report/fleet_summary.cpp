@@ -144,22 +144,23 @@ void FleetSummary::Add(const DecodedRecord& rec, const Verdict& verdict) {
     if (verdict.status == Verdict::NoData) return;
     ++m_withData;
     ++(verdict.status == Verdict::Bad ? m_bad : m_good);
-    for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        const Source& s = m_sources[i];
-        const DecodedField& f = rec.fields[s.index];
+    const DecodedField* fields = rec.fields.data();
+    ValueBins* bins = m_bins.data();
+    for (const Source *s = m_sources.data(), *end = s + m_sources.size(); s < end; ++s, ++bins) {
+        const DecodedField& f = fields[s->index];
         uint32_t word = f.raw[0];
-        switch (s.what) {
-        case Source::Value: m_bins[i].Add(word); break;
-        case Source::Part: m_bins[i].Add(PartOf(f.info->kind, word, s.k)); break;
+        switch (s->what) {
+        case Source::Value: bins->Add(word); break;
+        case Source::Part: bins->Add(PartOf(f.info->kind, word, s->k)); break;
         case Source::Share:
-            if (word) m_bins[i].Add(ShareOf(word, s.k));  // a zero word: no samples of its series
+            if (word) bins->Add(ShareOf(word, s->k));  // a zero word: no samples of its series
             break;
         }
     }
-    for (std::size_t e = 0; e < m_errorBits.size(); ++e) {
-        const ErrorBitSource& s = m_errorSources[e];
-        uint32_t word = rec.fields[s.index].raw[0];
-        m_errorBits[e].second += (s.mask ? word & s.mask : word & ~s.named) != 0;
+    auto* counts = m_errorBits.data();
+    for (const ErrorBitSource& s : m_errorSources) {
+        uint32_t word = fields[s.index].raw[0];
+        (counts++)->second += (s.mask ? word & s.mask : word & ~s.named) != 0;
     }
     for (const Finding& f : verdict.findings) ++m_failedChecks[f.check].second;
 }

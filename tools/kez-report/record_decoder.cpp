@@ -115,40 +115,50 @@ void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t
     rec.notes.clear();
     const std::vector<FieldInfo>& infos = RecordFields();
     if (rec.fields.empty()) {
-        // The fields keep their places from one record to the next: one per member but the
-        // fillers and unused members, which are only checked.
+        // The fields keep their places and word counts from one record to the next: one per
+        // member but the fillers and unused members, which are only checked.
         for (const FieldInfo& info : infos)
             if (info.kind != Kind::Filler && info.kind != Kind::Unused) {
                 rec.fields.emplace_back();
                 rec.fields.back().info = &info;
+                rec.fields.back().raw.resize(info.count);
             }
     }
-    // The words first: all most readers need. Where each field's words are is worked out once.
-    struct Words {
+    // The words first: all most readers need. Where each word is is worked out once, the
+    // single words, the one-byte members and the histograms each in a list of their own.
+    struct Word {
+        uint16_t field;
         uint16_t offset;
-        uint8_t elementSize;
-        uint8_t count;
     };
-    static const std::vector<Words> layout = [] {
-        std::vector<Words> w;
-        for (const FieldInfo& info : RecordFields())
-            if (info.kind != Kind::Filler && info.kind != Kind::Unused)
-                w.push_back({uint16_t(info.offset), uint8_t(info.elementSize),
-                             uint8_t(info.count < kMaxWords ? info.count : kMaxWords)});
+    struct Words {
+        std::vector<Word> single;
+        std::vector<Word> bytes;  // one-byte members
+        std::vector<Word> many;   // histograms
+    };
+    static const Words words = [] {
+        Words w;
+        uint16_t n = 0;
+        for (const FieldInfo& info : RecordFields()) {
+            if (info.kind == Kind::Filler || info.kind == Kind::Unused) continue;
+            Word word{n++, uint16_t(info.offset)};
+            if (info.count != 1)
+                w.many.push_back(word);
+            else if (info.elementSize == 1)
+                w.bytes.push_back(word);
+            else
+                w.single.push_back(word);
+        }
         return w;
     }();
+    DecodedField* fields = rec.fields.data();
     uint32_t any = 0;
-    DecodedField* f = rec.fields.data();
-    for (const Words& w : layout) {
-        const unsigned char* at = bytes + w.offset;
-        uint32_t* raw = f->raw.data();
-        f->raw.resize(w.count);
-        if (w.elementSize == 4) {
-            for (unsigned i = 0; i < w.count; ++i) any |= raw[i] = ReadLittleEndian(at + 4 * i, 4);
-        } else {
-            for (unsigned i = 0; i < w.count; ++i) any |= raw[i] = at[i];  // the one-byte members
-        }
-        ++f;
+    for (const Word& w : words.single) any |= fields[w.field].raw[0] = ReadLittleEndian(bytes + w.offset, 4);
+    for (const Word& w : words.bytes) any |= fields[w.field].raw[0] = bytes[w.offset];
+    for (const Word& w : words.many) {
+        DecodedField& f = fields[w.field];
+        std::size_t size = f.info->elementSize;
+        for (std::size_t i = 0; i < f.raw.size(); ++i)
+            any |= f.raw[i] = ReadLittleEndian(bytes + w.offset + size * i, size);
     }
     rec.hasData = any != 0;
     if (detail == Detail::Raw) return;

@@ -59,7 +59,7 @@ public:
     const T* end() const { return m_items + m_size; }
 
 private:
-    T m_items[N] = {};
+    T m_items[N];  // only the first m_size are ever read
     std::size_t m_size = 0;
 };
 

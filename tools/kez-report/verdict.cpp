@@ -8,13 +8,28 @@ namespace {
 
 struct Check {
     Limit limit;
-    std::size_t index;
+    std::size_t index;   // of the field in DecodedRecord::fields
+    unsigned fromClass;  // SharesAbove: the first class wholly above the limit, 4 for none
+    uint32_t over;       // and the bound it starts after
 };
 
 const std::vector<Check>& Checks() {
     static const std::vector<Check> checks = [] {
         std::vector<Check> c;
-        for (const Limit& l : Limits()) c.push_back({l, DecodedFieldIndex(l.field)});
+        for (const Limit& l : Limits()) {
+            Check check{l, DecodedFieldIndex(l.field), 4, 0};
+            const FieldInfo* info = nullptr;
+            for (const FieldInfo& f : RecordFields())
+                if (std::strcmp(f.name, l.field) == 0) info = &f;
+            if (l.how == Limit::SharesAbove && info && info->series)
+                for (unsigned k = 3; k >= 1; --k) {
+                    uint32_t bound = info->series->bounds[4 * info->seriesWord + k - 1];
+                    if (bound < l.limit) break;
+                    check.fromClass = k;
+                    check.over = bound;
+                }
+            c.push_back(check);
+        }
         return c;
     }();
     return checks;
@@ -145,7 +160,8 @@ bool Verdict::Failed(std::size_t check) const {
 }
 
 Verdict Judge(const DecodedRecord& rec) {
-    Verdict v{Verdict::Good, {}};
+    Verdict v;
+    v.status = Verdict::Good;
     if (!rec.hasData) {
         v.status = Verdict::NoData;
         return v;
@@ -163,17 +179,10 @@ Verdict Judge(const DecodedRecord& rec) {
             break;
         case Limit::SharesAbove: {
             unsigned share = 0;
-            bool found = false;
-            for (unsigned k = 1; k < 4; ++k) {
-                uint32_t bound = info.series->bounds[4 * info.seriesWord + k - 1];
-                if (bound >= check.limit.limit) {
-                    share += ShareOf(f.raw[0], k);
-                    if (!found) {
-                        finding.over = bound;
-                        finding.fromClass = k;
-                    }
-                    found = true;
-                }
+            for (unsigned k = check.fromClass; k < 4; ++k) share += ShareOf(f.raw[0], k);
+            if (check.fromClass < 4) {
+                finding.fromClass = check.fromClass;
+                finding.over = check.over;
             }
             finding.value = share;
             if (share > kShareOfSamplesPercent) v.findings.push_back(finding);

@@ -33,11 +33,11 @@ const std::vector<Limit>& Limits();
 // A check that failed, with the figures its text is made of when someone reads it.
 struct Finding {
     const char* field;
-    std::size_t check = 0;   // its place in Limits()
-    unsigned fromClass = 0;  // a share word: its classes from this one on are over the limit
-    const FieldInfo* info = nullptr;
-    uint32_t value = 0;  // ValueAbove: the value; SharesAbove: the share over; AnyBit: the word
-    uint32_t over = 0;   // SharesAbove: the bound the classes over it start after
+    std::size_t check;   // its place in Limits()
+    unsigned fromClass;  // a share word: its classes from this one on are over the limit
+    const FieldInfo* info;
+    uint32_t value;  // ValueAbove: the value; SharesAbove: the share over; AnyBit: the word
+    uint32_t over;   // SharesAbove: the bound the classes over it start after
 
     std::string Text() const;  // "mean video receive loss 36% (limit 5%)"
     void AppendText(std::string& out) const;
