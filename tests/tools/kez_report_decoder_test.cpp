@@ -379,7 +379,10 @@ TEST(TextBuffer, WritesNumbersAsTheStandardDoes) {
         expected += "," + TenthsText(t);
     }
     b.AppendHex8(0x2a);
-    expected += HexText(0x2a);
+    expected += "0x0000002a";
+    for (auto hex : {std::pair<uint32_t, const char*>{0, "0x0"}, {0xc0, "0xc0"}, {0x80004005u, "0x80004005"}})
+        EXPECT_EQ(HexText(hex.first, false), hex.second);
+    EXPECT_EQ(HexText(0xfe), "0x000000fe");
     // Far past the first room: what was written stays.
     const std::string longText(100000, 'x');
     b.Append(longText);

@@ -28,13 +28,23 @@ std::string JsonString(const std::string& s) {
 
 namespace {
 
+// The characters a JSON string cannot hold as they are.
+struct EscapeTable {
+    bool escaped[256] = {};
+    EscapeTable() {
+        for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+        escaped[int('"')] = escaped[int('\\')] = true;
+    }
+};
+const EscapeTable kEscape;
+
 // s as a quoted JSON string: runs of plain characters copied at once.
 void AppendQuoted(TextBuffer& out, const char* s, std::size_t n) {
     out.Append('"');
     const char* end = s + n;
     while (s < end) {
         const char* run = s;
-        while (s < end && static_cast<unsigned char>(*s) >= 0x20 && *s != '"' && *s != '\\') ++s;
+        while (s < end && !kEscape.escaped[static_cast<unsigned char>(*s)]) ++s;
         out.Append(run, std::size_t(s - run));
         if (s == end) break;
         unsigned char c = static_cast<unsigned char>(*s++);
@@ -258,18 +268,31 @@ void WriteJsonRecord(std::ostream& stream, const DecodedRecord& rec, const Verdi
     out.Append(",\"verdict\":{\"status\":", 21);
     AppendQuoted(out, verdict.StatusName(), std::strlen(verdict.StatusName()));
     out.Append(",\"headline\":", 12);
+    // Each finding's text is made once, for the headline and for its entry.
+    thread_local std::vector<std::size_t> ends;
     text.clear();
-    verdict.AppendHeadline(text);
-    AppendQuoted(out, text);
+    ends.clear();
+    if (verdict.status == Verdict::Bad) {
+        for (const Finding& finding : verdict.findings) {
+            finding.AppendText(text);
+            ends.push_back(text.size());
+        }
+        thread_local std::string headline;
+        headline.assign(verdict.StatusName()).append(": ");
+        for (std::size_t i = 0, from = 0; i < ends.size(); from = ends[i++])
+            headline.append(i ? "; " : "").append(text, from, ends[i] - from);
+        AppendQuoted(out, headline);
+    } else {
+        verdict.AppendHeadline(text);
+        AppendQuoted(out, text);
+    }
     out.Append(",\"over\":[", 9);
-    for (std::size_t i = 0; i < verdict.findings.size(); ++i) {
+    for (std::size_t i = 0, from = 0; i < ends.size(); from = ends[i++]) {
         const Finding& finding = verdict.findings[i];
         out.Append(i ? ",{\"field\":" : "{\"field\":");
         AppendQuoted(out, finding.field, std::strlen(finding.field));
         out.Append(",\"text\":", 8);
-        text.clear();
-        finding.AppendText(text);
-        AppendQuoted(out, text);
+        AppendQuoted(out, text.data() + from, ends[i] - from);
         out.Append('}');
     }
     out.Append("]}", 2);

@@ -69,9 +69,14 @@ void DecodeParts(DecodedField& f) {
 std::string TenthsText(unsigned tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
 std::string HexText(uint32_t v, bool padded) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, padded ? "0x%08x" : "0x%x", static_cast<unsigned>(v));
-    return buf;
+    static const char digits[] = "0123456789abcdef";
+    char buf[10] = {'0', 'x'};
+    int skip = 0;
+    if (!padded)
+        while (skip < 7 && !(v >> (28 - 4 * skip))) ++skip;
+    char* p = buf + 2;
+    for (int i = skip; i < 8; ++i) *p++ = digits[(v >> (28 - 4 * i)) & 0xF];
+    return std::string(buf, p);
 }
 
 std::size_t DecodedFieldIndex(const char* name) {

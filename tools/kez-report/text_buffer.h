@@ -72,11 +72,10 @@ public:
     }
     // "0x0000002a"
     void AppendHex8(uint32_t v) {
-        static const char digits[] = "0123456789abcdef";
         Room(10);
         m_at[0] = '0';
         m_at[1] = 'x';
-        for (int i = 0; i < 8; ++i) m_at[2 + i] = digits[(v >> (28 - 4 * i)) & 0xF];
+        for (int i = 0; i < 4; ++i) std::memcpy(m_at + 2 + 2 * i, HexPairs() + 2 * ((v >> (24 - 8 * i)) & 0xFF), 2);
         m_at += 10;
     }
 
@@ -85,6 +84,21 @@ private:
         "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
         "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
         "8081828384858687888990919293949596979899";
+
+    // "000102...feff"
+    static const char* HexPairs() {
+        static const struct Table {
+            char text[512];
+            Table() {
+                const char digits[] = "0123456789abcdef";
+                for (int i = 0; i < 256; ++i) {
+                    text[2 * i] = digits[i >> 4];
+                    text[2 * i + 1] = digits[i & 15];
+                }
+            }
+        } table;
+        return table.text;
+    }
 
     static std::size_t Digits(uint64_t v) {
         std::size_t n = 1;
