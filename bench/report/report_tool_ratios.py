@@ -6,10 +6,11 @@ the ratios to both peers.
 
     build/linux/bench/report/make_bench_records, printf_decoder and tools/kez-report/kez-report:
     python3 bench/report/report_tool_ratios.py --build build/linux [--records 1000000] [--rounds 5]
-        [--callgrind 10000]
+        [--callgrind 10000] [--before OLD_KEZ_REPORT]
 
 --callgrind N adds the instructions per record of each form, counted by callgrind over the
-first N records (startup and the final output included, so a little high)."""
+first N records (startup and the final output included, so a little high). --before adds
+the rows of an earlier kez-report build, run in the same rounds, with the ratio after/before."""
 import argparse
 import os
 import statistics
@@ -49,6 +50,8 @@ def main():
     p.add_argument("--rounds", type=int, default=5)
     p.add_argument("--workdir", default=None, help="where the record file goes (default: a temporary folder)")
     p.add_argument("--callgrind", type=int, default=0, metavar="N")
+    p.add_argument("--before", default=None, metavar="KEZ_REPORT",
+                   help="an earlier kez-report build, run in the same rounds for a before/after table")
     args = p.parse_args()
 
     tool = os.path.join(args.build, "tools/kez-report/kez-report")
@@ -69,6 +72,9 @@ def main():
         ("kez-report --json", [tool, "--json", data], True),
         ("kez-report --json --compact", [tool, "--json", "--compact", data], True),
     ]
+    if args.before:
+        cases += [("before: kez-report " + " ".join(cmd[1:-1]), [args.before] + cmd[1:], True)
+                  for name, cmd, ours in cases[2:5]]
     times = {name: [] for name, _, _ in cases}
     for _ in range(args.rounds):
         for name, cmd, _ in cases:
@@ -90,6 +96,9 @@ def main():
         t = times[name]
         m = statistics.median(t)
         size = "%.0f" % (output_bytes(cmd[:-1] + [sample]) / 1000) if "summary" not in name and cmd[0] != "cat" else "-"
+        if name.startswith("before: "):
+            after = statistics.median(times[name[len("before: "):]])
+            name += " (after/before %.3f)" % (after / m)
         row = "| %s | %.3f | %.3f-%.3f | %.2f | %.1f | %s |" % (name, m, min(t), max(t), m / printf, m / read, size)
         if args.callgrind:
             n = min(args.callgrind, args.records)
