@@ -11,7 +11,6 @@ namespace kezreport {
 
 namespace {
 
-constexpr std::size_t kExact = ValueBins::kExact;
 constexpr std::size_t kSteps = 256;  // bins per power of two above
 
 std::string Number(double v) {
