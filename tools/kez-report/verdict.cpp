@@ -153,6 +153,12 @@ const Finding* Verdict::Find(const char* field) const {
     return nullptr;
 }
 
+const Finding* Verdict::Find(const FieldInfo& info) const {
+    for (const Finding& f : findings)
+        if (f.info == &info) return &f;
+    return nullptr;
+}
+
 bool Verdict::Failed(std::size_t check) const {
     for (const Finding& f : findings)
         if (f.check == check) return true;

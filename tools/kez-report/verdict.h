@@ -53,6 +53,9 @@ struct Verdict {
     void AppendHeadline(std::string& out) const;
     bool Flags(const char* field) const { return Find(field) != nullptr; }
     const Finding* Find(const char* field) const;
+    // The same for a field of the record, without comparing names.
+    bool Flags(const FieldInfo& info) const { return Find(info) != nullptr; }
+    const Finding* Find(const FieldInfo& info) const;
     bool Failed(std::size_t check) const;
 };
 
