@@ -62,7 +62,7 @@ constexpr uint64_t kMaxPageRecords = 200;
 std::string Usage() {
     using namespace kezreport;
     return std::string(kUsage) + "Verdict: bad for mean video loss over " + std::to_string(kLossLimitPercent) +
-           "%; audio loss over 10% or jitter over " + std::to_string(kJitterLimitMs) + " ms in more than " +
+           "%; audio loss over 10% or jitter over " + std::to_string(kJitterLimitMs) + " ms\nin more than " +
            std::to_string(kShareOfSamplesPercent) + "% of the samples; audio connected after more than " +
            std::to_string(kConnectLimitMs) + " ms; any error bit.\n";
 }
