@@ -155,14 +155,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     Check(n == count);
 
     // The fleet view and the CSV over the same records: the summary's JSON parses, and every
-    // CSV row has the header's number of columns.
+    // CSV row has the header's number of columns. The records decoded with less detail, as a
+    // long input reuses one, give the same lines; the compact JSON parses.
     FleetSummary fleet;
     std::ostringstream csv, summary, fleetPage;
     WriteCsvHeader(csv);
+    DecodedRecord raw, checked;
     for (const DecodedRecord& rec : records) {
         Verdict verdict = Judge(rec);
         fleet.Add(rec, verdict);
         WriteCsvRecord(csv, rec, verdict);
+
+        const unsigned char* at = bytes.data() + rec.offset;
+        DecodeRecordInto(at, rec.index, rec.offset, raw, Detail::Raw);
+        DecodeRecordInto(at, rec.index, rec.offset, checked, Detail::Checked);
+        std::ostringstream full, fromRaw, fromChecked, compact;
+        WriteCsvRecord(full, rec, verdict);
+        WriteCsvRecord(fromRaw, raw, Judge(raw));
+        Check(full.str() == fromRaw.str());
+        full.str("");
+        WriteJsonRecord(full, rec, verdict);
+        WriteJsonRecord(fromChecked, checked, Judge(checked));
+        Check(full.str() == fromChecked.str());
+        WriteCompactJsonRecord(compact, checked, Judge(checked));
+        std::string small = compact.str();
+        Check(!small.empty() && small.back() == '\n');
+        small.pop_back();
+        Check(JsonChecker(small).Whole());
     }
     fleet.WriteJson(summary);
     fleet.WriteHtml(fleetPage, "fuzz input");

@@ -141,6 +141,101 @@ class Json(unittest.TestCase):
             self.assertTrue(rec["notes"], "random bytes leave fillers and shares no record would have")
 
 
+class CompactJson(unittest.TestCase):
+    def test_same_values_as_the_full_form_in_a_tenth_of_the_room(self):
+        rng = random.Random(9)
+        with open(sample_file(), "rb") as f:
+            data = f.read() + bytes(rng.randrange(256) for _ in range(RECORD * 2))
+        full = run(["--json"], stdin=data)
+        r = run(["--json", "--compact"], stdin=data)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertLess(len(r.stdout) * 5, len(full.stdout))
+        for small, big in zip(json_records(r.stdout), json_records(full.stdout), strict=True):
+            members = {name: m for g in ("common", "audio", "video") for name, m in big[g].items()}
+            self.assertEqual(list(small), ["schema", "record", "offset", "verdict"] + list(members) + ["notes"])
+            self.assertEqual((small["schema"], small["record"], small["offset"], small["verdict"], small["notes"]),
+                             (big["schema"], big["record"], big["offset"], big["verdict"]["status"], big["notes"]))
+            for name, m in members.items():
+                if "shares" in m:
+                    expected = [s["percent"] for s in m["shares"]]
+                elif "buckets" in m:
+                    expected = [b["percent"] for b in m["buckets"]]
+                else:
+                    expected = m["raw"]
+                self.assertEqual(small[name], expected, name)
+
+    def test_goes_with_json_records_only(self):
+        for args in (["--compact"], ["--csv", "--compact"], ["--summary", "--json", "--compact"]):
+            r = run(args + [sample_file()])
+            self.assertEqual(r.returncode, 2, args)
+            self.assertIn("--compact", r.stderr.decode())
+            self.assertEqual(r.stdout, b"")
+
+
+class Arguments(unittest.TestCase):
+    def test_every_option_in_the_help_is_accepted(self):
+        r = run(["--help"])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        text = r.stdout.decode()
+        options = set(re.findall(r"^  (--[a-z]+)", text, re.M))
+        self.assertTrue({"--json", "--compact", "--csv", "--summary", "--html", "--records", "--version"} <= options,
+                        options)
+        page = work("options.html")
+        takes = {"--html": page, "--records": "1"}
+        needs = {"--compact": ["--json"]}
+        for o in sorted(options):
+            args = needs.get(o, []) + [o] + ([takes[o]] if o in takes else []) + [sample_file()]
+            r = run(args)
+            self.assertEqual(r.returncode, 0, (args, r.stderr))
+
+    def test_values_after_an_equals_sign(self):
+        page_a, page_b = work("eq-a.html"), work("eq-b.html")
+        for html_args, page in ((["--html", page_a], page_a), (["--html=" + page_b], page_b)):
+            r = run(html_args + ["--records=2", sample_file()])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertEqual(r.stdout, b"", "the page goes to its file only")
+        with open(page_a, encoding="utf-8") as a, open(page_b, encoding="utf-8") as b:
+            self.assertEqual(a.read(), b.read())
+        self.assertEqual(run(["--json", "--records=2", sample_file()]).stdout,
+                         run(["--json", "--records", "2", sample_file()]).stdout)
+        r = run(["--json=yes", sample_file()])
+        self.assertEqual(r.returncode, 2)
+        self.assertIn("--json takes no value", r.stderr.decode())
+
+    def test_usage_errors_point_to_the_help(self):
+        for args, message in ((["--frobnicate", sample_file()], "unknown option --frobnicate"),
+                              (["--html"], "--html needs a value"),
+                              ([sample_file(), sample_file()], "only one input file")):
+            r = run(args)
+            self.assertEqual(r.returncode, 2, args)
+            err = r.stderr.decode()
+            self.assertIn(message, err)
+            self.assertTrue(err.rstrip().endswith("try --help"), err)
+            self.assertNotIn("usage:", err, "one line, not the whole help")
+
+    def test_help_states_the_thresholds_the_verdict_applies(self):
+        text = run(["--help"]).stdout.decode()
+        verdict = text[text.index("Verdict:"):]
+        limits = dict(re.findall(r"(mean video loss|audio loss|jitter) over (\d+)", verdict))
+        self.assertEqual(limits, {"mean video loss": "5", "audio loss": "10", "jitter": "100"}, verdict)
+        share = int(re.search(r"in more than (\d+)% of the samples", verdict).group(1))
+        connect = int(re.search(r"connected after more than (\d+) ms", verdict).group(1))
+        # Each threshold from the help, just over and at it: a value over the jitter limit is
+        # the class of at least 101 ms; the audio loss classes above 10% are 11-30% and over.
+        cases = [
+            (record(ulAudioJitterSend=(100 - share - 1) << 24 | (share + 1)), "bad"),
+            (record(ulAudioJitterSend=(100 - share) << 24 | share), "good"),
+            (record(ulAudioConnectTime=connect + 1), "bad"),
+            (record(ulAudioConnectTime=connect, ucAudioBRAvg=1), "good"),
+            (record(ucVideoPktLossRateRecvAvg=int(limits["mean video loss"]) + 1), "bad"),
+            (record(ucVideoPktLossRateRecvAvg=int(limits["mean video loss"])), "good"),
+        ]
+        r = run(["--json"], stdin=b"".join(c[0] for c in cases))
+        self.assertEqual([x["verdict"]["status"] for x in json_records(r.stdout)], [c[1] for c in cases])
+        over = json_records(r.stdout)[0]["verdict"]["over"][0]["text"]
+        self.assertIn("over 100 ms (limit 100 ms", over)
+
+
 class Errors(unittest.TestCase):
     def check_fails(self, data, *expected):
         path = work("bad.bin")

@@ -1,6 +1,9 @@
 // The record decoder of kez-report: layout coverage, the decoded forms of every kind of
 // member, the notes on records the library would not write, and records made by the library.
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,16 +13,20 @@
 
 #include <report/report.h>
 
+#include "csv_writer.h"
 #include "json_writer.h"
 #include "record_decoder.h"
 #include "table_writer.h"
+#include "text_buffer.h"
 
 namespace kezreport {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 const DecodedField& Field(const DecodedRecord& rec, const std::string& name) {
     for (const DecodedField& f : rec.fields)
@@ -53,8 +60,10 @@ TEST(RecordFields, CoverEveryByteOnceInRecordOrder) {
         ASSERT_LE(f.offset + f.elementSize * f.count, kRecordSize) << f.name;
         for (std::size_t b = f.offset; b < f.offset + f.elementSize * f.count; ++b) ++owners[b];
         next = f.offset + f.elementSize * f.count;
+        EXPECT_LE(f.count, kMaxWords) << f.name << ": its words fit a decoded field";
         if (f.kind == Kind::HistogramWords) {
             ASSERT_NE(f.histogram, nullptr) << f.name;
+            EXPECT_LE(f.histogram->list->count, kMaxBuckets) << f.name;
             EXPECT_EQ(f.elementSize, 4u) << f.name;
             EXPECT_EQ(f.count * 4, f.histogram->list->count) << f.name << ": one share byte per bucket";
             EXPECT_STREQ(f.histogram->wordsName, f.name);
@@ -262,6 +271,126 @@ TEST(RecordDecoder, ReadsWhatTheLibraryWrites) {
     EXPECT_THAT(SetBits(Field(rec, "VideoErr")), ElementsAre("No1st", "Start"));
     EXPECT_EQ(Field(rec, "ulAudioByteRateAvgSend").raw[0], 1000u);
     EXPECT_THAT(rec.notes, IsEmpty());
+}
+
+// The writers that read only the members' words give, from a record decoded at any level, what
+// they give from the full decoding; the notes come with Checked and Full alike.
+TEST(RecordDecoder, EveryDetailLevelGivesTheSameOutput) {
+    std::mt19937 rng(5);
+    std::vector<unsigned char> bytes(kRecordSize * 3);
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(rng());
+    std::memset(bytes.data() + kRecordSize, 0, kRecordSize);  // a record with no call data
+    for (std::size_t i = 0; i < 3; ++i) {
+        const unsigned char* at = bytes.data() + i * kRecordSize;
+        DecodedRecord full = DecodeRecord(at, i, i * kRecordSize);
+        std::ostringstream fullCsv, fullJson, fullCompact;
+        Verdict verdict = Judge(full);
+        WriteCsvRecord(fullCsv, full, verdict);
+        WriteJsonRecord(fullJson, full, verdict);
+        WriteCompactJsonRecord(fullCompact, full, verdict);
+        EXPECT_EQ(full.hasData, i != 1);
+        EXPECT_EQ(verdict.status, i == 1 ? Verdict::NoData : Verdict::Bad) << i;
+
+        // Reused records, as a long input reuses one: nothing stays from the previous record.
+        DecodedRecord raw, checked;
+        DecodeRecordInto(bytes.data() + ((i + 1) % 3) * kRecordSize, 9, 9, raw, Detail::Raw);
+        DecodeRecordInto(bytes.data() + ((i + 1) % 3) * kRecordSize, 9, 9, checked, Detail::Checked);
+        DecodeRecordInto(at, i, i * kRecordSize, raw, Detail::Raw);
+        DecodeRecordInto(at, i, i * kRecordSize, checked, Detail::Checked);
+        ASSERT_EQ(raw.fields.size(), full.fields.size());
+        for (std::size_t f = 0; f < full.fields.size(); ++f)
+            EXPECT_THAT(std::vector<uint32_t>(raw.fields[f].raw.begin(), raw.fields[f].raw.end()),
+                        ElementsAreArray(full.fields[f].raw.begin(), full.fields[f].raw.end()))
+                << full.fields[f].info->name;
+        EXPECT_THAT(raw.notes, IsEmpty());
+        EXPECT_EQ(checked.notes, full.notes);
+        EXPECT_EQ(raw.hasData, full.hasData);
+
+        Verdict fromRaw = Judge(raw);
+        EXPECT_EQ(fromRaw.Headline(), verdict.Headline());
+        std::ostringstream csv, json, compact;
+        WriteCsvRecord(csv, raw, fromRaw);
+        WriteJsonRecord(json, checked, Judge(checked));
+        WriteCompactJsonRecord(compact, checked, Judge(checked));
+        EXPECT_EQ(csv.str(), fullCsv.str());
+        EXPECT_EQ(json.str(), fullJson.str());
+        EXPECT_EQ(compact.str(), fullCompact.str());
+    }
+}
+
+// The compact form holds the full form's values: numbers as they are, class shares in
+// percent and bucket shares in percent with one decimal.
+TEST(JsonWriter, CompactFormHoldsEveryMemberByName) {
+    _NewGrossReportStruct r = {};
+    r.ulAudioConnectTime = 4000000000u;
+    r.ulAudioPacketLossRateSend = 0x32190019;
+    r.ulInsideVideoSendBRHist[0] = 0x55000000;
+    r.ulInsideVideoSendBRHist[1] = 0x00AA0000;
+    r.AudioErr = 0xE1;
+    r.ucFiller15D[2] = 1;
+    DecodedRecord rec = Decode(r);
+    std::ostringstream out;
+    WriteCompactJsonRecord(out, rec, Judge(rec));
+    const std::string line = out.str();
+    EXPECT_EQ(line.rfind("{\"schema\":2,\"record\":1,\"offset\":0,\"verdict\":\"bad\",\"ucHardwareAbility\":0,", 0), 0u)
+        << line;
+    EXPECT_THAT(line, HasSubstr(",\"ulAudioConnectTime\":4000000000,"));
+    EXPECT_THAT(line, HasSubstr(",\"ulAudioPacketLossRateSend\":[50,25,0,25],"));
+    EXPECT_THAT(line, HasSubstr(",\"ulInsideVideoSendBRHist\":[33.3,0.0,0.0,0.0,0.0,66.7,0.0,0.0,0.0,0.0,0.0,0.0,0.0,"
+                                "0.0,0.0,0.0],"));
+    EXPECT_THAT(line, HasSubstr(",\"AudioErr\":225,"));
+    EXPECT_THAT(
+        line, ::testing::EndsWith(",\"notes\":[\"filler byte at 0x15f holds 1; the library always leaves it 0\"]}\n"));
+    for (const char* left : {"ucFiller", "ulVideoReserved", "title", "unit"}) EXPECT_THAT(line, Not(HasSubstr(left)));
+    for (const DecodedField& f : rec.fields)
+        EXPECT_THAT(line, HasSubstr(",\"" + std::string(f.info->name) + "\":")) << f.info->name;
+}
+
+TEST(TextBuffer, WritesNumbersAsTheStandardDoes) {
+    const uint64_t values[] = {0,
+                               1,
+                               9,
+                               10,
+                               99,
+                               100,
+                               999,
+                               1000,
+                               9999,
+                               10000,
+                               12345678,
+                               99999999,
+                               100000000,
+                               std::numeric_limits<uint32_t>::max(),
+                               std::numeric_limits<uint64_t>::max()};
+    TextBuffer b;
+    std::string expected;
+    for (uint64_t v : values) {
+        b.AppendUnsigned(v);
+        b.Append(' ');
+        expected += std::to_string(v) + " ";
+    }
+    for (int64_t v : {int64_t(-1), int64_t(std::numeric_limits<int32_t>::min()), std::numeric_limits<int64_t>::min()}) {
+        b.AppendSigned(v);
+        expected += std::to_string(v);
+    }
+    for (unsigned t : {0u, 5u, 333u, 1000u}) {
+        b.Append(',');
+        b.AppendTenths(t);
+        expected += "," + TenthsText(t);
+    }
+    b.AppendHex8(0x2a);
+    expected += "0x0000002a";
+    for (auto hex : {std::pair<uint32_t, const char*>{0, "0x0"}, {0xc0, "0xc0"}, {0x80004005u, "0x80004005"}})
+        EXPECT_EQ(HexText(hex.first, false), hex.second);
+    EXPECT_EQ(HexText(0xfe), "0x000000fe");
+    // Far past the first room: what was written stays.
+    const std::string longText(100000, 'x');
+    b.Append(longText);
+    expected += longText;
+    EXPECT_EQ(std::string(b.Data(), b.Size()), expected);
+    b.Clear();
+    b.Append("after", 5);
+    EXPECT_EQ(std::string(b.Data(), b.Size()), "after");
 }
 
 }  // namespace

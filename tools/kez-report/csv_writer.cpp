@@ -2,68 +2,118 @@
 
 #include <string>
 
+#include "text_buffer.h"
+
 namespace kezreport {
 
 namespace {
 
-// Every column of a field, in order; the header and the rows walk the same list.
+const char* const kPartNames[2][3] = {{"bits31_30", "bits29_28", "bits27_0"}, {"high", "mid", "cpu_percent"}};
+
+// The column names of a field, in the order WriteCsvRecord writes its values.
 template <typename Emit>
-void Columns(const FieldInfo& info, const DecodedField* f, Emit emit) {
+void ColumnNames(const FieldInfo& info, Emit emit) {
     const std::string n = info.name;
     switch (info.kind) {
     case Kind::Filler:
     case Kind::Unused: return;
     case Kind::ShareWord:
-        for (unsigned k = 0; k < 4; ++k)
-            emit(n + "_class" + std::to_string(k + 1), f ? std::to_string(f->shares[k].percent) : "");
+        for (unsigned k = 0; k < 4; ++k) emit(n + "_class" + std::to_string(k + 1));
         return;
     case Kind::HistogramWords:
-        for (KEZULONG b = 0; b < info.histogram->list->count; ++b)
-            emit(n + "_bucket" + std::to_string(b + 1), f ? TenthsText(f->buckets[b].tenths) : "");
+        for (KEZULONG b = 0; b < info.histogram->list->count; ++b) emit(n + "_bucket" + std::to_string(b + 1));
         return;
     case Kind::AudioErrorBits:
     case Kind::VideoErrorBits: {
-        emit(n, f ? std::to_string(f->raw[0]) : "");
-        const KezErrorBitName* names =
-            info.kind == Kind::AudioErrorBits ? kKezAudioErrorBitNames : kKezVideoErrorBitNames;
-        std::size_t count = info.kind == Kind::AudioErrorBits ? 6 : 8;
-        for (std::size_t i = 0; i < count; ++i) emit(n + "_" + names[i].pszName, f ? (f->bits[i].set ? "1" : "0") : "");
-        emit(n + "_other", f ? std::to_string(f->otherBits) : "");
+        emit(n);
+        std::size_t count = 0;
+        const KezErrorBitName* names = ErrorBitNames(info.kind, count);
+        for (std::size_t i = 0; i < count; ++i) emit(n + "_" + names[i].pszName);
+        emit(n + "_other");
         return;
     }
     case Kind::FrameRateLanes:
-    case Kind::BitRateLanes: {
-        emit(n, f ? std::to_string(f->raw[0]) : "");
-        const char* parts[2][3] = {{"bits31_30", "bits29_28", "bits27_0"}, {"high", "mid", "cpu_percent"}};
-        for (unsigned i = 0; i < 3; ++i)
-            emit(n + "_" + parts[info.kind == Kind::BitRateLanes][i], f ? std::to_string(f->parts[i].value) : "");
+    case Kind::BitRateLanes:
+        emit(n);
+        for (unsigned i = 0; i < 3; ++i) emit(n + "_" + kPartNames[info.kind == Kind::BitRateLanes][i]);
         return;
-    }
     case Kind::Number:
-    case Kind::Hex: emit(n, f ? std::to_string(f->raw[0]) : ""); return;
+    case Kind::Hex: emit(n); return;
     }
 }
 
-std::string Quoted(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return out + "\"";
+// The values of a field from its words alone.
+void AppendValues(TextBuffer& out, const DecodedField& f) {
+    const FieldInfo& info = *f.info;
+    uint32_t v = f.raw[0];
+    switch (info.kind) {
+    case Kind::Filler:
+    case Kind::Unused: return;
+    case Kind::ShareWord:
+        for (unsigned k = 0; k < 4; ++k) {
+            out.Append(',');
+            out.AppendUnsigned(ShareOf(v, k));
+        }
+        return;
+    case Kind::HistogramWords: {
+        KEZULONG count = info.histogram->list->count;
+        for (KEZULONG b = 0; b < count && b / 4 < f.raw.size(); ++b) {
+            out.Append(',');
+            out.AppendTenths((ShareOf(f.raw[b / 4], unsigned(b % 4)) * 1000 + 127) / 255);
+        }
+        return;
+    }
+    case Kind::AudioErrorBits:
+    case Kind::VideoErrorBits: {
+        out.Append(',');
+        out.AppendUnsigned(v);
+        std::size_t count = 0;
+        const KezErrorBitName* names = ErrorBitNames(info.kind, count);
+        for (std::size_t i = 0; i < count; ++i) out.Append((v & names[i].ulMask) ? ",1" : ",0", 2);
+        out.Append(',');
+        out.AppendUnsigned(UnnamedBits(info.kind, v));
+        return;
+    }
+    case Kind::FrameRateLanes:
+    case Kind::BitRateLanes:
+        out.Append(',');
+        out.AppendUnsigned(v);
+        for (unsigned k = 0; k < 3; ++k) {
+            out.Append(',');
+            out.AppendUnsigned(PartOf(info.kind, v, k));
+        }
+        return;
+    case Kind::Number:
+    case Kind::Hex:
+        out.Append(',');
+        out.AppendUnsigned(v);
+        return;
+    }
 }
 
 }  // namespace
 
 void WriteCsvHeader(std::ostream& out) {
-    out << "record,verdict";
+    std::string header = "record,verdict";
     for (const FieldInfo& info : RecordFields())
-        Columns(info, nullptr, [&out](const std::string& name, const std::string&) { out << "," << name; });
-    out << "\r\n";
+        ColumnNames(info, [&header](const std::string& name) {
+            header += ',';
+            header += name;
+        });
+    out << header << "\r\n";
 }
 
 void WriteCsvRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict) {
-    out << rec.index + 1 << "," << Quoted(verdict.StatusName());
-    for (const DecodedField& f : rec.fields)
-        Columns(*f.info, &f, [&out](const std::string&, const std::string& value) { out << "," << value; });
-    out << "\r\n";
+    thread_local TextBuffer line;
+    line.Clear();
+    line.AppendUnsigned(rec.index + 1);
+    // The status names hold no quote.
+    line.Append(",\"", 2);
+    line.Append(verdict.StatusName());
+    line.Append('"');
+    for (const DecodedField& f : rec.fields) AppendValues(line, f);
+    line.Append("\r\n", 2);
+    line.WriteTo(out);
 }
 
 }  // namespace kezreport

@@ -13,6 +13,7 @@
 namespace kezreport {
 
 void WriteCsvHeader(std::ostream& out);
+// Reads only the members' words: a record decoded with Detail::Raw is enough.
 void WriteCsvRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict);
 
 }  // namespace kezreport

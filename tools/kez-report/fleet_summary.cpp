@@ -11,8 +11,7 @@ namespace kezreport {
 
 namespace {
 
-constexpr std::size_t kExact = 4096;  // values below are binned one by one
-constexpr std::size_t kSteps = 256;   // bins per power of two above
+constexpr std::size_t kSteps = 256;  // bins per power of two above
 
 std::string Number(double v) {
     char buf[32];
@@ -29,10 +28,13 @@ std::string Percent(uint64_t part, uint64_t whole) {
 // The bins are made as values need them: most measures never see a value of 4096.
 ValueBins::ValueBins() {}
 
-std::size_t ValueBins::BinOf(uint32_t v) {
-    if (v < kExact) return v;
+std::size_t ValueBins::BinOfLarge(uint32_t v) {
+#if defined(__GNUC__) || defined(__clang__)
+    unsigned exp = 31u - unsigned(__builtin_clz(v));  // 12 to 31
+#else
     unsigned exp = 31;
-    while (!(v >> exp)) --exp;  // 12 to 31
+    while (!(v >> exp)) --exp;
+#endif
     return kExact + (exp - 12) * kSteps + ((v >> (exp - 8)) & 0xFF);
 }
 
@@ -42,18 +44,11 @@ uint32_t ValueBins::LowOf(std::size_t bin) {
     return uint32_t(((uint64_t(1) << 8) | step) << (exp - 8));
 }
 
-void ValueBins::Add(uint32_t v) {
-    std::size_t bin = BinOf(v);
-    if (bin >= m_bins.size()) m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0);
-    ++m_bins[bin];
-    m_cumulative.clear();
-    ++m_count;
-    m_sum += v;
-    m_max = std::max(m_max, v);
-}
+void ValueBins::Grow(std::size_t bin) { m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0); }
 
 const std::vector<uint64_t>& ValueBins::Cumulative() const {
-    if (m_cumulative.size() != m_bins.size()) {
+    if (m_cumulative.size() != m_bins.size() || m_cumulativeCount != m_count) {
+        m_cumulativeCount = m_count;
         m_cumulative.resize(m_bins.size());
         uint64_t seen = 0;
         for (std::size_t b = 0; b < m_bins.size(); ++b) m_cumulative[b] = seen += m_bins[b];
@@ -129,31 +124,44 @@ FleetSummary::FleetSummary() {
         m_errorBits.push_back({std::string("VideoErr.") + b.pszName, 0});
     m_errorBits.push_back({"VideoErr.other", 0});
     for (const Limit& l : Limits()) m_failedChecks.push_back({l.field, 0});
+    for (const char* name : {"AudioErr", "VideoErr"}) {
+        std::size_t index = DecodedFieldIndex(name), count = 0;
+        const KezErrorBitName* names =
+            ErrorBitNames(name[0] == 'A' ? Kind::AudioErrorBits : Kind::VideoErrorBits, count);
+        uint32_t named = 0;
+        for (std::size_t b = 0; b < count; ++b) {
+            m_errorSources.push_back({index, uint32_t(names[b].ulMask), 0});
+            named |= names[b].ulMask;
+        }
+        m_errorSources.push_back({index, 0, named});  // the bits without a name
+    }
 }
 
 void FleetSummary::Add(const DecodedRecord& rec, const Verdict& verdict) {
+    // Reads only the members' words: a record decoded with Detail::Raw is enough.
     ++m_records;
     if (verdict.status == Verdict::NoData) return;
     ++m_withData;
     ++(verdict.status == Verdict::Bad ? m_bad : m_good);
-    for (std::size_t i = 0; i < m_sources.size(); ++i) {
-        const Source& s = m_sources[i];
-        const DecodedField& f = rec.fields[s.index];
-        switch (s.what) {
-        case Source::Value: m_bins[i].Add(f.raw[0]); break;
-        case Source::Part: m_bins[i].Add(f.parts[s.k].value); break;
+    const DecodedField* fields = rec.fields.data();
+    ValueBins* bins = m_bins.data();
+    for (const Source *s = m_sources.data(), *end = s + m_sources.size(); s < end; ++s, ++bins) {
+        const DecodedField& f = fields[s->index];
+        uint32_t word = f.raw[0];
+        switch (s->what) {
+        case Source::Value: bins->Add(word); break;
+        case Source::Part: bins->Add(PartOf(f.info->kind, word, s->k)); break;
         case Source::Share:
-            if (f.raw[0]) m_bins[i].Add(f.shares[s.k].percent);  // a zero word: no samples of its series
+            if (word) bins->Add(ShareOf(word, s->k));  // a zero word: no samples of its series
             break;
         }
     }
-    std::size_t e = 0;
-    for (const char* name : {"AudioErr", "VideoErr"}) {
-        const DecodedField& f = rec.fields[DecodedFieldIndex(name)];
-        for (const ErrorBit& b : f.bits) m_errorBits[e++].second += b.set;
-        m_errorBits[e++].second += f.otherBits != 0;
+    auto* counts = m_errorBits.data();
+    for (const ErrorBitSource& s : m_errorSources) {
+        uint32_t word = fields[s.index].raw[0];
+        (counts++)->second += (s.mask ? word & s.mask : word & ~s.named) != 0;
     }
-    for (auto& c : m_failedChecks) c.second += verdict.Flags(c.first.c_str());
+    for (const Finding& f : verdict.findings) ++m_failedChecks[f.check].second;
 }
 
 void FleetSummary::WriteTable(std::ostream& out) const {

@@ -18,7 +18,14 @@ namespace kezreport {
 class ValueBins {
 public:
     ValueBins();
-    void Add(uint32_t v);
+    void Add(uint32_t v) {
+        std::size_t bin = BinOf(v);
+        if (bin >= m_bins.size()) Grow(bin);
+        ++m_bins[bin];
+        ++m_count;
+        m_sum += v;
+        if (v > m_max) m_max = v;
+    }
     uint64_t Count() const { return m_count; }
     double Mean() const { return m_count ? double(m_sum) / double(m_count) : 0.0; }
     // The p-th percentile (nearest rank), as the lowest value of its bin.
@@ -27,14 +34,18 @@ public:
     // How many values lie in [low, high].
     uint64_t CountBetween(uint32_t low, uint32_t high) const;
 
-    static std::size_t BinOf(uint32_t v);
+    static constexpr std::size_t kExact = 4096;  // values below are binned one by one
+    static std::size_t BinOf(uint32_t v) { return v < kExact ? v : BinOfLarge(v); }
     static uint32_t LowOf(std::size_t bin);
 
 private:
+    static std::size_t BinOfLarge(uint32_t v);
+    void Grow(std::size_t bin);
     const std::vector<uint64_t>& Cumulative() const;
 
     std::vector<uint32_t> m_bins;
     mutable std::vector<uint64_t> m_cumulative;  // of m_bins, made when first read
+    mutable uint64_t m_cumulativeCount = 0;      // m_count when it was made
     uint64_t m_count = 0;
     uint64_t m_sum = 0;
     uint32_t m_max = 0;
@@ -71,7 +82,13 @@ private:
     uint64_t m_records = 0, m_withData = 0, m_good = 0, m_bad = 0;
     // Per error bit of AudioErr and VideoErr, and per check: calls that have it.
     std::vector<std::pair<std::string, uint64_t>> m_errorBits;
-    std::vector<std::pair<std::string, uint64_t>> m_failedChecks;
+    std::vector<std::pair<std::string, uint64_t>> m_failedChecks;  // in the order of Limits()
+    struct ErrorBitSource {
+        std::size_t index;  // AudioErr or VideoErr in DecodedRecord::fields
+        uint32_t mask;      // its bit, or 0 for the bits without a name ...
+        uint32_t named;     // ... which are those outside this
+    };
+    std::vector<ErrorBitSource> m_errorSources;  // one per entry of m_errorBits
 };
 
 }  // namespace kezreport

@@ -103,7 +103,7 @@ void WriteChart(std::ostream& out, const DecodedField& f, const char* cls, const
 
 void WriteShareChart(std::ostream& out, const DecodedField& f, const Verdict& verdict) {
     // A series over its threshold shows the classes that put it there in red.
-    const Finding* finding = verdict.Find(f.info->name);
+    const Finding* finding = verdict.Find(*f.info);
     std::vector<ChartBar> bars;
     for (std::size_t k = 0; k < f.shares.size(); ++k) {
         const ClassShare& s = f.shares[k];
@@ -127,7 +127,7 @@ void WriteFigures(std::ostream& out, const DecodedRecord& rec, const Verdict& ve
         out << "<tr class=\"group\"><th colspan=\"3\">" << GroupTitle(g) << "</th></tr>\n";
         for (const DecodedField& f : rec.fields) {
             if (f.info->group != g || !IsFigure(f)) continue;
-            out << (verdict.Flags(f.info->name) ? "<tr class=\"bad\"><td>" : "<tr><td>") << HtmlEscape(f.info->title)
+            out << (verdict.Flags(*f.info) ? "<tr class=\"bad\"><td>" : "<tr><td>") << HtmlEscape(f.info->title)
                 << "</td><td class=\"name\">" << f.info->name << "</td><td class=\"value\">"
                 << HtmlEscape(ScalarText(f)) << "</td></tr>\n";
         }

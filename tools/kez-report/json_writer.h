@@ -18,6 +18,12 @@ namespace kezreport {
 constexpr int kJsonSchema = 2;
 
 void WriteJsonRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict);
+// The compact form for machines, one line per record: "schema", "record", "offset", the
+// verdict's status as "verdict", then every member in record order by name: a number, or for
+// a share word its four class shares in percent and for a histogram its bucket shares in
+// percent (one decimal), and "notes" last. Titles, units and decoded names are those of the
+// full form.
+void WriteCompactJsonRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict);
 void WriteJson(std::ostream& out, const std::vector<DecodedRecord>& records);
 
 // s as a JSON string literal, quotes included.

@@ -10,6 +10,7 @@
 
 #if defined(_WIN32)
 #include <fcntl.h>
+#include <cwchar>
 #include <io.h>
 #define KEZ_ISATTY _isatty
 #define KEZ_FILENO _fileno
@@ -37,32 +38,41 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kez-report [--json | --csv] [--summary] [--html PAGE] [--records N[-M]] [FILE]\n"
+    "usage: kez-report [--json [--compact] | --csv] [--summary] [--html PAGE] [--records N[-M]] [FILE]\n"
     "Decodes gross report records (384 bytes each, back to back) from FILE, or from standard\n"
     "input when FILE is - or missing, one record at a time.\n"
     "  (default)       a readable table per record, with its verdict\n"
     "  --json          one JSON object per record (JSON Lines, \"schema\" 2)\n"
+    "  --compact       with --json: one small object per record for machines, each member\n"
+    "                  by name with its value, class shares or bucket shares\n"
     "  --csv           one CSV row per record, one column per decoded value\n"
     "  --summary       the fleet view instead: count, mean and percentiles of the key\n"
     "                  measures across all records, and the share of calls per error bit\n"
-    "  --html PAGE     also writes a self-contained HTML page: the records (at most 200), or\n"
-    "                  with --summary the distributions across calls\n"
+    "  --html PAGE     writes a self-contained HTML page: the records (at most 200), or with\n"
+    "                  --summary the distributions across calls; standard output then gets\n"
+    "                  only what --json or --csv asks for\n"
     "  --records N-M   only records N to M (1-based; N alone, or N- to the end)\n"
+    "  --version       the version of kez-report\n"
+    "An option's value may also follow an equals sign: --html=PAGE, --records=N-M.\n"
     "Exit codes: 0 decoded, 2 unusable input or arguments, 3 output not written (the message\n"
     "names the file and the reason).\n";
 
 constexpr uint64_t kMaxPageRecords = 200;
 
 std::string Usage() {
-    return std::string(kUsage) + "Verdict: bad for loss over " + std::to_string(kezreport::kLossLimitPercent) +
-           "%, jitter over " + std::to_string(kezreport::kJitterLimitMs) + " ms, audio connected after more than " +
-           std::to_string(kezreport::kConnectLimitMs) + " ms, any error bit.\n";
+    using namespace kezreport;
+    return std::string(kUsage) + "Verdict: bad for mean video loss over " + std::to_string(kLossLimitPercent) +
+           "%; audio loss over 10% or jitter over " + std::to_string(kJitterLimitMs) + " ms\nin more than " +
+           std::to_string(kShareOfSamplesPercent) + "% of the samples; audio connected after more than " +
+           std::to_string(kConnectLimitMs) + " ms; any error bit.\n";
 }
 
 int Fail(const std::string& message, int code = 2) {
     std::fprintf(stderr, "kez-report: %s\n", message.c_str());
     return code;
 }
+
+int FailUsage(const std::string& message) { return Fail(message + "; try --help"); }
 
 // "record 12000 of 1000000" on standard error while a long input runs, only on a terminal:
 // from the start for a file of 100,000 records or more, else once a second has passed; then
@@ -107,32 +117,46 @@ std::string Text(NativeArg a) {
     return s;
 }
 std::FILE* Open(NativeArg name, const wchar_t* mode) { return _wfopen(name, mode); }
+const wchar_t* FindEquals(NativeArg a) { return std::wcschr(a, L'='); }
 #define KEZ_MODE(m) L##m
 #else
 using NativeArg = const char*;
 std::string Text(NativeArg a) { return a; }
 std::FILE* Open(NativeArg name, const char* mode) { return std::fopen(name, mode); }
+const char* FindEquals(NativeArg a) { return std::strchr(a, '='); }
 #define KEZ_MODE(m) m
 #endif
 
 int Run(const std::vector<NativeArg>& args) {
-    bool json = false, csv = false, summary = false;
+    bool json = false, csv = false, summary = false, compact = false;
     NativeArg htmlPath = nullptr, inputPath = nullptr;
     kezreport::RecordRange range;
     std::string error;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string a = Text(args[i]);
+        // "--html=PAGE": the value is what follows the first equals sign.
+        NativeArg value = nullptr;
+        if (a.compare(0, 2, "--") == 0 && FindEquals(args[i])) {
+            value = FindEquals(args[i]) + 1;
+            a = a.substr(0, a.find('='));
+            if (a != "--html" && a != "--records") return FailUsage("option " + a + " takes no value");
+        }
         if (a == "--json") {
             json = true;
+        } else if (a == "--compact") {
+            compact = true;
         } else if (a == "--csv") {
             csv = true;
         } else if (a == "--summary") {
             summary = true;
         } else if (a == "--html" || a == "--records") {
-            if (++i >= args.size()) return Fail(a + " needs a value\n" + Usage());
+            if (!value) {
+                if (++i >= args.size()) return FailUsage(a + " needs a value");
+                value = args[i];
+            }
             if (a == "--html")
-                htmlPath = args[i];
-            else if (!kezreport::ParseRecordRange(Text(args[i]), range, error))
+                htmlPath = value;
+            else if (!kezreport::ParseRecordRange(Text(value), range, error))
                 return Fail(error);
         } else if (a == "-h" || a == "--help") {
             std::fputs(Usage().c_str(), stdout);
@@ -140,15 +164,17 @@ int Run(const std::vector<NativeArg>& args) {
                        ? 0
                        : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
         } else if (a.size() > 1 && a[0] == '-') {
-            return Fail("unknown option " + a + "\n" + Usage());
+            return FailUsage("unknown option " + a);
         } else if (inputPath) {
-            return Fail("only one input file, please\n" + Usage());
+            return FailUsage("only one input file, please");
         } else {
             inputPath = args[i];
         }
     }
     if (json && csv) return Fail("--json and --csv do not go together");
     if (csv && summary) return Fail("--csv writes records; --summary does not go with it");
+    if (compact && (!json || summary))
+        return Fail("--compact is a form of --json for records; give --json, without --summary");
 
     bool fromStdin = !inputPath || Text(inputPath) == "-";
     std::string source = fromStdin ? "standard input" : Text(inputPath);
@@ -177,15 +203,23 @@ int Run(const std::vector<NativeArg>& args) {
     unsigned char bytes[kezreport::kRecordSize];
     uint64_t done = 0, leftOut = 0;
     kezreport::DecodedRecord rec{};
+    // Only the table and the page need the decoded lists; the JSON the notes.
+    const kezreport::Detail detail = summary                       ? kezreport::Detail::Raw
+                                     : pageFile || (!json && !csv) ? kezreport::Detail::Full
+                                     : json                        ? kezreport::Detail::Checked
+                                                                   : kezreport::Detail::Raw;
     while (reader.Next(bytes)) {
         uint64_t index = reader.Index();
-        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(index * kezreport::kRecordSize), rec);
+        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(index * kezreport::kRecordSize), rec,
+                                    detail);
         kezreport::Verdict verdict = kezreport::Judge(rec);
         if (summary) {
             fleet.Add(rec, verdict);
         } else {
             if (records) {
-                if (json)
+                if (json && compact)
+                    kezreport::WriteCompactJsonRecord(out, rec, verdict);
+                else if (json)
                     kezreport::WriteJsonRecord(out, rec, verdict);
                 else if (csv)
                     kezreport::WriteCsvRecord(out, rec, verdict);

@@ -11,34 +11,34 @@ namespace {
 
 // Records are little-endian whatever the reading machine is.
 uint32_t ReadLittleEndian(const unsigned char* p, std::size_t size) {
+    if (size == 4) return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     uint32_t v = 0;
     for (std::size_t i = size; i-- > 0;) v = (v << 8) | p[i];
     return v;
 }
 
-unsigned ByteOf(uint32_t word, unsigned k) { return (word >> (24 - 8 * k)) & 0xFFu; }  // k = 0: bits 31-24
-
-template <std::size_t N>
-void DecodeBits(DecodedField& f, const KezErrorBitName (&names)[N]) {
-    uint32_t v = f.raw[0], named = 0;
-    for (const KezErrorBitName& b : names) {
-        f.bits.push_back({b.pszName, uint32_t(b.ulMask), (v & b.ulMask) != 0});
-        named |= b.ulMask;
-    }
-    f.otherBits = v & ~named;
+void DecodeBits(DecodedField& f) {
+    std::size_t count = 0;
+    const KezErrorBitName* names = ErrorBitNames(f.info->kind, count);
+    uint32_t v = f.raw[0];
+    for (std::size_t i = 0; i < count; ++i)
+        f.bits.push_back({names[i].pszName, uint32_t(names[i].ulMask), (v & names[i].ulMask) != 0});
+    f.otherBits = UnnamedBits(f.info->kind, v);
 }
 
-void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
+// The notes on a share word's or histogram's words; the lists only for Detail::Full.
+void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes, bool lists) {
     const FieldInfo& info = *f.info;
     const BoundList& list = *info.histogram->list;
     unsigned sum = 0;
     for (std::size_t b = 0; b < f.raw.size() * 4; ++b) {
-        unsigned share = ByteOf(f.raw[b / 4], unsigned(b % 4));
+        unsigned share = ShareOf(f.raw[b / 4], unsigned(b % 4));
         sum += share;
         if (b >= list.count) {
             if (share) notes.push_back(std::string(info.name) + ": a share beyond the last bucket");
             continue;
         }
+        if (!lists) continue;
         uint32_t low = b == 0 ? 0 : list.bounds[b - 1] + 1;
         uint32_t high = list.bounds[b];
         f.buckets.push_back({list.bucketNames[b], low, high, share, (share * 1000 + 127) / 255});
@@ -48,16 +48,20 @@ void DecodeHistogram(DecodedField& f, std::vector<std::string>& notes) {
                         "/255, more than the whole");
 }
 
-void DecodeShares(DecodedField& f, std::vector<std::string>& notes) {
-    unsigned sum = 0;
-    for (unsigned k = 0; k < 4; ++k) {
-        unsigned share = ByteOf(f.raw[0], k);
-        sum += share;
-        f.shares.push_back({ClassName(*f.info, k), share});
-    }
+void DecodeShares(DecodedField& f, std::vector<std::string>& notes, bool lists) {
+    uint32_t w = f.raw[0];
+    unsigned sum = (w >> 24) + ((w >> 16) & 0xFFu) + ((w >> 8) & 0xFFu) + (w & 0xFFu);
+    if (lists)
+        for (unsigned k = 0; k < 4; ++k) f.shares.push_back({ClassName(*f.info, k), ShareOf(w, k)});
     if (sum > 100)
         notes.push_back(std::string(f.info->name) + ": class shares add up to " + std::to_string(sum) +
                         "%, more than 100");
+}
+
+void DecodeParts(DecodedField& f) {
+    static const char* const names[2][3] = {{"bits31_30", "bits29_28", "bits27_0"}, {"high", "mid", "cpu_percent"}};
+    const char* const* n = names[f.info->kind == Kind::BitRateLanes];
+    for (unsigned k = 0; k < 3; ++k) f.parts.push_back({n[k], PartOf(f.info->kind, f.raw[0], k)});
 }
 
 }  // namespace
@@ -65,9 +69,14 @@ void DecodeShares(DecodedField& f, std::vector<std::string>& notes) {
 std::string TenthsText(unsigned tenths) { return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10); }
 
 std::string HexText(uint32_t v, bool padded) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, padded ? "0x%08x" : "0x%x", static_cast<unsigned>(v));
-    return buf;
+    static const char digits[] = "0123456789abcdef";
+    char buf[10] = {'0', 'x'};
+    int skip = 0;
+    if (!padded)
+        while (skip < 7 && !(v >> (28 - 4 * skip))) ++skip;
+    char* p = buf + 2;
+    for (int i = skip; i < 8; ++i) *p++ = digits[(v >> (28 - 4 * i)) & 0xF];
+    return std::string(buf, p);
 }
 
 std::size_t DecodedFieldIndex(const char* name) {
@@ -80,56 +89,127 @@ std::size_t DecodedFieldIndex(const char* name) {
     return std::size_t(-1);
 }
 
-void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec) {
+uint32_t PartOf(Kind kind, uint32_t word, unsigned k) {
+    if (kind == Kind::FrameRateLanes) return k == 0 ? word >> 30 : k == 1 ? (word >> 28) & 3u : word & 0x0FFFFFFFu;
+    return k == 0 ? word >> 16 : k == 1 ? (word >> 8) & 0xFFu : word & 0xFFu;
+}
+
+const KezErrorBitName* ErrorBitNames(Kind kind, std::size_t& count) {
+    static_assert(sizeof kKezVideoErrorBitNames / sizeof kKezVideoErrorBitNames[0] <= kMaxBits, "room for every bit");
+    static_assert(sizeof kKezAudioErrorBitNames / sizeof kKezAudioErrorBitNames[0] <= kMaxBits, "room for every bit");
+    if (kind == Kind::AudioErrorBits) {
+        count = sizeof kKezAudioErrorBitNames / sizeof kKezAudioErrorBitNames[0];
+        return kKezAudioErrorBitNames;
+    }
+    count = sizeof kKezVideoErrorBitNames / sizeof kKezVideoErrorBitNames[0];
+    return kKezVideoErrorBitNames;
+}
+
+uint32_t UnnamedBits(Kind kind, uint32_t word) {
+    std::size_t count = 0;
+    const KezErrorBitName* names = ErrorBitNames(kind, count);
+    uint32_t named = 0;
+    for (std::size_t i = 0; i < count; ++i) named |= names[i].ulMask;
+    return word & ~named;
+}
+
+void DecodeRecordInto(const unsigned char* bytes, std::size_t index, std::size_t offset, DecodedRecord& rec,
+                      Detail detail) {
     rec.index = index;
     rec.offset = offset;
     rec.notes.clear();
-    // The fields keep their places and their vectors' room from one record to the next.
-    // Fillers and unused members are only checked, in a field of their own.
-    static thread_local DecodedField scratch;
+    const std::vector<FieldInfo>& infos = RecordFields();
+    if (rec.fields.empty()) {
+        // The fields keep their places and word counts from one record to the next: one per
+        // member but the fillers and unused members, which are only checked.
+        for (const FieldInfo& info : infos)
+            if (info.kind != Kind::Filler && info.kind != Kind::Unused) {
+                rec.fields.emplace_back();
+                rec.fields.back().info = &info;
+                rec.fields.back().raw.resize(info.count);
+            }
+    }
+    // The words first: all most readers need. Where each word is is worked out once, the
+    // single words, the one-byte members and the histograms each in a list of their own.
+    struct Word {
+        uint16_t field;
+        uint16_t offset;
+    };
+    struct Words {
+        std::vector<Word> single;
+        std::vector<Word> bytes;  // one-byte members
+        std::vector<Word> many;   // histograms
+    };
+    static const Words words = [] {
+        Words w;
+        uint16_t n = 0;
+        for (const FieldInfo& info : RecordFields()) {
+            if (info.kind == Kind::Filler || info.kind == Kind::Unused) continue;
+            Word word{n++, uint16_t(info.offset)};
+            if (info.count != 1)
+                w.many.push_back(word);
+            else if (info.elementSize == 1)
+                w.bytes.push_back(word);
+            else
+                w.single.push_back(word);
+        }
+        return w;
+    }();
+    DecodedField* fields = rec.fields.data();
+    uint32_t any = 0;
+    for (const Word& w : words.single) any |= fields[w.field].raw[0] = ReadLittleEndian(bytes + w.offset, 4);
+    for (const Word& w : words.bytes) any |= fields[w.field].raw[0] = bytes[w.offset];
+    for (const Word& w : words.many) {
+        DecodedField& f = fields[w.field];
+        std::size_t size = f.info->elementSize;
+        for (std::size_t i = 0; i < f.raw.size(); ++i)
+            any |= f.raw[i] = ReadLittleEndian(bytes + w.offset + size * i, size);
+    }
+    rec.hasData = any != 0;
+    if (detail == Detail::Raw) return;
+
+    const bool lists = detail == Detail::Full;
     std::size_t n = 0;
-    for (const FieldInfo& info : RecordFields()) {
-        bool kept = info.kind != Kind::Filler && info.kind != Kind::Unused;
-        if (kept && n == rec.fields.size()) rec.fields.emplace_back();
-        DecodedField& f = kept ? rec.fields[n++] : scratch;
-        f.info = &info;
-        f.raw.clear();
-        f.shares.clear();
-        f.buckets.clear();
-        f.bits.clear();
-        f.parts.clear();
-        f.otherBits = 0;
-        for (std::size_t i = 0; i < info.count; ++i)
-            f.raw.push_back(ReadLittleEndian(bytes + info.offset + i * info.elementSize, info.elementSize));
+    for (const FieldInfo& info : infos) {
+        if (info.kind == Kind::Filler || info.kind == Kind::Unused) {
+            const unsigned char* at = bytes + info.offset;
+            for (std::size_t i = 0; i < info.count; ++i) {
+                uint32_t v = ReadLittleEndian(at + i * info.elementSize, info.elementSize);
+                if (!v) continue;
+                if (info.kind == Kind::Filler)
+                    rec.notes.push_back("filler byte at " + HexText(uint32_t(info.offset + i), false) + " holds " +
+                                        std::to_string(v) + "; the library always leaves it 0");
+                else
+                    rec.notes.push_back(std::string(info.name) + " holds " + std::to_string(v) +
+                                        "; the library never writes it");
+            }
+            continue;
+        }
+        DecodedField& f = rec.fields[n++];
+        if (lists) {
+            f.shares.clear();
+            f.buckets.clear();
+            f.bits.clear();
+            f.parts.clear();
+            f.otherBits = 0;
+        }
         switch (info.kind) {
         case Kind::Filler:
-            for (std::size_t i = 0; i < f.raw.size(); ++i)
-                if (f.raw[i])
-                    rec.notes.push_back("filler byte at " + HexText(uint32_t(info.offset + i), false) + " holds " +
-                                        std::to_string(f.raw[i]) + "; the library always leaves it 0");
-            break;
         case Kind::Unused:
-            if (f.raw[0])
-                rec.notes.push_back(std::string(info.name) + " holds " + std::to_string(f.raw[0]) +
-                                    "; the library never writes it");
-            break;
         case Kind::Number:
         case Kind::Hex: break;
-        case Kind::ShareWord: DecodeShares(f, rec.notes); break;
-        case Kind::HistogramWords: DecodeHistogram(f, rec.notes); break;
-        case Kind::AudioErrorBits: DecodeBits(f, kKezAudioErrorBitNames); break;
-        case Kind::VideoErrorBits: DecodeBits(f, kKezVideoErrorBitNames); break;
-        case Kind::FrameRateLanes:
-            f.parts = {{"bits31_30", f.raw[0] >> 30},
-                       {"bits29_28", (f.raw[0] >> 28) & 3u},
-                       {"bits27_0", f.raw[0] & 0x0FFFFFFFu}};
+        case Kind::ShareWord: DecodeShares(f, rec.notes, lists); break;
+        case Kind::HistogramWords: DecodeHistogram(f, rec.notes, lists); break;
+        case Kind::AudioErrorBits:
+        case Kind::VideoErrorBits:
+            if (lists) DecodeBits(f);
             break;
+        case Kind::FrameRateLanes:
         case Kind::BitRateLanes:
-            f.parts = {{"high", f.raw[0] >> 16}, {"mid", (f.raw[0] >> 8) & 0xFFu}, {"cpu_percent", f.raw[0] & 0xFFu}};
+            if (lists) DecodeParts(f);
             break;
         }
     }
-    rec.fields.resize(n);
 }
 
 DecodedRecord DecodeRecord(const unsigned char* bytes, std::size_t index, std::size_t offset) {

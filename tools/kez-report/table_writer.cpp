@@ -16,7 +16,7 @@ std::string Padded(const std::string& s, std::size_t width) {
 
 // A value over a verdict threshold is marked with "!" in front of its name.
 void WriteField(std::ostream& out, const DecodedField& f, const Verdict& verdict) {
-    out << (verdict.Flags(f.info->name) ? "! " : "  ") << Padded(f.info->name, kNameWidth);
+    out << (verdict.Flags(*f.info) ? "! " : "  ") << Padded(f.info->name, kNameWidth);
     switch (f.info->kind) {
     case Kind::ShareWord:
         out << HexText(f.raw[0]) << "  " << f.info->title << ":";
