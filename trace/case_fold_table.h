@@ -15,8 +15,10 @@ extern uint16_t g_aCaseFold[65536];
 // What KezWcsnicmp compares in place of c. Code points beyond the table (Linux, where
 // wchar_t has 32 bits) ask the runtime.
 inline wchar_t FoldedChar(wchar_t c) {
-    if ((uint32_t)c < 65536u) return (wchar_t)g_aCaseFold[(uint32_t)c];
-    return KezTowlower(c);
+#if __WCHAR_MAX__ > 0xFFFF
+    if ((uint32_t)c >= 65536u) return KezTowlower(c);
+#endif
+    return (wchar_t)g_aCaseFold[(uint32_t)c];
 }
 
 #endif

@@ -34,6 +34,10 @@ private:
     std::function<void()> m_toss;
 };
 
+#ifndef _WIN32
+// A GNU host on Windows links its unwinder statically and cannot see the DLL's frames (see
+// the README); the Microsoft-ABI build has its own test in tests/msvc.
+
 // A stuck call would keep the probe's thread, and the program, alive for good: it ends the
 // program as a failure instead.
 void EndIfStuck(BlockingProbe& probe, const char* pszWhat) {
@@ -55,10 +59,6 @@ void ExpectRegistryFree(IKezLogCallback* pListener) {
     EndIfStuck(addition, "Log_AddListener");
     EXPECT_EQ(next.Texts(), (std::vector<std::wstring>{L"[Mod] after"}));
 }
-
-#ifndef _WIN32
-// A GNU host on Windows links its unwinder statically and cannot see the DLL's frames (see
-// the README); the Microsoft-ABI build has its own test in tests/msvc.
 
 TEST(TraceLogUnwindTest, ExceptionFromOnLogReachesTheCallerAndEndsTheDelivery) {
     struct Case {
