@@ -15,5 +15,6 @@ static void RunCleanup(struct KezCleanup* pCleanup) { pCleanup->pfnCleanup(pClea
 
 void KezCallWithCleanup(KezGuardedFn pfnCall, KezGuardedFn pfnCleanup, void* pContext) {
     struct KezCleanup cleanup __attribute__((cleanup(RunCleanup))) = {pfnCleanup, pContext};
+    (void)cleanup;
     pfnCall(pContext);
 }
