@@ -34,6 +34,9 @@ def main(path):
         ("10k ASCII, 100+100/none", "Ours_LongLine_1_1", "Ours_LongLine_1_0"),
         ("10k Cyrillic, 100+100/none", "Ours_LongLine_0_1", "Ours_LongLine_0_0"),
         ("10k Cyrillic/ASCII, 100+100", "Ours_LongLine_0_1", "Ours_LongLine_1_1"),
+        ("10k ASCII, 100+100 Cyrillic/none", "Ours_LongLine_1_2", "Ours_LongLine_1_0"),
+        ("10k Cyrillic, 100+100 Cyrillic/none", "Ours_LongLine_0_2", "Ours_LongLine_0_0"),
+        ("10k Cyrillic/ASCII, 100+100 Cyrillic", "Ours_LongLine_0_2", "Ours_LongLine_1_2"),
     ]
     single = times.get(1, {})
     for threads in sorted(times):
