@@ -19,7 +19,8 @@ set(CMAKE_LINKER lld-link)
 set(CMAKE_C_FLAGS_INIT "-fms-extensions -fno-exceptions")
 set(CMAKE_CXX_FLAGS_INIT "-fms-extensions -fno-exceptions -fno-rtti")
 # No default libraries: what is linked is named. The mingw-w64 import objects carry no
-# safe exception handler table, and nothing here uses structured exception handling.
+# safe exception handler table; the one structured exception handler we use is msvcrt's
+# _except_handler3 (platform/unwind_guard_msvc.cpp).
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-Xlinker /nodefaultlib -Xlinker /safeseh:no")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-Xlinker /nodefaultlib -Xlinker /safeseh:no")
 set(CMAKE_C_STANDARD_LIBRARIES "" CACHE STRING "Libraries linked into every C program" FORCE)

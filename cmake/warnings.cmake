@@ -17,4 +17,9 @@ function(kez_library_options target)
     target_compile_options(${target} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:-fno-exceptions -fno-rtti -nostdinc++ -fvisibility-inlines-hidden>
         -fvisibility=hidden)
+    if(NOT KEZ_MSVC_ABI)
+        # Unwind tables, without exception handling: an exception or a thread cancellation
+        # from a listener passes the library's frames on its way to the host's handler.
+        target_compile_options(${target} PRIVATE -fasynchronous-unwind-tables)
+    endif()
 endfunction()

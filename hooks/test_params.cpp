@@ -3,6 +3,7 @@
 #include <stdint.h>
 
 #include "../platform/crt.h"
+#include "../platform/trusted_file.h"
 #include "hooks.h"
 #include "hooks/test_param_dir.h"
 
@@ -18,7 +19,7 @@ unsigned int g_uBR, g_uFPS, g_uGOP, g_uPF, g_uEW, g_uEH;
 int g_nNoEnc, g_nNoNet, g_nNoDec, g_nNoConvert, g_nNoDraw;
 
 void ReadEncParamFile() {
-    KezFile* pFile = KezFopen(kEncParamPath, "r");
+    KezFile* pFile = KezFopenTrusted(kEncParamPath);
     if (!pFile) return;
     KezFscanf(pFile, "BR:%u FPS:%u GOP:%u PF:%u", &g_uBR, &g_uFPS, &g_uGOP, &g_uPF);
     // Goes on from wherever the first scan stopped, whatever it achieved.
@@ -27,7 +28,7 @@ void ReadEncParamFile() {
 }
 
 void ReadDecParamFile() {
-    KezFile* pFile = KezFopen(kDecParamPath, "r");
+    KezFile* pFile = KezFopenTrusted(kDecParamPath);
     if (!pFile) return;
     KezFscanf(pFile, "NOENC:%d NONET:%d NODEC:%d NOCONVERT:%d NODRAW:%d", &g_nNoEnc, &g_nNoNet, &g_nNoDec,
               &g_nNoConvert, &g_nNoDraw);

@@ -15,6 +15,9 @@ int KezSnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, ...);
 
 // Case-insensitive comparison of at most n wide characters.
 int KezWcsnicmp(const wchar_t* a, const wchar_t* b, size_t n);
+// The character that KezWcsnicmp compares in place of c: two characters are equal to it
+// exactly when their lower cases are.
+wchar_t KezTowlower(wchar_t c);
 size_t KezWcslen(const wchar_t* psz);
 
 void* KezMemset(void* p, int value, size_t n);

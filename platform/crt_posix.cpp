@@ -22,6 +22,8 @@ int KezWcsnicmp(const wchar_t* a, const wchar_t* b, size_t n) {
     return 0;
 }
 
+wchar_t KezTowlower(wchar_t c) { return (wchar_t)towlower((wint_t)c); }
+
 size_t KezWcslen(const wchar_t* psz) { return wcslen(psz); }
 
 void* KezMemset(void* p, int value, size_t n) { return memset(p, value, n); }

@@ -8,6 +8,8 @@ int KezVsnwprintf(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_l
 
 int KezWcsnicmp(const wchar_t* a, const wchar_t* b, size_t n) { return _wcsnicmp(a, b, n); }
 
+wchar_t KezTowlower(wchar_t c) { return (wchar_t)towlower((unsigned short)c); }
+
 size_t KezWcslen(const wchar_t* psz) { return wcslen(psz); }
 
 void* KezMemset(void* p, int value, size_t n) { return memset(p, value, n); }

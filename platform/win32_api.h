@@ -107,6 +107,7 @@ extern "C" __declspec(dllimport) int __cdecl _vsnwprintf(wchar_t* pszOut, size_t
                                                          va_list args);
 extern "C" __declspec(dllimport) int __cdecl _wcsnicmp(const wchar_t* a, const wchar_t* b, size_t n);
 extern "C" __declspec(dllimport) size_t __cdecl wcslen(const wchar_t* psz);
+extern "C" __declspec(dllimport) unsigned short __cdecl towlower(unsigned short c);
 extern "C" __declspec(dllimport) int __cdecl vprintf(const char* pszFormat, va_list args);
 // The runtime's FILE stays opaque: a void pointer, as the compiler's built-in fscanf has it.
 extern "C" __declspec(dllimport) void* __cdecl fopen(const char* pszPath, const char* pszMode);

@@ -1,114 +1,120 @@
 #include "filter_list.h"
 
 #include "../platform/crt.h"
+#include "case_fold_table.h"
 
 namespace {
 
-inline bool IsAscii(wchar_t c) { return (unsigned)c < 0x80u; }
-inline wchar_t FoldAscii(wchar_t c) { return (c >= L'A' && c <= L'Z') ? (wchar_t)(c + (L'a' - L'A')) : c; }
+const uint32_t kNoEntry = 0xFFFFFFFFu;
 
-// How the characters at pszAt compare with the text.
-enum Likeness { kDiffers, kEqual, kAskRuntime };
+inline uint32_t Unit(wchar_t c) { return (uint32_t)c; }
 
-// Two ASCII characters are compared by folding A-Z, which is what the runtime's comparison
-// does with them; a pair with a character beyond ASCII is left to the runtime.
-inline Likeness CompareAt(const wchar_t* pszAt, const PreparedFilterText& text) {
-    bool bBeyondAscii = false;
-    for (uint32_t i = 0; i < text.nLength; ++i) {
-        const wchar_t c = pszAt[i];
-        const wchar_t t = text.szFolded[i];
-        if (IsAscii(c) && IsAscii(t)) {
-            if (FoldAscii(c) != t) return kDiffers;
-        } else {
-            bBeyondAscii = true;
-        }
-    }
-    return bBeyondAscii ? kAskRuntime : kEqual;
-}
-
-// Every position where the text fits is tried, the last one included (an entry as long as
-// the subject occurs when it equals the subject), but a scan in the manner of Horspool
-// passes over those where the character under the text's end rules it out.
-bool Occurs(const LogFilterEntry& entry, const PreparedFilterText& text, const wchar_t* pszSubject, size_t nSubject) {
-    const size_t nText = text.nLength;
-    if (nText == 0 || nText > nSubject) return false;
-    const wchar_t* const pszLast = pszSubject + (nSubject - nText);
-    for (const wchar_t* p = pszSubject; p <= pszLast;) {
-        const wchar_t c = p[nText - 1];
-        if (IsAscii(c)) {
-            const uint32_t nSkip = text.aSkip[c];
-            if (nSkip) {
-                p += nSkip;
-                continue;
-            }
-        }
-        switch (CompareAt(p, text)) {
-        case kDiffers: break;
-        case kEqual: return true;
-        case kAskRuntime:
-            if (KezWcsnicmp(p, entry.szText, nText) == 0) return true;
-            break;
-        }
-        // A character beyond ASCII might equal any of the text's: one step only.
-        p += IsAscii(c) ? text.nMatchShift : 1;
-    }
-    return false;
-}
-
-void Prepare(const wchar_t* pszText, PreparedFilterText& text, uint32_t nMax) {
-    uint32_t n = 0;
-    for (; n < nMax && pszText[n]; ++n) text.szFolded[n] = FoldAscii(pszText[n]);
-    text.szFolded[n] = 0;
-    text.nLength = n;
-    // The step for a character is the distance from the text's end of its last occurrence
-    // before the last character, or the whole length; a text character beyond ASCII might
-    // equal any character.
-    uint8_t aShift[128];
-    uint32_t nMaxShift = n ? n : 1;
-    for (uint32_t j = 0; j + 1 < n; ++j) {
-        if (!IsAscii(text.szFolded[j])) nMaxShift = n - 1 - j;
-    }
-    for (uint32_t c = 0; c < 128; ++c) aShift[c] = (uint8_t)nMaxShift;
-    for (uint32_t j = 0; j + 1 < n; ++j) {
-        const wchar_t t = text.szFolded[j];
-        if (IsAscii(t) && n - 1 - j < aShift[t]) aShift[t] = (uint8_t)(n - 1 - j);
-    }
-    // Looked up by the subject's character as it is: both cases of a letter step alike.
-    const wchar_t cLast = n ? text.szFolded[n - 1] : 0;
-    for (uint32_t c = 0; c < 128; ++c) {
-        const wchar_t f = FoldAscii((wchar_t)c);
-        text.aSkip[c] = (!IsAscii(cLast) || f == cLast) ? 0 : aShift[f];
-    }
-    text.nMatchShift = IsAscii(cLast) ? aShift[cLast] : 1;
-}
-
-int FirstOccurring(const LogFilterList& list, const wchar_t* pszSubject, size_t nSubject) {
-    for (uint32_t i = 0; i < list.Count(); ++i) {
-        if (Occurs(list.At(i), list.PreparedAt(i), pszSubject, nSubject)) return (int)i;
-    }
-    return -1;
+// The bucket of the folded characters at a window's end (the one before it unused for a
+// block of one).
+inline uint32_t BucketOf(uint32_t uBefore, uint32_t uLast) {
+    return ((uBefore << 6) ^ uLast ^ (uLast >> 12)) & (FilterMatcher::kBuckets - 1);
 }
 
 }  // namespace
 
 bool LogFilterList::Append(const LogFilterEntry& entry) {
     if (m_nCount >= kMaxFilterEntries) return false;
+    EnsureCaseFoldTable();
     LogFilterEntry& stored = m_aEntries[m_nCount];
     stored = entry;
     // The last character always terminates, whatever the caller passed.
     const uint32_t nMax = sizeof(stored.szText) / sizeof(stored.szText[0]) - 1;
     stored.szText[nMax] = 0;
-    Prepare(stored.szText, m_aPrepared[m_nCount], nMax);
+    uint32_t n = 0;
+    for (; n < nMax && stored.szText[n]; ++n) m_aFolded[m_nCount][n] = FoldedChar(stored.szText[n]);
+    m_aFolded[m_nCount][n] = 0;
+    m_aLength[m_nCount] = n;
     ++m_nCount;
+    Rebuild();
     return true;
+}
+
+void LogFilterList::Rebuild() {
+    FilterMatcher& m = m_oMatcher;
+    // The window is the shortest text; an empty entry occurs nowhere and takes no part.
+    uint32_t nWindow = 0;
+    for (uint32_t i = 0; i < m_nCount; ++i) {
+        if (m_aLength[i] && (nWindow == 0 || m_aLength[i] < nWindow)) nWindow = m_aLength[i];
+    }
+    m.nWindow = nWindow;
+    if (nWindow == 0) return;
+    m.nBlock = nWindow >= 2 ? 2 : 1;
+    const uint32_t nMaxShift = nWindow - m.nBlock + 1;
+    for (uint32_t h = 0; h < FilterMatcher::kBuckets; ++h) m.aShift[h] = (uint8_t)nMaxShift;
+    uint32_t aCount[FilterMatcher::kBuckets + 1];
+    for (uint32_t h = 0; h <= FilterMatcher::kBuckets; ++h) aCount[h] = 0;
+    for (uint32_t i = 0; i < m_nCount; ++i) {
+        if (!m_aLength[i]) continue;
+        const wchar_t* t = m_aFolded[i];
+        // Every block within the window's first nWindow characters: its distance from the end.
+        for (uint32_t q = m.nBlock - 1; q < nWindow; ++q) {
+            const uint32_t h = BucketOf(m.nBlock == 2 ? Unit(t[q - 1]) : 0, Unit(t[q]));
+            const uint32_t nShift = nWindow - 1 - q;
+            if (nShift < m.aShift[h]) m.aShift[h] = (uint8_t)nShift;
+            if (nShift == 0) ++aCount[h + 1];
+        }
+    }
+    for (uint32_t h = 0; h < FilterMatcher::kBuckets; ++h) aCount[h + 1] += aCount[h];
+    for (uint32_t h = 0; h <= FilterMatcher::kBuckets; ++h) m.aBucketStart[h] = (uint16_t)aCount[h];
+    // In entry order, so each bucket lists its entries lowest index first.
+    for (uint32_t i = 0; i < m_nCount; ++i) {
+        if (!m_aLength[i]) continue;
+        const wchar_t* t = m_aFolded[i];
+        const uint32_t q = nWindow - 1;
+        const uint32_t h = BucketOf(m.nBlock == 2 ? Unit(t[q - 1]) : 0, Unit(t[q]));
+        m.aBucketEntries[aCount[h]++] = (uint8_t)i;
+    }
+}
+
+// Whether entry nEntry's text occurs at pszAt, where it fits.
+bool LogFilterList::OccursAt(uint32_t nEntry, const wchar_t* pszAt) const {
+    const wchar_t* t = m_aFolded[nEntry];
+    for (uint32_t i = 0, n = m_aLength[nEntry]; i < n; ++i) {
+        if (FoldedChar(pszAt[i]) != t[i]) return false;
+    }
+    return true;
+}
+
+int LogFilterList::FirstOccurring(const wchar_t* pszSubject, size_t nSubject) const {
+    const FilterMatcher& m = m_oMatcher;
+    const size_t nWindow = m.nWindow;
+    if (nWindow == 0 || nSubject < nWindow) return -1;
+    uint32_t uBest = kNoEntry;
+    // i: the subject position under the window's last character.
+    for (size_t i = nWindow - 1; i < nSubject;) {
+        const uint32_t uBefore = m.nBlock == 2 ? Unit(FoldedChar(pszSubject[i - 1])) : 0;
+        const uint32_t h = BucketOf(uBefore, Unit(FoldedChar(pszSubject[i])));
+        const uint32_t nShift = m.aShift[h];
+        if (nShift) {
+            i += nShift;
+            continue;
+        }
+        const size_t nStart = i + 1 - nWindow;
+        for (uint32_t k = m.aBucketStart[h]; k < m.aBucketStart[h + 1]; ++k) {
+            const uint32_t e = m.aBucketEntries[k];
+            if (e >= uBest) break;
+            if (nStart + m_aLength[e] <= nSubject && OccursAt(e, pszSubject + nStart)) {
+                uBest = e;
+                break;
+            }
+        }
+        if (uBest == 0) break;
+        ++i;
+    }
+    return uBest == kNoEntry ? -1 : (int)uBest;
 }
 
 bool LogFilterList::SameAs(const LogFilterList& other) const {
     if (m_nCount != other.m_nCount) return false;
     for (uint32_t i = 0; i < m_nCount; ++i) {
         if (m_aEntries[i].bInclude != other.m_aEntries[i].bInclude) return false;
-        if (m_aPrepared[i].nLength != other.m_aPrepared[i].nLength) return false;
-        for (uint32_t c = 0; c < m_aPrepared[i].nLength; ++c) {
+        if (m_aLength[i] != other.m_aLength[i]) return false;
+        for (uint32_t c = 0; c < m_aLength[i]; ++c) {
             if (m_aEntries[i].szText[c] != other.m_aEntries[i].szText[c]) return false;
         }
     }
@@ -117,13 +123,13 @@ bool LogFilterList::SameAs(const LogFilterList& other) const {
 
 int FirstOccurringEntry(const LogFilterList& list, const wchar_t* pszSubject) {
     if (!pszSubject) pszSubject = L"";
-    return FirstOccurring(list, pszSubject, KezWcslen(pszSubject));
+    return list.FirstOccurring(pszSubject, KezWcslen(pszSubject));
 }
 
 bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject, size_t nSubject) {
     uint32_t nEntries = list.Count();
     if (nEntries == 0) return true;
-    int nDeciding = FirstOccurring(list, pszSubject, nSubject);
+    int nDeciding = list.FirstOccurring(pszSubject, nSubject);
     if (nDeciding >= 0) return list.At((uint32_t)nDeciding).bInclude;
     return !list.At(nEntries - 1).bInclude;
 }

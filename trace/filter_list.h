@@ -13,37 +13,53 @@ struct LogFilterEntry {
 
 const uint32_t kMaxFilterEntries = 100;
 
-// What the filter test needs of an entry, worked out once when it is appended: the text's
-// length, the text with A-Z folded to a-z, and how far the scan may move on by the ASCII
-// character under the text's last character (0: it may be that character, so compare),
-// never past a position where the text could occur; nMatchShift is the step after a
-// comparison.
-struct PreparedFilterText {
-    uint32_t nLength;
-    uint32_t nMatchShift;
-    wchar_t szFolded[128];
-    uint8_t aSkip[128];
+// The whole list searched at once, in the manner of Wu and Manber, over folded text: every
+// entry is cut to the length of the shortest (the window); a table says, by the last two
+// characters under the window (one for a window of one), how far the window may move on
+// without passing an occurrence of any entry's cut text. Only where it may not move are the
+// entries whose cut text ends in those characters compared, lowest index first. Built
+// whenever an entry is appended; the scan costs about the same for 2 and for 100 entries.
+struct FilterMatcher {
+    static const uint32_t kBuckets = 4096;
+    uint32_t nWindow;  // 0: no entries
+    uint32_t nBlock;   // characters hashed at a window's end: 1 or 2
+    uint8_t aShift[kBuckets];
+    // The entries to compare where the shift is 0: aBucketEntries[aBucketStart[h] ..
+    // aBucketStart[h + 1]), ascending.
+    uint16_t aBucketStart[kBuckets + 1];
+    uint8_t aBucketEntries[kMaxFilterEntries];
 };
 
 // At most kMaxFilterEntries entries in the order they were appended. Not synchronised: the
 // process-wide lists are published whole and never changed afterwards.
 class LogFilterList {
 public:
-    LogFilterList() : m_nCount(0) {}
+    LogFilterList() : m_nCount(0) { m_oMatcher.nWindow = 0; }
 
-    void Clear() { m_nCount = 0; }
+    void Clear() {
+        m_nCount = 0;
+        m_oMatcher.nWindow = 0;
+    }
     // False (and no change) when the list is full.
     bool Append(const LogFilterEntry& entry);
     uint32_t Count() const { return m_nCount; }
     const LogFilterEntry& At(uint32_t i) const { return m_aEntries[i]; }
-    const PreparedFilterText& PreparedAt(uint32_t i) const { return m_aPrepared[i]; }
     // Same entries in the same order.
     bool SameAs(const LogFilterList& other) const;
 
+    // The index of the first entry whose text occurs in the subject, or -1.
+    int FirstOccurring(const wchar_t* pszSubject, size_t nSubject) const;
+
 private:
+    void Rebuild();
+    bool OccursAt(uint32_t nEntry, const wchar_t* pszAt) const;
+
     uint32_t m_nCount;
     LogFilterEntry m_aEntries[kMaxFilterEntries];
-    PreparedFilterText m_aPrepared[kMaxFilterEntries];
+    uint32_t m_aLength[kMaxFilterEntries];
+    // The texts folded as the runtime's case-insensitive comparison folds them.
+    wchar_t m_aFolded[kMaxFilterEntries][128];
+    FilterMatcher m_oMatcher;
 };
 
 // True when the subject passes: an empty list passes everything; otherwise the first entry

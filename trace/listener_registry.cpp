@@ -1,10 +1,31 @@
 #include "listener_registry.h"
 
+#include "../platform/unwind_guard.h"
+
 namespace {
 
 const uint32_t kFirstCapacity = 4;
 
 inline uintptr_t AddressOf(IKezLogCallback* p) { return reinterpret_cast<uintptr_t>(p); }
+
+// One call into a listener, and the read section that it ends.
+struct Delivery {
+    IKezLogCallback* pListener;
+    unsigned int uLevel;
+    const wchar_t* pszLine;
+    CVersionGate* pGate;
+    uint32_t uTicket;
+};
+
+void CallOnLog(void* pContext) {
+    const Delivery* p = static_cast<const Delivery*>(pContext);
+    p->pListener->OnLog(p->uLevel, p->pszLine);
+}
+
+void EndReadSection(void* pContext) {
+    const Delivery* p = static_cast<const Delivery*>(pContext);
+    p->pGate->EndRead(p->uTicket);
+}
 
 }  // namespace
 
@@ -65,6 +86,18 @@ void CLogListenerSet::Erase(IKezLogCallback* pListener) {
     if (pos >= m_nCount || m_ppItems[pos] != pListener) return;
     for (uint32_t i = pos + 1; i < m_nCount; ++i) m_ppItems[i - 1] = m_ppItems[i];
     --m_nCount;
+}
+
+void CLogListenerRegistry::DeliverAndEndRead(uint32_t uTicket, unsigned int uLevel, const wchar_t* pszLine) {
+    const CLogListenerSet* pSet = CVersionGate::ReadVersion(&m_pSet);
+    // Only the lowest address hears the line; the others wait their turn.
+    IKezLogCallback* pFirst = pSet ? pSet->First() : 0;
+    if (!pFirst) {
+        m_pGate->EndRead(uTicket);
+        return;
+    }
+    Delivery delivery = {pFirst, uLevel, pszLine, m_pGate, uTicket};
+    KezCallWithCleanup(&CallOnLog, &EndReadSection, &delivery);
 }
 
 void CLogListenerRegistry::Replace(CLogListenerSet* pNew) {

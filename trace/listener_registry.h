@@ -52,17 +52,12 @@ public:
     void Remove(IKezLogCallback* pListener);
     // Hands the line to the listener with the lowest address, if there is one.
     void Deliver(unsigned int uLevel, const wchar_t* pszLine) {
-        const uint32_t uTicket = m_pGate->BeginRead();
-        DeliverInside(uLevel, pszLine);
-        m_pGate->EndRead(uTicket);
+        DeliverAndEndRead(m_pGate->BeginRead(), uLevel, pszLine);
     }
-    // The same, for a caller already inside a read section of the registry's gate.
-    void DeliverInside(unsigned int uLevel, const wchar_t* pszLine) {
-        const CLogListenerSet* pSet = CVersionGate::ReadVersion(&m_pSet);
-        // Only the lowest address hears the line; the others wait their turn.
-        IKezLogCallback* pFirst = pSet ? pSet->First() : 0;
-        if (pFirst) pFirst->OnLog(uLevel, pszLine);
-    }
+    // The same for a caller inside the read section uTicket of the registry's gate, which
+    // ends here on every way out of OnLog: a return, an exception or a thread cancellation
+    // passing through on its way to the host's handler.
+    void DeliverAndEndRead(uint32_t uTicket, unsigned int uLevel, const wchar_t* pszLine);
 
 private:
     CLogListenerRegistry(const CLogListenerRegistry&);

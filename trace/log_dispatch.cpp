@@ -61,7 +61,8 @@ __attribute__((noinline)) void DispatchLine(unsigned int uLevel, const wchar_t* 
                                             va_list args) {
     if (!pszModule) pszModule = L"";
     // One read section from the module filter test to the end of the delivery: both tests
-    // see whole lists, and the listener stays registered until OnLog has returned.
+    // see whole lists, and the listener stays registered until OnLog has returned. The
+    // delivery ends the section, also when OnLog is left by an exception or a cancellation.
     const uint32_t uTicket = g_oTraceGate.BeginRead();
     const TraceFilters* pFilters = CurrentFilters();
     if (!pFilters || TestFilterList(pFilters->lstModule, pszModule)) {
@@ -72,8 +73,10 @@ __attribute__((noinline)) void DispatchLine(unsigned int uLevel, const wchar_t* 
         // An empty text is never delivered, not even as a bare prefix.
         if (FormatText(szLine + nAt, kLineChars - 1 - nAt, pszFormat, args, &nText)) {
             pFilters = CurrentFilters();
-            if (!pFilters || TestFilterList(pFilters->lstContent, szLine + nAt, nText))
-                g_oListenerRegistry.DeliverInside(uLevel, szLine);
+            if (!pFilters || TestFilterList(pFilters->lstContent, szLine + nAt, nText)) {
+                g_oListenerRegistry.DeliverAndEndRead(uTicket, uLevel, szLine);
+                return;
+            }
         }
     }
     g_oTraceGate.EndRead(uTicket);

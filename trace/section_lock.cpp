@@ -12,3 +12,5 @@ CSectionLock::~CSectionLock() {
 void CSectionLock::Lock() { OsEnterCriticalSection(m_pSection); }
 
 void CSectionLock::Unlock() { OsLeaveCriticalSection(m_pSection); }
+
+void CSectionLock::ReplaceInChild() { m_pSection = OsNewCriticalSection(); }

@@ -13,6 +13,9 @@ public:
 
     void Lock();
     void Unlock();
+    // In the child of fork(): a fresh, free lock in place of one that a thread left behind
+    // may hold. The old one is abandoned, never destroyed.
+    void ReplaceInChild();
 
 private:
     CSectionLock(const CSectionLock&);

@@ -2,6 +2,8 @@
 // load in this order (and destroyed in the reverse order at unload).
 #include "trace_globals.h"
 
+#include "../platform/fork_hook.h"
+
 uint32_t g_uTraceLevel = 1;
 
 CVersionGate g_oTraceGate;
@@ -14,5 +16,12 @@ namespace {
 struct FiltersAtUnload {
     ~FiltersAtUnload() { delete CVersionGate::PublishVersion(&g_pTraceFilters, (TraceFilters*)0); }
 } g_oFiltersAtUnload;
+
+// A child of fork() starts with a gate that no thread of the parent is inside.
+void ForgetParentReaders() { g_oTraceGate.ForgetReadersInChild(); }
+
+struct ForkChildHook {
+    ForkChildHook() { OsRunInForkedChild(&ForgetParentReaders); }
+} g_oForkChildHook;
 
 }  // namespace

@@ -18,7 +18,11 @@ enum TRACE_LEVEL {
 };
 
 // Implemented by the host. The library calls only OnLog, possibly from many threads at once,
-// and never creates, copies or deletes a listener.
+// and never creates, copies or deletes a listener. An exception or a thread cancellation
+// leaving OnLog ends that line's delivery and goes on to the caller of __LogFunc, untouched:
+// the line is lost and the registry keeps working (the library catches nothing). On the
+// mingw-w64 DLL an exception cannot cross the library's frames (its unwinder is its own):
+// there OnLog must not throw.
 struct IKezLogCallback {
     virtual void OnLog(unsigned int uLevel, const wchar_t* pszLine) = 0;
 
@@ -35,6 +39,8 @@ KEZ_API void __LogFunc(unsigned int uLevel, const wchar_t* pszModule, const wcha
 KEZ_API void Log_AddListener(IKezLogCallback* pListener);
 
 // Unregisters the listener. When it returns, no call into it is in progress or will start.
+// In a child of fork(), the calls that other threads of the parent had in progress are not
+// waited for: those threads do not exist there.
 KEZ_API void Log_DelListener(IKezLogCallback* pListener);
 
 // Writes an entry line when constructed and an exit line when destroyed.

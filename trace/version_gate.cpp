@@ -19,7 +19,7 @@ inline void PauseBriefly() {
 
 }  // namespace
 
-CVersionGate::CVersionGate() : m_uPhase(0), m_aSlots() {}
+CVersionGate::CVersionGate() : m_uPhase(0), m_uTicketEra(0), m_aSlots() {}
 
 CVersionGate::~CVersionGate() {}
 
@@ -53,4 +53,15 @@ void CVersionGate::WaitForReaders() {
     // New readers go to the drained set from here on; the current one only empties.
     __atomic_store_n(&m_uPhase, uPhase + 1u, __ATOMIC_SEQ_CST);
     WaitUntilDrained(uCurrent);
+}
+
+void CVersionGate::ForgetReadersInChild() {
+    for (uint32_t i = 0; i < kSlots; ++i) {
+        for (uint32_t uSet = 0; uSet < 2; ++uSet) {
+            const uint32_t uEntered = __atomic_load_n(&m_aSlots[i].aEntered[uSet], __ATOMIC_RELAXED);
+            __atomic_store_n(&m_aSlots[i].aLeft[uSet], uEntered, __ATOMIC_RELAXED);
+        }
+    }
+    __atomic_store_n(&m_uTicketEra, m_uTicketEra + kTicketPlaceMask + 1, __ATOMIC_SEQ_CST);
+    m_oWriterLock.ReplaceInChild();
 }

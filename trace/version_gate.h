@@ -22,6 +22,11 @@
 //
 // Sections nest. Never call WaitForReaders from inside a read section of the same gate:
 // that wait never ends.
+//
+// In the child of fork() only the forking thread lives, but the counts still hold the
+// sections of the threads left behind. ForgetReadersInChild drains every set and starts a
+// new era of tickets: a section that the forking thread itself had begun ends without
+// counting, so in the child no section of the parent is ever waited for.
 #ifndef KEZTRACE2_TRACE_VERSION_GATE_H
 #define KEZTRACE2_TRACE_VERSION_GATE_H
 
@@ -40,17 +45,24 @@ public:
         const uint32_t uSet = __atomic_load_n(&m_uPhase, __ATOMIC_RELAXED) & 1u;
         // Sequentially consistent: ordered before the reader's load of a version.
         __atomic_fetch_add(&m_aSlots[uSlot].aEntered[uSet], 1u, __ATOMIC_SEQ_CST);
-        return uSlot * 2 + uSet;
+        return __atomic_load_n(&m_uTicketEra, __ATOMIC_RELAXED) | (uSlot * 2 + uSet);
     }
     void EndRead(uint32_t uTicket) {
+        // Begun in the parent of this process: its entry was forgotten with it.
+        if ((uTicket & ~kTicketPlaceMask) != __atomic_load_n(&m_uTicketEra, __ATOMIC_RELAXED)) return;
+        const uint32_t uPlace = uTicket & kTicketPlaceMask;
         // Ordered after every use of the version the reader held.
-        __atomic_fetch_add(&m_aSlots[uTicket >> 1].aLeft[uTicket & 1u], 1u, __ATOMIC_SEQ_CST);
+        __atomic_fetch_add(&m_aSlots[uPlace >> 1].aLeft[uPlace & 1u], 1u, __ATOMIC_SEQ_CST);
     }
 
     void BeginWrite() { m_oWriterLock.Lock(); }
     void EndWrite() { m_oWriterLock.Unlock(); }
     // Only between BeginWrite and EndWrite, after the new version is published.
     void WaitForReaders();
+
+    // Only in the child of fork(), before anything else runs there: see above. Writers that
+    // were busy in other threads of the parent are gone too; their lock is replaced.
+    void ForgetReadersInChild();
 
     // The version behind pp, for use inside a read section only.
     template <typename T>
@@ -77,6 +89,8 @@ private:
     CVersionGate& operator=(const CVersionGate&);
 
     static const uint32_t kLineBytes = 64;
+    // A ticket is the era above the slot and set: slot * 2 + set below.
+    static const uint32_t kTicketPlaceMask = kSlots * 2 - 1;
     // Entry and exit counts of both sets, alone on one cache line. The counts only grow and
     // wrap; their differences are what matters.
     struct alignas(kLineBytes) Slot {
@@ -90,6 +104,8 @@ private:
 
     // Read by every reader, written by writers only: on a line of its own.
     alignas(kLineBytes) uint32_t m_uPhase;
+    // Changed only in a child of fork(); a multiple of kSlots * 2.
+    uint32_t m_uTicketEra;
     // Zero before construction, so readers may enter as soon as the image is loaded.
     Slot m_aSlots[kSlots];
     CSectionLock m_oWriterLock;

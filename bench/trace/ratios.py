@@ -15,8 +15,9 @@ from bench_results import matching_runs  # noqa: E402
 def main(path):
     times = defaultdict(dict)   # threads -> name -> ns per message
     allocs = defaultdict(dict)
-    for m, r in matching_runs(path, r"BM_(\w+?)/.*threads:(\d+)"):
-        name, threads = m.group(1), int(m.group(2))
+    for m, r in matching_runs(path, r"BM_(\w+?)/(?:(\d+)/)?(?:(\d+)/)?.*threads:(\d+)"):
+        name, threads = m.group(1), int(m.group(4))
+        name += "".join("_" + a for a in (m.group(2), m.group(3)) if a)
         times[threads][name] = r["real_time"]
         if "allocs_per_msg" in r:
             allocs[threads][name] = r["allocs_per_msg"]
@@ -27,6 +28,15 @@ def main(path):
         ("delivered, ours/spdlog", "Ours_Delivered", "Spdlog_Delivered"),
         ("through 2+2 filters, ours/spdlog", "Ours_DeliveredThroughFilters", "Spdlog_Delivered"),
         ("module-rejected/delivered, ours", "Ours_RejectedByModuleFilter", "Ours_Delivered"),
+        ("2+2 filters/no filter, ours", "Ours_DeliveredThroughFilters", "Ours_Delivered"),
+        ("20+20 excludes/no filter, ours", "Ours_DeliveredThroughExcludeLists_20", "Ours_Delivered"),
+        ("100+100 excludes/no filter, ours", "Ours_DeliveredThroughExcludeLists_100", "Ours_Delivered"),
+        ("10k ASCII, 100+100/none", "Ours_LongLine_1_1", "Ours_LongLine_1_0"),
+        ("10k Cyrillic, 100+100/none", "Ours_LongLine_0_1", "Ours_LongLine_0_0"),
+        ("10k Cyrillic/ASCII, 100+100", "Ours_LongLine_0_1", "Ours_LongLine_1_1"),
+        ("10k ASCII, 100+100 Cyrillic/none", "Ours_LongLine_1_2", "Ours_LongLine_1_0"),
+        ("10k Cyrillic, 100+100 Cyrillic/none", "Ours_LongLine_0_2", "Ours_LongLine_0_0"),
+        ("10k Cyrillic/ASCII, 100+100 Cyrillic", "Ours_LongLine_0_2", "Ours_LongLine_1_2"),
     ]
     single = times.get(1, {})
     for threads in sorted(times):

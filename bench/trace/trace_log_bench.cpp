@@ -127,6 +127,54 @@ void BM_Ours_RejectedByModuleFilter(benchmark::State& state) {
     for (auto _ : state) __LogFunc(1, kModule, kFormat, ++frame, L"cam", 300u);
 }
 
+// n module and n content exclude entries, none of which occurs: every line is tested against
+// all of them and passes.
+std::string ExcludeLists(int n) {
+    std::string lines = "tracelevel=1\n";
+    for (int i = 0; i < n; ++i) lines += "filter" + std::to_string(i) + "=-VideoMod" + std::to_string(i) + "\n";
+    for (int i = 0; i < n; ++i) lines += "content" + std::to_string(i) + "=-secret" + std::to_string(i) + "\n";
+    return lines;
+}
+
+void BM_Ours_DeliveredThroughExcludeLists(benchmark::State& state) {
+    static std::string lines20 = ExcludeLists(20), lines100 = ExcludeLists(100);
+    if (state.thread_index() == 0) UseTraceCfg(state.range(0) == 20 ? lines20 : lines100);
+    AllocationProbe probe(state);
+    int frame = 0;
+    for (auto _ : state) __LogFunc(1, kModule, kFormat, ++frame, L"cam", 300u);
+}
+
+// The same with entry texts in Cyrillic ("-\u0441\u0435\u043a\u0440\u0435\u0442<n>"), as UTF-8.
+std::string CyrillicExcludeLists(int n) {
+    std::string lines = "tracelevel=1\n";
+    for (int i = 0; i < n; ++i) lines += "filter" + std::to_string(i) + "=-VideoMod" + std::to_string(i) + "\n";
+    for (int i = 0; i < n; ++i)
+        lines += "content" + std::to_string(i) + "=-\xd1\x81\xd0\xb5\xd0\xba\xd1\x80\xd0\xb5\xd1\x82" +
+                 std::to_string(i) + "\n";
+    return lines;
+}
+
+// A 10,000-character argument, in ASCII or in Cyrillic, through 100+100 exclude entries
+// (ASCII: 1, Cyrillic: 2) or none (0).
+std::wstring LongText(bool bAscii) {
+    const std::wstring piece = bAscii ? L"Hello world, " : L"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440, ";
+    std::wstring text;
+    while (text.size() < 10000) text += piece;
+    text.resize(10000);
+    return text;
+}
+
+void BM_Ours_LongLine(benchmark::State& state) {
+    static std::wstring ascii = LongText(true), cyrillic = LongText(false);
+    static std::string lines100 = ExcludeLists(100), cyrillic100 = CyrillicExcludeLists(100);
+    if (state.thread_index() == 0)
+        UseTraceCfg(state.range(1) == 1   ? lines100
+                    : state.range(1) == 2 ? cyrillic100
+                                          : std::string(kDeliverAtLevelOne));
+    const wchar_t* pszText = state.range(0) ? ascii.c_str() : cyrillic.c_str();
+    for (auto _ : state) __LogFunc(1, kModule, L"%s", pszText);
+}
+
 #define KEZ_THREADS(b) BENCHMARK(b)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->Threads(16)->UseRealTime()
 
 KEZ_THREADS(BM_Floor_EmptyExportedCall);
@@ -136,6 +184,17 @@ KEZ_THREADS(BM_Ours_Delivered);
 KEZ_THREADS(BM_Spdlog_Delivered);
 KEZ_THREADS(BM_Ours_DeliveredThroughFilters);
 KEZ_THREADS(BM_Ours_RejectedByModuleFilter);
+BENCHMARK(BM_Ours_DeliveredThroughExcludeLists)->Arg(20)->Arg(100)->Threads(1)->Threads(8)->UseRealTime();
+// Arguments: ASCII (1) or Cyrillic (0) text; no entries (0), 100+100 in ASCII (1) or Cyrillic (2).
+BENCHMARK(BM_Ours_LongLine)
+    ->Args({1, 0})
+    ->Args({0, 0})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 2})
+    ->Args({0, 2})
+    ->Threads(1)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "hooks/hooks.h"
@@ -28,6 +29,9 @@ void WriteFile(const char* name, const std::string& text) {
     std::error_code ignored;
     fs::remove(kDir / name, ignored);  // a FIFO left by an interrupted run would hold the write
     std::ofstream(kDir / name, std::ios::binary) << text;
+    // Only files that nobody else can have written are read, whatever the umask.
+    fs::permissions(kDir / name,
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
 
 void RemoveFile(const char* name) {
@@ -184,6 +188,75 @@ TEST_F(TestParams, FifoReadsAsNoFileWithoutBlocking) {
     EXPECT_TRUE(ReadEnc(true, v));
     EXPECT_EQ(v, (Enc{11, 12, 13, 14, 15, 16}));
     EXPECT_EQ(ReadDec(true), (Dec{true, true, true, true, true}));
+}
+
+// Another local user, who may own files and folders on the way.
+const uid_t kOtherUser = 12345;
+
+struct PlacementCase {
+    const char* label;
+    // Changes the written DecParam.txt or its folder; false when it cannot be done here.
+    bool (*place)();
+    bool read;  // the file is read; otherwise it is as if missing
+};
+
+bool Chmod(const fs::path& path, mode_t mode) { return chmod(path.c_str(), mode) == 0; }
+bool ChownToOther(const fs::path& path) { return geteuid() == 0 && lchown(path.c_str(), kOtherUser, -1) == 0; }
+const fs::path kDecFile = kDir / "DecParam.txt";
+
+// The parameter files turn off a client's encoder and network: a file that another user
+// could have written or put in place reads as no file.
+TEST_F(TestParams, FilesOthersCouldHavePlacedReadAsMissing) {
+    const PlacementCase cases[] = {
+        {"ours, 0644", [] { return true; }, true},
+        {"ours, 0600", [] { return Chmod(kDecFile, 0600); }, true},
+        {"owned by another user", [] { return ChownToOther(kDecFile); }, false},
+        {"group-writable", [] { return Chmod(kDecFile, 0664); }, false},
+        {"writable by others", [] { return Chmod(kDecFile, 0646); }, false},
+        {"a link to our own file",
+         [] {
+             fs::rename(kDecFile, kDir / "real.txt");
+             fs::create_symlink("real.txt", kDecFile);
+             return true;
+         },
+         false},
+        {"folder writable by others", [] { return Chmod(kDir, 0777); }, false},
+        {"folder writable by its group", [] { return Chmod(kDir, 0775); }, false},
+        {"sticky folder writable by all, our file", [] { return Chmod(kDir, 01777); }, true},
+        {"sticky folder writable by all, another user's file",
+         [] { return Chmod(kDir, 01777) && ChownToOther(kDecFile); }, false},
+        {"folder owned by another user", [] { return ChownToOther(kDir); }, false},
+    };
+    for (const PlacementCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        WriteFile("DecParam.txt", "NOENC:1 NONET:1 NODEC:1 NOCONVERT:1 NODRAW:1");
+        ASSERT_EQ(ReadDec(true), (Dec{true, true, true, true, true}));
+        WriteFile("DecParam.txt", "NOENC:0 NONET:0 NODEC:0 NOCONVERT:0 NODRAW:0");
+        const bool bPlaced = c.place();
+        if (bPlaced) {
+            const Dec expected = c.read ? Dec{false, false, false, false, false} : Dec{true, true, true, true, true};
+            EXPECT_EQ(ReadDec(true), expected);
+        }
+        std::error_code ignored;
+        fs::remove(kDir / "real.txt", ignored);
+        RemoveFile("DecParam.txt");
+        Chmod(kDir, 0755);
+        if (geteuid() == 0) lchown(kDir.c_str(), 0, -1);
+        // Only root can give a file away; other users check the rest.
+        EXPECT_TRUE(bPlaced || geteuid() != 0);
+    }
+}
+
+// The encoder's file goes through the same check.
+TEST_F(TestParams, EncoderFileOfAnotherUserReadsAsMissing) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file away";
+    WriteFile("EncParam.txt", kEncStart);
+    Enc v;
+    ReadEnc(true, v);
+    WriteFile("EncParam.txt", "BR:1 FPS:2 GOP:3 PF:4\nEW:5 EH:6\n");
+    ASSERT_TRUE(ChownToOther(kDir / "EncParam.txt"));
+    ReadEnc(true, v);
+    EXPECT_EQ(v, (Enc{11, 12, 13, 14, 15, 16}));
 }
 #endif
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/crt.h"
+#include "trace/case_fold_table.h"
 
 namespace {
 
@@ -71,42 +72,79 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{{L"+gn"}, L"AudioEngine", false}, FilterCase{{L"+NE"}, L"AudioEngine", true}));
 
 // The filter test against the plain rule on many random lists and subjects: an entry occurs
-// where the runtime's case-insensitive comparison finds it at some position. Characters
-// beyond ASCII are among them, so the cases the quick comparison leaves to the runtime are
-// covered on each platform with its own runtime.
+// where the runtime's case-insensitive comparison finds it at some position. Each alphabet
+// mixes letters of both cases with characters the runtime may fold in its own way (the
+// Kelvin sign, sharp s, final sigma, dotted and dotless i), so the fold the filters use is
+// checked against the runtime on each platform. Lists of up to a hundred entries of mixed
+// lengths exercise the skip table and the shared buckets.
 TEST(FilterListDifferentialTest, SameResultAsTryingEveryPositionWithTheRuntime) {
-    const wchar_t kAlphabet[] = L"aAbBcC-1 \u00e9\u00c9\u00df\u212a";
-    const size_t nAlphabet = sizeof(kAlphabet) / sizeof(kAlphabet[0]) - 1;
+    const wchar_t* const kAlphabets[] = {
+        L"aAbBcC-1 \u00e9\u00c9\u00df\u212a",
+        L"\u0416\u0436\u0414\u0434\u03a3\u03c3\u03c2 a",
+        L"iI\u0130\u0131kK\u212a\u00c5\u00e5\u212b",
+    };
     uint32_t uSeed = 12345;
     auto next = [&](uint32_t n) {
         uSeed = uSeed * 1103515245u + 12345u;
         return (uSeed >> 8) % n;
     };
-    auto randomText = [&](size_t nMin, size_t nMax) {
-        std::wstring s;
-        for (size_t n = nMin + next(uint32_t(nMax - nMin + 1)); n > 0; --n) s += kAlphabet[next(nAlphabet)];
-        return s;
-    };
-    for (int round = 0; round < 20000; ++round) {
-        std::vector<std::wstring> entries;
-        for (uint32_t n = 1 + next(3); n > 0; --n) entries.push_back((next(2) ? L"+" : L"-") + randomText(1, 4));
-        const std::wstring subject = randomText(0, 12);
-        LogFilterList list = MakeList(entries);
+    for (const wchar_t* pszAlphabet : kAlphabets) {
+        const std::wstring alphabet = pszAlphabet;
+        auto randomText = [&](size_t nMin, size_t nMax) {
+            std::wstring s;
+            for (size_t n = nMin + next(uint32_t(nMax - nMin + 1)); n > 0; --n) s += alphabet[next(alphabet.size())];
+            return s;
+        };
+        for (int round = 0; round < 20000; ++round) {
+            const bool bLong = round % 50 == 0;
+            std::vector<std::wstring> entries;
+            for (uint32_t n = 1 + next(bLong ? 100 : 3); n > 0; --n)
+                entries.push_back((next(2) ? L"+" : L"-") + randomText(1, bLong ? 8 : 4));
+            const std::wstring subject = randomText(0, bLong ? 200 : 12);
+            LogFilterList list = MakeList(entries);
 
-        bool bExpected = list.At(list.Count() - 1).bInclude == false;
-        for (uint32_t i = 0; i < list.Count(); ++i) {
-            const wchar_t* pszText = list.At(i).szText;
-            const size_t nText = std::wcslen(pszText);
-            bool bOccurs = false;
-            for (size_t pos = 0; pos + nText <= subject.size() && !bOccurs; ++pos)
-                bOccurs = KezWcsnicmp(subject.c_str() + pos, pszText, nText) == 0;
-            if (bOccurs) {
-                bExpected = list.At(i).bInclude;
-                break;
+            bool bExpected = list.At(list.Count() - 1).bInclude == false;
+            for (uint32_t i = 0; i < list.Count(); ++i) {
+                const wchar_t* pszText = list.At(i).szText;
+                const size_t nText = std::wcslen(pszText);
+                bool bOccurs = false;
+                for (size_t pos = 0; pos + nText <= subject.size() && !bOccurs; ++pos)
+                    bOccurs = KezWcsnicmp(subject.c_str() + pos, pszText, nText) == 0;
+                if (bOccurs) {
+                    bExpected = list.At(i).bInclude;
+                    break;
+                }
+            }
+            ASSERT_EQ(TestFilterList(list, subject.c_str()), bExpected)
+                << "round " << round << ": "
+                << ::testing::PrintToString(FilterCase{entries, subject.c_str(), bExpected});
+        }
+    }
+}
+
+// The fold table against the runtime's comparison for every UTF-16 unit: a character equals
+// its fold, and equals its likely case partners (the neighbours where scripts put them)
+// exactly when the folds are equal.
+TEST(CaseFoldTableTest, AgreesWithTheRuntimeComparison) {
+    EnsureCaseFoldTable();
+    const int kPartners[] = {1, -1, 0x20, -0x20, 0x30, -0x30, 0x50, -0x50, 0x1C60, -0x1C60};
+    int nWrong = 0;
+    for (uint32_t u = 1; u < 0x10000 && nWrong < 10; ++u) {
+        const wchar_t c = wchar_t(u);
+        const wchar_t f = FoldedChar(c);
+        if (KezWcsnicmp(&c, &f, 1) != 0) {
+            ADD_FAILURE() << "U+" << std::hex << u << " does not equal its fold U+" << uint32_t(f);
+            ++nWrong;
+        }
+        for (int d : kPartners) {
+            const int64_t v = int64_t(u) + d;
+            if (v <= 0 || v >= 0x10000) continue;
+            const wchar_t other = wchar_t(v);
+            if ((KezWcsnicmp(&c, &other, 1) == 0) != (f == FoldedChar(other))) {
+                ADD_FAILURE() << "U+" << std::hex << u << " and U+" << v << ": the runtime and the fold differ";
+                ++nWrong;
             }
         }
-        ASSERT_EQ(TestFilterList(list, subject.c_str()), bExpected)
-            << "round " << round << ": " << ::testing::PrintToString(FilterCase{entries, subject.c_str(), bExpected});
     }
 }
 

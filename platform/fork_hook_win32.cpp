@@ -1,0 +1,3 @@
+#include "fork_hook.h"
+
+void OsRunInForkedChild(void (*)()) {}

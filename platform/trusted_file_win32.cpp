@@ -1,0 +1,3 @@
+#include "trusted_file.h"
+
+KezFile* KezFopenTrusted(const char* pszPath) { return KezFopen(pszPath, "r"); }

@@ -1,0 +1,28 @@
+#include "case_fold_table.h"
+
+uint16_t g_aCaseFold[65536];
+
+namespace {
+
+// 0: not built, 1: one thread is building, 2: built.
+int32_t g_nFoldState;
+
+}  // namespace
+
+void EnsureCaseFoldTable() {
+    if (__atomic_load_n(&g_nFoldState, __ATOMIC_ACQUIRE) == 2) return;
+    int32_t expected = 0;
+    if (__atomic_compare_exchange_n(&g_nFoldState, &expected, 1, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+        // A lower case beyond the table cannot be stored; such a character keeps its own
+        // value and so equals only itself (no runtime folds one that way).
+        for (uint32_t c = 0; c < 65536u; ++c) {
+            const uint32_t f = (uint32_t)KezTowlower((wchar_t)c);
+            g_aCaseFold[c] = (uint16_t)(f < 65536u ? f : c);
+        }
+        __atomic_store_n(&g_nFoldState, 2, __ATOMIC_RELEASE);
+    } else {
+        // Another thread builds it: well under a millisecond, once per process.
+        while (__atomic_load_n(&g_nFoldState, __ATOMIC_ACQUIRE) != 2) {
+        }
+    }
+}

@@ -1,0 +1,24 @@
+// The runtime's case folding of every UTF-16 code unit, as one table built once.
+#ifndef KEZTRACE2_TRACE_CASE_FOLD_TABLE_H
+#define KEZTRACE2_TRACE_CASE_FOLD_TABLE_H
+
+#include <stdint.h>
+
+#include "../platform/crt.h"
+
+// Builds the table on the first call (threads that call meanwhile wait for it); later calls
+// return at once. Before any FoldedChar.
+void EnsureCaseFoldTable();
+
+extern uint16_t g_aCaseFold[65536];
+
+// What KezWcsnicmp compares in place of c. Code points beyond the table (Linux, where
+// wchar_t has 32 bits) ask the runtime.
+inline wchar_t FoldedChar(wchar_t c) {
+#if __WCHAR_MAX__ > 0xFFFF
+    if ((uint32_t)c >= 65536u) return KezTowlower(c);
+#endif
+    return (wchar_t)g_aCaseFold[(uint32_t)c];
+}
+
+#endif
