@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../trace/trace_log.h"
+#include "open_result.h"
 
 namespace kez::host {
 
@@ -34,11 +35,7 @@ struct SyslogOptions {
 //   Log_AddListener(opened.listener.get());
 class SyslogListener final : public IKezLogCallback {
 public:
-    struct OpenResult {
-        std::unique_ptr<SyslogListener> listener;  // null when the socket could not be reached
-        std::string error;
-        explicit operator bool() const { return listener != nullptr; }
-    };
+    using OpenResult = ListenerOpenResult<SyslogListener>;
 
     static OpenResult Open(const SyslogOptions& options = {});
 

@@ -1,12 +1,12 @@
-#include "../syslog_listener.h"
+#include "syslog_listener.h"
 
 #include <cstring>
 #include <cwchar>
 
-#include "../line_format.h"
-#include "host_platform.h"
-#include "syslog_socket.h"
-#include "../utf8.h"
+#include "line_format.h"
+#include "platform/host_platform.h"
+#include "platform/syslog_socket.h"
+#include "utf8.h"
 
 namespace kez::host {
 
