@@ -16,6 +16,10 @@ constexpr std::chrono::milliseconds kFirstPause{10};
 constexpr std::chrono::milliseconds kLongestPause{320};
 // How long one wait for room lasts before the deadline and the socket are looked at again.
 constexpr std::chrono::milliseconds kRoomWait{50};
+// After a batch the sender looks for more every millisecond for a while before it sleeps
+// until woken: a host that logs in bursts then never pays for waking it.
+constexpr std::chrono::milliseconds kLightSleep{1};
+constexpr int kLightSleeps = 200;
 
 std::wstring LossText(uint64_t count, const wchar_t* reason) {
     return L"[KezTrace2Host] " + std::to_wstring(count) + (count == 1 ? L" line dropped: " : L" lines dropped: ") +
@@ -95,9 +99,20 @@ void SocketSender::Run() {
         uint64_t full = 0;
         {
             std::unique_lock<std::mutex> lock(m_oMutex);
-            while (m_sQueued.empty() && m_uUnreportedFull == 0 && !m_bClosing) {
-                m_bSenderWaiting = true;
-                m_oWake.wait(lock);
+            for (int light = 0; m_sQueued.empty() && m_uUnreportedFull == 0 && !m_bClosing;) {
+                if (light >= kLightSleeps) {
+                    m_bSenderWaiting = true;
+                    m_oWake.wait(lock);
+                    continue;
+                }
+                // The light sleeps leave the lock alone: the logging threads never meet it there.
+                lock.unlock();
+                while (light < kLightSleeps && m_uHeldBytes.load(std::memory_order_relaxed) == 0 &&
+                       !m_bClosingSeen.load(std::memory_order_relaxed)) {
+                    std::this_thread::sleep_for(kLightSleep);
+                    ++light;
+                }
+                lock.lock();
             }
             m_bSenderWaiting = false;
             if (m_sQueued.empty() && m_uUnreportedFull == 0) {

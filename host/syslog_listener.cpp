@@ -76,10 +76,17 @@ unsigned int SyslogListener::SeverityOf(unsigned int level) {
 }
 
 void SyslogListener::AppendHeader(std::string& out, unsigned int level) const {
-    char priority[16];
-    std::snprintf(priority, sizeof(priority), "<%u>",
-                  (m_oOptions.facility <= 23 ? m_oOptions.facility : 1) * 8 + SeverityOf(level));
-    out += priority;
+    // By hand: formatting through the C library costs more than the rest of the header.
+    const unsigned int priority = (m_oOptions.facility <= 23 ? m_oOptions.facility : 1) * 8 + SeverityOf(level);
+    out += '<';
+    if (priority >= 100) {
+        out += static_cast<char>('0' + priority / 100);
+    }
+    if (priority >= 10) {
+        out += static_cast<char>('0' + priority / 10 % 10);
+    }
+    out += static_cast<char>('0' + priority % 10);
+    out += '>';
     out += TimestampNow();
     out += ' ';
     out += m_sTag;

@@ -2,19 +2,17 @@
 // configuration, socket, pid file and output file in a folder of the test's own, in the
 // foreground, stopped at the end. The machine's log never sees these lines.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "host/syslog_listener.h"
 #include "listener_test_support.h"
+#include "rsyslogd.h"
 
 namespace {
 
@@ -23,67 +21,14 @@ using kez::host::SyslogOptions;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class Rsyslogd {
-public:
-    explicit Rsyslogd(const fs::path& dir) : m_oDir(dir) {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        std::ofstream(dir / "rsyslog.conf")
-            << "global(workDirectory=\"" << dir.string() << "\" maxMessageSize=\"8k\")\n"
-            << "module(load=\"imuxsock\" SysSock.Use=\"off\")\n"
-            << "input(type=\"imuxsock\" Socket=\"" << Socket().string() << "\" RateLimit.Interval=\"0\")\n"
-            << "template(name=\"bare\" type=\"string\" string=\"%pri% %syslogtag%%msg%\\n\")\n"
-            << "action(type=\"omfile\" file=\"" << Output().string() << "\" template=\"bare\")\n";
-    }
-    ~Rsyslogd() {
-        Stop();
-        std::error_code ignored;
-        fs::remove_all(m_oDir, ignored);
-    }
-
-    // Starts it and waits for its socket; false when it does not come up.
-    bool Start() {
-        fs::remove(Socket());
-        m_iPid = ::fork();
-        if (m_iPid == 0) {
-            const std::string config = (m_oDir / "rsyslog.conf").string(), pid = (m_oDir / "rsyslogd.pid").string();
-            ::execl(KEZ_RSYSLOGD, KEZ_RSYSLOGD, "-n", "-f", config.c_str(), "-i", pid.c_str(), nullptr);
-            ::_exit(127);
-        }
-        for (int i = 0; i < 1000 && !fs::exists(Socket()); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        return fs::exists(Socket());
-    }
-    void Stop() {
-        if (m_iPid > 0) {
-            ::kill(m_iPid, SIGTERM);
-            ::waitpid(m_iPid, nullptr, 0);
-            m_iPid = -1;
-        }
-    }
-
-    fs::path Socket() const { return m_oDir / "log.sock"; }
-    fs::path Output() const { return m_oDir / "out.log"; }
-
-    // The lines written so far.
-    std::vector<std::string> Lines() const {
-        return fs::exists(Output()) ? SplitLines(ReadFileBytes(Output())) : std::vector<std::string>();
-    }
-
-private:
-    fs::path m_oDir;
-    pid_t m_iPid = -1;
-};
-
 class AgainstRsyslogd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (::access(KEZ_RSYSLOGD, X_OK) != 0) {
             GTEST_SKIP() << KEZ_RSYSLOGD << " is missing: the rsyslog package is not installed";
         }
-        m_pLog.reset(new Rsyslogd(fs::temp_directory_path() /
-                                  ("kez-rsyslogd-" + std::to_string(::getpid()) + "-" + TestName())));
+        m_pLog.reset(new Rsyslogd(KEZ_RSYSLOGD, fs::temp_directory_path() /
+                                                    ("kez-rsyslogd-" + std::to_string(::getpid()) + "-" + TestName())));
         ASSERT_TRUE(m_pLog->Start()) << "rsyslogd did not come up";
         m_oOptions.ident = "kez-rs";
         m_oOptions.socketPath = m_pLog->Socket();
@@ -194,13 +139,26 @@ TEST_F(AgainstRsyslogd, AnOverflowIsToldInTheLog) {
     const uint64_t dropped = opened.listener->DroppedLines();
     ASSERT_GT(dropped, 0u);
     ASSERT_TRUE(m_pLog->Start());
-    const std::vector<std::string> texts = Texts(kLines - dropped + 1);
-    ASSERT_EQ(texts.size(), kLines - dropped + 1);
-    for (size_t i = 0; i + 1 < texts.size(); ++i) {
+    // The kept lines in order, then the notices (one per batch the sender took meanwhile),
+    // which together count every dropped line.
+    const std::string noticeStart = "[KezTrace2Host] ", noticeEnd = " dropped: the queue to the receiver was full";
+    std::vector<std::string> texts;
+    uint64_t told = 0;
+    for (size_t want = kLines - dropped + 1; told < dropped && want <= kLines; ++want) {
+        texts = Texts(want);
+        told = 0;
+        for (const std::string& text : texts) {
+            if (text.compare(0, noticeStart.size(), noticeStart) == 0) {
+                EXPECT_EQ(text.substr(text.size() - noticeEnd.size()), noticeEnd) << text;
+                told += std::stoull(text.substr(noticeStart.size()));
+            }
+        }
+    }
+    EXPECT_EQ(told, dropped);
+    for (size_t i = 0; i < kLines - dropped; ++i) {
+        ASSERT_LT(i, texts.size());
         ASSERT_EQ(texts[i], "[Rs] line " + std::to_string(i)) << "the oldest lines are the ones kept";
     }
-    EXPECT_EQ(texts.back(),
-              "[KezTrace2Host] " + std::to_string(dropped) + " lines dropped: the queue to the receiver was full");
 }
 
 }  // namespace
