@@ -3,9 +3,6 @@
 #include "host/syslog_listener.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_log_socket.h"
 #include "listener_test_support.h"
 
 namespace {
@@ -20,47 +18,6 @@ namespace {
 using kez::host::SyslogListener;
 using kez::host::SyslogOptions;
 namespace fs = std::filesystem;
-
-// A datagram socket bound at a path, standing in for the system log.
-class FakeLog {
-public:
-    explicit FakeLog(const fs::path& path) : m_oPath(path) { Bind(); }
-    ~FakeLog() {
-        ::close(m_iFd);
-        ::unlink(m_oPath.c_str());
-    }
-    // As the log does when it restarts: a new socket at the same path.
-    void Restart() {
-        ::close(m_iFd);
-        ::unlink(m_oPath.c_str());
-        Bind();
-    }
-    // The next datagram, or "" when none comes within a moment.
-    std::string Receive() {
-        char buffer[4096];
-        const ssize_t n = ::recv(m_iFd, buffer, sizeof(buffer), 0);
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-    }
-    bool Bound() const { return m_iFd >= 0; }
-
-private:
-    void Bind() {
-        m_iFd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_oPath.c_str(), sizeof(address.sun_path) - 1);
-        if (::bind(m_iFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            ::close(m_iFd);
-            m_iFd = -1;
-            return;
-        }
-        timeval wait{0, 200 * 1000};
-        ::setsockopt(m_iFd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-    }
-
-    fs::path m_oPath;
-    int m_iFd = -1;
-};
 
 std::string Tag(const std::string& ident) { return ident + "[" + std::to_string(::getpid()) + "]: "; }
 
