@@ -198,11 +198,11 @@ bool RotatingFile::FlushBuffer(Clock::time_point now) {
             const std::wstring text = L"[KezTrace2Host] " + std::to_wstring(m_uUnreported) +
                                       (m_uUnreported == 1 ? L" line dropped: " : L" lines dropped: ") +
                                       Widened(m_sLossReason);
-            AppendLogLine(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
+            m_fnNoticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
         }
         for (const std::string& note : m_vecNotes) {
-            AppendLogLine(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(),
-                          (L"[KezTrace2Host] " + Widened(note)).c_str());
+            m_fnNoticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(),
+                           (L"[KezTrace2Host] " + Widened(note)).c_str());
         }
         const size_t written = WriteAppendFile(m_hFile, notices.data(), notices.size(), error);
         uint64_t size = 0;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "file_listener_options.h"
+#include "line_format.h"
 
 namespace kez::host {
 
@@ -40,6 +41,12 @@ public:
     // As above, also flushing at once for a line at or below the options' flush level.
     void Write(const std::string& line, unsigned int level);
     void Flush();
+
+    // The form of the file's own notices (losses, faults): the line form by default; a
+    // listener writing another form gives its own, so that every line of the file parses.
+    using NoticeForm = void (*)(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
+                                uint64_t threadId, const wchar_t* text);
+    void SetNoticeForm(NoticeForm form) { m_fnNoticeForm = form; }
 
     const std::filesystem::path& Path() const { return m_oPath; }
     const FileListenerOptions& Options() const { return m_oOptions; }
@@ -75,6 +82,9 @@ private:
 
     const std::filesystem::path m_oPath;
     const FileListenerOptions m_oOptions;
+    NoticeForm m_fnNoticeForm = [](std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
+                                   uint64_t threadId,
+                                   const wchar_t* text) { AppendLogLine(out, when, level, threadId, text); };
     intptr_t m_hFile;
     uint64_t m_uSize = 0;                 // bytes in the file and the buffer
     uint64_t m_uSizeAfterRotation = 0;    // non-zero when the last rotation could not move the file

@@ -39,6 +39,7 @@ test=(
     libspdlog-dev
     pkg-config
     python3
+    rsyslog             # the system-log listener is tested against a real rsyslogd
     spin                # checks the trace gate's model (trace/model)
     sqlite3             # imports the report tool's CSV
     unzip

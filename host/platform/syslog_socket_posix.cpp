@@ -1,6 +1,7 @@
 #include "syslog_socket.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -46,8 +47,16 @@ SendResult SendSyslogDatagram(intptr_t socket, const char* data, size_t size) {
         if (errno == EINTR) {
             continue;
         }
+        if (errno == EMSGSIZE) {
+            return SendResult::Refused;
+        }
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS ? SendResult::Busy : SendResult::Gone;
     }
+}
+
+void WaitSyslogWritable(intptr_t socket, std::chrono::milliseconds timeout) {
+    pollfd wanted{static_cast<int>(socket), POLLOUT, 0};
+    ::poll(&wanted, 1, static_cast<int>(timeout.count()));
 }
 
 std::string SyslogTimestamp(std::chrono::system_clock::time_point when) {

@@ -3,15 +3,14 @@
 #include "host/syslog_listener.h"
 
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "fake_log_socket.h"
 #include "listener_test_support.h"
 
 namespace {
@@ -19,47 +18,6 @@ namespace {
 using kez::host::SyslogListener;
 using kez::host::SyslogOptions;
 namespace fs = std::filesystem;
-
-// A datagram socket bound at a path, standing in for the system log.
-class FakeLog {
-public:
-    explicit FakeLog(const fs::path& path) : m_oPath(path) { Bind(); }
-    ~FakeLog() {
-        ::close(m_iFd);
-        ::unlink(m_oPath.c_str());
-    }
-    // As the log does when it restarts: a new socket at the same path.
-    void Restart() {
-        ::close(m_iFd);
-        ::unlink(m_oPath.c_str());
-        Bind();
-    }
-    // The next datagram, or "" when none comes within a moment.
-    std::string Receive() {
-        char buffer[4096];
-        const ssize_t n = ::recv(m_iFd, buffer, sizeof(buffer), 0);
-        return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
-    }
-    bool Bound() const { return m_iFd >= 0; }
-
-private:
-    void Bind() {
-        m_iFd = ::socket(AF_UNIX, SOCK_DGRAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, m_oPath.c_str(), sizeof(address.sun_path) - 1);
-        if (::bind(m_iFd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            ::close(m_iFd);
-            m_iFd = -1;
-            return;
-        }
-        timeval wait{0, 200 * 1000};
-        ::setsockopt(m_iFd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof(wait));
-    }
-
-    fs::path m_oPath;
-    int m_iFd = -1;
-};
 
 std::string Tag(const std::string& ident) { return ident + "[" + std::to_string(::getpid()) + "]: "; }
 
@@ -120,26 +78,144 @@ TEST(SyslogListener, ALogThatRestartedIsReachedAgain) {
     EXPECT_EQ(opened.listener->DroppedLines(), 0u);
 }
 
-// A log that reads nothing must not hold the logging thread: what does not fit is counted.
-TEST(SyslogListener, AFullLogDropsAndCountsInsteadOfWaiting) {
-    const fs::path path = FreshPath("syslog-full.sock");
+// The socket itself queues only a handful of datagrams: a burst far beyond that must still
+// arrive whole and in order once the log reads, with nothing counted as dropped.
+TEST(SyslogListener, ABurstBeyondTheSocketsQueueArrivesInOrder) {
+    const fs::path path = FreshPath("syslog-burst.sock");
     FakeLog log(path);
     ASSERT_TRUE(log.Bound());
     SyslogOptions options;
+    options.ident = "kez-test";
     options.socketPath = path;
     auto opened = SyslogListener::Open(options);
     ASSERT_TRUE(opened) << opened.error;
     constexpr int kLines = 3000;
     for (int i = 0; i < kLines; ++i) {
-        opened.listener->OnLog(2, L"[Sys] flood");
+        opened.listener->OnLog(2, (L"[Sys] line " + std::to_wstring(i)).c_str());
+    }
+    for (int i = 0; i < kLines; ++i) {
+        ExpectMessage(log.Receive(), 14, Tag("kez-test") + "[Sys] line " + std::to_string(i));
+        if (HasFailure()) {
+            break;
+        }
+    }
+    EXPECT_EQ(opened.listener->DroppedLines(), 0u);
+}
+
+// A log that reads nothing must not hold the logging thread: once the queue is full the
+// newest lines are dropped and counted, and the log is told how many as soon as it reads.
+TEST(SyslogListener, AFullQueueDropsTheNewestAndTheLogIsTold) {
+    const fs::path path = FreshPath("syslog-full.sock");
+    FakeLog log(path);
+    ASSERT_TRUE(log.Bound());
+    SyslogOptions options;
+    options.ident = "kez-test";
+    options.socketPath = path;
+    options.maxQueueBytes = 4000;
+    auto opened = SyslogListener::Open(options);
+    ASSERT_TRUE(opened) << opened.error;
+    constexpr int kLines = 3000;
+    for (int i = 0; i < kLines; ++i) {
+        opened.listener->OnLog(2, (L"[Sys] flood " + std::to_wstring(i)).c_str());
     }
     const uint64_t dropped = opened.listener->DroppedLines();
-    EXPECT_GT(dropped, 0u) << "the receiver's queue never filled";
-    int received = 0;
-    while (!log.Receive().empty()) {
+    EXPECT_GT(dropped, 0u) << "the queue never filled";
+    const std::string noticeStart = Tag("kez-test") + "[KezTrace2Host] ";
+    const std::string noticeEnd = " dropped: the queue to the receiver was full";
+    uint64_t received = 0, told = 0;
+    int last = -1;
+    for (std::string got = log.Receive(); !got.empty(); got = log.Receive()) {
+        const size_t tag = got.find(noticeStart);
+        if (tag != std::string::npos) {
+            EXPECT_EQ(got.compare(0, 4, "<12>"), 0) << got;  // a warning
+            EXPECT_NE(got.find(noticeEnd), std::string::npos) << got;
+            told += std::stoull(got.substr(tag + noticeStart.size()));
+            continue;
+        }
+        const size_t number = got.rfind(' ');
+        const int line = std::stoi(got.substr(number + 1));
+        EXPECT_GT(line, last) << "out of order: " << got;
+        last = line;
         ++received;
     }
-    EXPECT_EQ(static_cast<uint64_t>(received) + dropped, static_cast<uint64_t>(kLines));
+    EXPECT_EQ(received + dropped, static_cast<uint64_t>(kLines));
+    EXPECT_EQ(told, dropped);
+    EXPECT_EQ(opened.listener->DroppedLines(), dropped);
+}
+
+// Receivers cut long messages; the listener cuts them first, between characters, and marks
+// each later part, so that the parts put together give the line back.
+TEST(SyslogListener, ALongLineGoesInPartsCutBetweenCharacters) {
+    const fs::path path = FreshPath("syslog-long.sock");
+    FakeLog log(path);
+    ASSERT_TRUE(log.Bound());
+    const struct {
+        const wchar_t* unit;  // repeated to make the line
+        const char* utf8;
+    } cases[] = {
+        {L"a", "a"}, {L"\u00E9", "\xC3\xA9"}, {L"\u20AC", "\xE2\x82\xAC"}, {L"x\U0001D11E", "x\xF0\x9D\x84\x9E"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        SyslogOptions options;
+        options.ident = "kez-test";
+        options.socketPath = path;
+        options.maxMessageBytes = 101;  // odd, so that no character size divides the room
+        auto opened = SyslogListener::Open(options);
+        ASSERT_TRUE(opened) << opened.error;
+        std::wstring line = L"[Sys] ";
+        std::string expected = "[Sys] ";
+        for (int i = 0; i < 90; ++i) {
+            line += c.unit;
+            expected += c.utf8;
+        }
+        opened.listener->OnLog(2, line.c_str());
+        std::string joined;
+        for (int part = 0; joined.size() < expected.size(); ++part) {
+            const std::string got = log.Receive();
+            ASSERT_FALSE(got.empty()) << "missing part " << part << " after '" << joined << "'";
+            EXPECT_LE(got.size(), options.maxMessageBytes) << got;
+            const size_t text = got.find(Tag("kez-test"));
+            ASSERT_NE(text, std::string::npos) << got;
+            std::string body = got.substr(text + Tag("kez-test").size());
+            const std::string mark = "(continued) ";
+            if (part > 0) {
+                ASSERT_EQ(body.compare(0, mark.size(), mark), 0) << got;
+                body.erase(0, mark.size());
+            }
+            ASSERT_FALSE(body.empty());
+            EXPECT_NE(static_cast<unsigned char>(body[0]) & 0xC0, 0x80) << "a character cut: " << got;
+            joined += body;
+        }
+        EXPECT_EQ(joined, expected);
+        EXPECT_EQ(log.Receive(), "");
+    }
+}
+
+// Lines written before the log is up, or while it is away, wait for it; closing waits for
+// neither a log that reads nothing nor one that never comes longer than it is told.
+TEST(SyslogListener, LinesWaitForALogThatIsNotThereYet) {
+    const fs::path path = FreshPath("syslog-later.sock");
+    SyslogOptions options;
+    options.ident = "kez-test";
+    options.socketPath = path;
+    options.waitForReceiver = true;
+    auto opened = SyslogListener::Open(options);
+    ASSERT_TRUE(opened) << opened.error;
+    opened.listener->OnLog(2, L"[Sys] early");
+    FakeLog log(path);
+    ASSERT_TRUE(log.Bound());
+    ExpectMessage(log.Receive(), 14, Tag("kez-test") + "[Sys] early");
+    log.Restart();
+    ::unlink(path.c_str());  // away for good
+    opened.listener->OnLog(2, L"[Sys] never sent");
+    options.closeTimeout = std::chrono::milliseconds(100);
+    auto unread = SyslogListener::Open(options);
+    ASSERT_TRUE(unread) << unread.error;
+    for (int i = 0; i < 100; ++i) {
+        unread.listener->OnLog(2, L"[Sys] unread");
+    }
+    unread.listener.reset();
+    opened.listener.reset();  // both return: the test would hang otherwise
 }
 
 TEST(SyslogListener, NoLogIsAResultThatNamesTheSocket) {

@@ -1,10 +1,10 @@
-#include "../debug_output_listener.h"
+#include "debug_output_listener.h"
 
 #include <string>
 
-#include "../line_format.h"
-#include "debug_output.h"
-#include "../utf8.h"
+#include "line_format.h"
+#include "platform/debug_output.h"
+#include "utf8.h"
 
 namespace kez::host {
 
