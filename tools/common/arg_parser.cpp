@@ -115,7 +115,7 @@ std::string ArgParser::Help() const {
     size_t width = 0;
     for (const OptionSpec& o : all) width = std::max(width, Left(o).size());
     std::string s = "usage: " + m_tool + " " + m_usage + "\n" + m_about;
-    s += "Options:\n";
+    s += "\nOptions:\n";
     for (const OptionSpec& o : all) {
         std::string left = Left(o);
         std::string help = o.help;
@@ -130,7 +130,7 @@ std::string ArgParser::Help() const {
             start = end + 1;
         }
     }
-    return s + m_epilogue;
+    return s + "\n" + m_epilogue;
 }
 
 std::string ArgParser::VersionLine() const {
