@@ -130,6 +130,47 @@ g++ -std=c++17 "${work}/both_forms.cpp" -o "${work}/both_forms" \
 "${work}/both_forms" || fail "a host including <KezTrace2/...> does not run"
 echo "<KezTrace2/trace/trace_log.h> and <report/report.h> both compile through pkg-config"
 
+# The installed README's shell blocks, run as a user with only the packages would: each "$ "
+# line of a block with prompts, or each line of one without, in a scratch folder that holds
+# the files they name. A block marked "not run by the README check" says why.
+readme=${work}/readme
+mkdir -p "${readme}/app"
+cp /bin/true "${readme}/app/videoclient"  # a host with no KezTraceCfg.ini beside it
+(cd "${readme}" && "${usr}/bin/kez-demo" --seed 7 --quiet > /dev/null)
+python3 - "${doc}/README.md" "${readme}" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+# The configuration file the README shows is the one its kez-cfg commands read.
+open(sys.argv[2] + "/KezTraceCfg.ini", "w").write(re.search(r"`KezTraceCfg.ini`:\n\n```ini\n(.*?)```", text, re.S).group(1))
+with open(sys.argv[2] + "/commands", "w") as out:
+    for m in re.finditer(r"(<!-- not run by the README check: (.*?) -->\n)?```sh\n(.*?)```", text, re.S):
+        lines = m.group(3).splitlines()
+        if m.group(1):
+            out.write("SKIP %s: %s\n" % (m.group(2), lines[0]))
+            continue
+        prompted = any(l.startswith("$ ") for l in lines)
+        for l in lines:
+            if prompted and l.startswith("$ "):
+                out.write("RUN " + l[2:] + "\n")
+            elif not prompted and l.strip():
+                out.write("RUN " + l + "\n")
+PY
+ran=0
+while read -r -u 3 kind command; do
+    if [ "${kind}" = SKIP ]; then
+        echo "README, not run here: ${command}"
+        continue
+    fi
+    code=0
+    (cd "${readme}" && PATH="${usr}/bin:${PATH}" bash -c "${command}" < /dev/null > /dev/null 2>"${readme}/stderr") || code=$?
+    # kez-cfg's 1 says that it found something to warn of.
+    [ "${code}" = 0 ] || { [ "${code}" = 1 ] && [[ ${command} == kez-cfg* ]]; } ||
+        fail "the README's command \"${command}\" exits with ${code}: $(cat "${readme}/stderr")"
+    ran=$((ran + 1))
+done 3< "${readme}/commands"
+[ "$(sqlite3 "${readme}/calls.db" "SELECT count(*) FROM calls")" = 3 ] || fail "calls.db does not hold the 3 calls"
+echo "the installed README's ${ran} commands run with only the packages; its calls are in SQLite"
+
 bash "${here}/run.sh" linux --prefix "${usr}"
 "${usr}/bin/kez-report" --version
 echo "the outside consumer and the examples build and run against the unpacked .deb packages"
