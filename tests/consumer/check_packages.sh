@@ -155,6 +155,24 @@ with open(sys.argv[2] + "/commands", "w") as out:
             elif not prompted and l.strip():
                 out.write("RUN " + l + "\n")
 PY
+# The README's first host, compiled as it stands with pkg-config: without a configuration file
+# it prints the level-0 line alone, with the README's file beside it the level-1 line too.
+python3 - "${doc}/README.md" "${readme}/first_host.cpp" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+open(sys.argv[2], "w").write(re.search(r"A first host, complete:\n\n```cpp\n(.*?)```", text, re.S).group(1))
+PY
+mkdir -p "${readme}/first"
+# shellcheck disable=SC2046
+g++ -std=c++17 "${readme}/first_host.cpp" -o "${readme}/first/host" \
+    $(PKG_CONFIG_LIBDIR="${usr}/lib/${multiarch}/pkgconfig" pkg-config --cflags --libs KezTrace2)
+[ "$(LD_LIBRARY_PATH="${usr}/lib/${multiarch}" "${readme}/first/host")" = "0 [AudioEngine] started" ] ||
+    fail "the README's first host does not print its level-0 line alone without a KezTraceCfg.ini"
+cp "${readme}/KezTraceCfg.ini" "${readme}/first/"
+[ "$(LD_LIBRARY_PATH="${usr}/lib/${multiarch}" "${readme}/first/host")" = $'0 [AudioEngine] started\n1 [AudioEngine] frame 7 of stream cam0' ] ||
+    fail "the README's first host does not print both lines with the README's KezTraceCfg.ini"
+echo "the README's first host prints what the README says, without and with its KezTraceCfg.ini"
+
 ran=0
 while read -r -u 3 kind command; do
     if [ "${kind}" = SKIP ]; then
