@@ -24,6 +24,8 @@ struct ConfigNote {
 ConfigNote ReadConfigNote();
 // The threshold that a "KezTraceCfg.ini" at `file` gives; `found` is false for no regular file.
 uint32_t ThresholdOfFile(const std::filesystem::path& file, bool& found);
+// The threshold of a configuration file's bytes, read as the Linux library reads them.
+uint32_t ThresholdOfText(const std::string& bytes);
 // The note's text, without the "[KezTrace2Host] " that WriteConfigNote puts before it.
 std::string ConfigNoteText(const ConfigNote& note);
 // Hands the note to the listener as one line of level KEZ_LEVEL_INFO.
