@@ -1,10 +1,21 @@
 # Install rules, in four components: runtime (the shared library), dev (headers, import
 # library, host kit, CMake package and pkg-config files), tools, debug (separate debug files).
+# Debian's multiarch folder (lib/x86_64-linux-gnu), which GNUInstallDirs picks by itself only
+# for the prefix /usr, so that an install and the packages put the library in one place.
+if(NOT WIN32 AND CMAKE_LIBRARY_ARCHITECTURE AND NOT KEZ_LIBDIR_CHOSEN)
+    if(NOT DEFINED CACHE{CMAKE_INSTALL_LIBDIR} OR "$CACHE{CMAKE_INSTALL_LIBDIR}" STREQUAL "lib")
+        set(CMAKE_INSTALL_LIBDIR lib/${CMAKE_LIBRARY_ARCHITECTURE} CACHE PATH "Object code libraries" FORCE)
+    endif()
+    set(KEZ_LIBDIR_CHOSEN ON CACHE INTERNAL "")
+endif()
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 include(${CMAKE_CURRENT_LIST_DIR}/debug_symbols.cmake)
 
+# Headers under include/KezTrace2/, reachable both as <KezTrace2/trace/trace_log.h> and, as
+# before, <trace/trace_log.h>. The host kit's sources go to the package's share folder.
 set(KEZ_INCLUDE_DEST ${CMAKE_INSTALL_INCLUDEDIR}/KezTrace2)
+set(KEZ_HOST_SOURCES_DEST ${CMAKE_INSTALL_DATADIR}/KezTrace2/host)
 set(KEZ_CMAKE_DEST ${CMAKE_INSTALL_LIBDIR}/cmake/KezTrace2)
 set(KEZ_PKGCONFIG_DEST ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
@@ -25,7 +36,9 @@ install(FILES trace/internal/trace_format_check.h DESTINATION ${KEZ_INCLUDE_DEST
 install(FILES report/report.h report/report_codes.h report/report_records.h report/report_solo_type.h report/need_temp_data.h
     report/sample_histogram.h DESTINATION ${KEZ_INCLUDE_DEST}/report COMPONENT dev)
 install(FILES hooks/hooks.h DESTINATION ${KEZ_INCLUDE_DEST}/hooks COMPONENT dev)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+# The README with the pictures it links, so that the links hold in the installed folder.
+install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+install(FILES tools/kez-report/record-page.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/tools/kez-report COMPONENT runtime)
 
 install(EXPORT KezTrace2Targets NAMESPACE KezTrace2:: DESTINATION ${KEZ_CMAKE_DEST} COMPONENT dev)
 configure_package_config_file(cmake/KezTrace2Config.cmake.in

@@ -42,4 +42,20 @@ set(CPACK_COMPONENT_DEV_DESCRIPTION "KezTrace2 headers, CMake package, pkg-confi
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION "KezTrace2 tools: kez-report, kez-cfg and the demo host kez-demo")
 set(CPACK_COMPONENT_DEBUG_DESCRIPTION "KezTrace2 debug information of the library and the tools")
 
+# Each .deb carries Debian's copyright and changelog files in its own doc folder.
+if(NOT WIN32)
+    foreach(component runtime dev tools debug)
+        string(TOUPPER ${component} upper)
+        set(doc ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+        install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright DESTINATION ${doc} COMPONENT ${component})
+        install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz DESTINATION ${doc} COMPONENT ${component})
+    endforeach()
+    find_program(KEZ_GZIP gzip REQUIRED)
+    file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+        COMMAND ${KEZ_GZIP} -9nc ${PROJECT_SOURCE_DIR}/cmake/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz
+        DEPENDS ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+    add_custom_target(kez_debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.Debian.gz)
+endif()
+
 include(CPack)

@@ -3,6 +3,7 @@
 #include <cwchar>
 #include <system_error>
 
+#include "config_note.h"
 #include "line_format.h"
 #include "log_queue.h"
 #include "platform/mapped_file.h"
@@ -261,6 +262,7 @@ AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::pat
         }
     }
     result.listener.reset(new AsyncFileListener(std::move(file), std::move(mapping), options, recovered));
+    if (options.file.configNote) WriteConfigNote(*result.listener);
     if (result.listener->CrashSafe()) {
         result.error.clear();
     }

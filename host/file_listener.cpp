@@ -1,5 +1,6 @@
 #include "file_listener.h"
 
+#include "config_note.h"
 #include "line_format.h"
 #include "rotating_file.h"
 
@@ -9,6 +10,7 @@ FileListener::OpenResult FileListener::Open(const std::filesystem::path& path, c
     OpenResult result;
     if (std::unique_ptr<RotatingFile> file = RotatingFile::Open(path, options, result.error)) {
         result.listener.reset(new FileListener(std::move(file)));
+        if (options.configNote) WriteConfigNote(*result.listener);
     }
     return result;
 }

@@ -47,6 +47,12 @@ struct FileListenerOptions {
     // At each rotation and at opening, rotated files last written more than this many days
     // ago are deleted; 0 keeps them whatever their age.
     unsigned int maxAgeDays = 0;
+    // Missing folders of the path are made at opening, the user's alone (0700 on Unix),
+    // never through a link; one of another user in their place is refused.
+    bool createFolders = true;
+    // The listener's first line says which KezTraceCfg.ini the library reads for this
+    // executable and the threshold in force (host/config_note.h).
+    bool configNote = false;
     // The path's file name is a pattern: "{date}" becomes the UTC date of opening
     // (2026-03-01), "{pid}" the process id. Path() gives the name it became.
     bool nameIsPattern = false;

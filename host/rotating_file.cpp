@@ -7,6 +7,7 @@
 #include "../trace/trace_log.h"
 #include "line_format.h"
 #include "platform/append_file.h"
+#include "platform/make_folders.h"
 #include "platform/host_platform.h"
 #include "utf8.h"
 
@@ -82,6 +83,7 @@ std::unique_ptr<RotatingFile> RotatingFile::Open(const fs::path& path, const Fil
                                                  std::string& error) {
     const Clock::time_point now = options.clock ? options.clock() : Clock::now();
     const fs::path actual = options.nameIsPattern ? ExpandFileNamePattern(path, now) : path;
+    if (options.createFolders && !MakeMissingFolders(actual.parent_path(), error)) return nullptr;
     int code = 0;
     const AppendHandle handle = OpenAppendFile(actual, code);
     if (handle == kNoAppendHandle) {

@@ -22,6 +22,7 @@ package=(
     dpkg-dev
     file
     g++-mingw-w64-i686-posix
+    help2man            # the tools' manual pages, made from their --help
     lld
     llvm
 )
@@ -37,6 +38,7 @@ test=(
     libclang-rt-14-dev
     libgtest-dev
     libspdlog-dev
+    man-db              # man -l reads the packaged manual pages back
     pkg-config
     python3
     rsyslog             # the system-log listener is tested against a real rsyslogd

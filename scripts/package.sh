@@ -4,7 +4,9 @@
 #                                     with bin, lib, include and debug symbols; the tools in mingw/bin
 #   KezTrace2-<version>-Linux.tar.gz  the Linux install tree, tools and debug files included
 #   *.deb                             libkeztrace2-<major>, libkeztrace2-dev, keztrace2-tools
-#                                     and libkeztrace2-<major>-dbg
+#                                     and libkeztrace2-<major>-dbg, the library in the multiarch
+#                                     folder, each with Debian's copyright and changelog; the
+#                                     tools with manual pages (help2man) and bash completion
 # Usage: [JOBS=n] package.sh [--from-presets]
 #   By default it configures and builds trees of its own (build/package-*, no tests);
 #   --from-presets packages the trees that the presets linux, win32 and win32-msvc built.

@@ -373,7 +373,9 @@ TEST(DemoOptions, HelpAndAnUnopenableLogFile) {
     for (const char* option : {"--seconds", "--seed", "--loss", "--jitter", "--fps", "--log", "--quiet", "--help"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
-    const DemoRun badLog = RunDemo("--quiet --log no-such-dir/trace.log");
+    // A folder where the file would be: missing folders of a log's path are made, so that
+    // no longer fails.
+    const DemoRun badLog = RunDemo("--quiet --log .");
     EXPECT_EQ(badLog.exitCode, 1);
     EXPECT_NE(badLog.err.find("cannot open log file"), std::string::npos) << badLog.err;
 }

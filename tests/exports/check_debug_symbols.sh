@@ -26,7 +26,8 @@ line_of_internal_function() {
 case "${preset}" in
 linux)
     tool=""
-    lib=${prefix}/lib/$(readlink "${prefix}/lib/$(readlink "${prefix}/lib/libKezTrace2.so")")
+    libdir=$(dirname "$(find "${prefix}/lib" -name libKezTrace2.so | head -n1)")  # multiarch
+    lib=${libdir}/$(readlink "${libdir}/$(readlink "${libdir}/libKezTrace2.so")")
     ;;
 win32)
     tool=i686-w64-mingw32-

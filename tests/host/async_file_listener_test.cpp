@@ -52,7 +52,9 @@ std::vector<std::string> AllLines(const fs::path& path, unsigned int kept) {
 }
 
 TEST(AsyncFileListener, OpenFailureIsAResult) {
-    auto opened = AsyncFileListener::Open(fs::current_path() / "no-such-dir" / "trace.log");
+    kez::host::AsyncFileListenerOptions options;
+    options.file.createFolders = false;
+    auto opened = AsyncFileListener::Open(fs::current_path() / "no-such-dir" / "trace.log", options);
     EXPECT_FALSE(opened);
     EXPECT_NE(opened.error.find("trace.log"), std::string::npos) << opened.error;
 }

@@ -51,7 +51,9 @@ void WriteFile(const fs::path& path, const std::string& content) { std::ofstream
 
 TEST(FileListenerOpen, FailureIsAResultThatNamesTheFile) {
     const fs::path missingDir = fs::current_path() / "no-such-dir" / "trace.log";
-    auto opened = FileListener::Open(missingDir);
+    FileListenerOptions options;
+    options.createFolders = false;
+    auto opened = FileListener::Open(missingDir, options);
     EXPECT_FALSE(opened);
     EXPECT_EQ(opened.listener, nullptr);
     EXPECT_NE(opened.error.find("trace.log"), std::string::npos) << opened.error;

@@ -3,6 +3,7 @@
 show and the exit code it must give."""
 import argparse
 import os
+import re
 import shlex
 import subprocess
 import sys
@@ -119,9 +120,14 @@ CASES = [
     ("non-ASCII in UTF-16", "\ufeff[Log]\r\ntracelevel=1\r\nfilter0=+M\u00fcller\r\n".encode("utf-16-le"), [], 0,
      ['filter0 include "M\u00fcller"', "no warnings"], []),
 
-    ("bad level", CLEAN, ["--test", "Audio", "--level", "x"], 2, ["--level needs a number"], []),
-    ("level without test", CLEAN, ["--level", "1"], 2, ["--level goes with --test"], []),
-    ("unknown option", CLEAN, ["--frob"], 2, ["unknown option --frob"], []),
+    ("bad level", CLEAN, ["--test", "Audio", "--level", "x"], 2, ["--level needs a number", "(try --help)"], []),
+    ("level without test", CLEAN, ["--level", "1"], 2, ["--level goes with --test (try --help)"], []),
+    ("unknown option", CLEAN, ["--frob"], 2, ["kez-cfg: unknown option --frob (try --help)"], ["usage:"]),
+    ("value missing", CLEAN, ["--test"], 2, ["--test needs MODULE (try --help)"], []),
+    ("values after =", CLEAN, ["--test=Audio", "--level=3"], 0, ["message: level 3, module \"Audio\"", "delivered: yes"],
+     []),
+    ("flag with a value", CLEAN, ["--help=x"], 2, ["--help takes no value"], []),
+    ("file and --for", CLEAN, ["--for", "KezTraceCfg.ini"], 2, ["give FILE or --for EXE, not both"], []),
 ]
 
 
@@ -192,6 +198,65 @@ class Cases(unittest.TestCase):
                 self.assertEqual(r.returncode, 4, r.stderr)
                 self.assertIn("kez-cfg: cannot write to standard output: ", r.stderr.decode())
                 self.assertIn("space", r.stderr.decode().lower())
+
+    def test_every_option_in_help_is_accepted(self):
+        # A value for each value name the help uses, and what an option needs beside it.
+        values = {"N": "2", "MODULE": "Audio", "TEXT": "frame", "EXE": self._executable("help", True)}
+        needs = {"--level": ["--test", "Audio"]}
+        help_text = run(["--help"], ARGS.workdir).stdout.decode()
+        options = re.findall(r"^  (--[a-z-]+)((?: [A-Z]+)?)(?: \[([A-Z]+)\])?", help_text, re.M)
+        self.assertTrue(options, help_text)
+        for name, value, second in options:
+            with self.subTest(name):
+                args = needs.get(name, []) + [name] + ([values[value.strip()]] if value else [])
+                args += [values[second]] if second else []
+                r = run(args, os.path.dirname(values["EXE"]))
+                err = r.stderr.decode()
+                self.assertNotEqual(r.returncode, 2, err)
+                self.assertNotIn("try --help", err)
+
+    def _executable(self, name, with_file):
+        """An executable of its own folder, with or without a KezTraceCfg.ini beside it."""
+        d = os.path.join(ARGS.workdir, "for-" + name)
+        os.makedirs(d, exist_ok=True)
+        exe = os.path.join(d, "host.exe")
+        with open(exe, "wb") as f:
+            f.write(b"MZ")
+        cfg = os.path.join(d, "KezTraceCfg.ini")
+        if with_file:
+            with open(cfg, "w") as f:
+                f.write(CLEAN)
+        elif os.path.exists(cfg):
+            os.remove(cfg)
+        return exe
+
+    def test_for_names_the_file_the_library_reads(self):
+        with_file = self._executable("with", True)
+        without = self._executable("without", False)
+        missing = os.path.join(ARGS.workdir, "for-none", "host.exe")
+        cases = [
+            ("file beside it", ["--for", with_file], 0, ["for-with", "KezTraceCfg.ini", "threshold: 3"]),
+            ("no file beside it", ["--for=" + without], 1,
+             ["for-without", "there is no such file", "only level-0 messages pass"]),
+            ("no file, level 0 passes", ["--for", without, "--test", "Audio", "--level", "0"], 1,
+             ["delivered: yes"]),
+            ("no file, level 1 does not", ["--for", without, "--test", "Audio", "--level", "1"], 3,
+             ["delivered: no"]),
+            ("no such executable", ["--for", missing], 2, ["cannot use"]),
+        ]
+        if not ARGS.emulator and sys.platform != "win32":
+            # The library finds its executable through /proc/self/exe: beside the link's target.
+            link = os.path.join(ARGS.workdir, "for-without", "link-to-with")
+            if not os.path.lexists(link):
+                os.symlink(with_file, link)
+            cases.append(("a link is followed", ["--for", link], 0, ["for-with", "threshold: 3"]))
+        for name, args, code, present in cases:
+            with self.subTest(name):
+                r = run(args, ARGS.workdir)
+                out = (r.stdout + r.stderr).decode("utf-8")
+                self.assertEqual(r.returncode, code, out)
+                for p in present:
+                    self.assertIn(p, out)
 
     def test_default_file_is_in_the_current_directory(self):
         d = os.path.join(ARGS.workdir, "default")

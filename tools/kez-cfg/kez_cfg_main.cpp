@@ -10,32 +10,41 @@
 #include <system_error>
 #include <vector>
 
-#if defined(_WIN32)
-#include <fcntl.h>
-#include <io.h>
-#else
+#if !defined(_WIN32)
 #include <platform/posix_path.h>
 #endif
 
 #include "cfg_explainer.h"
-#include "tools/tool_version.h"
+#include "arg_parser.h"
+#include "tools/tool_main.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char kUsage[] =
-    "usage: kez-cfg [FILE] [--test MODULE [TEXT]] [--level N]\n"
-    "Shows the threshold and both filter lists that the library loads from FILE (default:\n"
-    "KezTraceCfg.ini in the current directory), and warns of every rule of the file that\n"
-    "hides or changes what it seems to say.\n"
-    "  --test MODULE [TEXT]  tells whether a message of MODULE (with TEXT) would be delivered,\n"
-    "                        and which entry of which list decided; TEXT is the next argument\n"
-    "                        unless that starts with --\n"
-    "  --level N             the message's level for --test (default 0)\n"
-    "Exit codes: 0 no warnings, 1 warnings, 2 unusable input or arguments, 4 the output\n"
-    "could not be written; with --test, 3 when the message is not delivered (0 and 1 then say\n"
-    "it is; without TEXT, that the level and the module filter let it through).\n";
+kez::tools::ArgParser MakeParser() {
+    kez::tools::ArgParser parser(
+        "kez-cfg", "[FILE | --for EXE] [--test MODULE [TEXT]] [--level N]",
+        "Shows the threshold and both filter lists that the library loads from FILE (default:\n"
+        "KezTraceCfg.ini in the current directory), and warns of every rule of the file that\n"
+        "hides or changes what it seems to say.\n",
+        "Exit codes: 0 no warnings, 1 warnings, 2 unusable input or arguments, 4 the output\n"
+        "could not be written; with --test, 3 when the message is not delivered (0 and 1 then say\n"
+        "it is; without TEXT, that the level and the module filter let it through). With --for\n"
+        "and no file beside EXE: 1, and only level-0 messages pass.\n");
+    parser.Add({"--for", "EXE",
+                "reads the file that the library reads for the executable EXE:\n"
+                "KezTraceCfg.ini beside it (beside the file a link points to, on Linux),\n"
+                "and says so when there is none",
+                ""});
+    parser.Add({"--test", "MODULE",
+                "tells whether a message of MODULE (with TEXT) would be delivered,\n"
+                "and which entry of which list decided; TEXT is the next argument\n"
+                "unless that starts with --",
+                "TEXT"});
+    parser.Add({"--level", "N", "the message's level for --test (default 0)", ""});
+    return parser;
+}
 
 const int kExitNotDelivered = 3;
 const int kExitOutputFailed = 4;
@@ -117,43 +126,97 @@ std::wstring Wide(const NativeArg& arg) {
 #endif
 }
 
+int ArgumentError(const kez::tools::ArgParser& parser, const std::string& message) {
+    std::fputs(parser.ErrorLine(message).c_str(), stderr);
+    return 2;
+}
+
+// The executable's folder as the library finds it: on Linux through /proc/self/exe, so a link
+// is followed to the file it points to; on Windows the path as it was started.
+bool ExecutableFolder(const fs::path& exe, fs::path& folder, std::string& why) {
+    std::error_code ec;
+#if defined(_WIN32)
+    fs::path full = fs::absolute(exe, ec);
+#else
+    fs::path full = fs::canonical(exe, ec);
+#endif
+    if (ec) {
+        why = ec.message();
+        return false;
+    }
+    if (!fs::is_regular_file(full, ec)) {
+        why = "not a regular file";
+        return false;
+    }
+    folder = full.parent_path();
+    return true;
+}
+
 int Run(const std::vector<NativeArg>& nativeArgs) {
     std::vector<std::wstring> args;
     for (const NativeArg& a : nativeArgs) args.push_back(Wide(a));
-    NativeArg fileArg;
-    bool haveFile = false, haveLevel = false;
-    bool test = false;
-    kezcfg::MessageTest message;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::wstring& a = args[i];
-        if (a == L"--test") {
-            if (i + 1 >= args.size()) return Fail(std::string("--test needs a module name\n") + kUsage);
-            test = true;
-            message.module = args[++i];
-            if (i + 1 < args.size() && args[i + 1].compare(0, 2, L"--") != 0) {
-                message.hasText = true;
-                message.text = args[++i];
-            }
-        } else if (a == L"--level") {
-            if (i + 1 >= args.size() || !ParseLevel(args[i + 1], message.level))
-                return Fail(std::string("--level needs a number from 0 to 4294967295\n") + kUsage);
-            haveLevel = true;
-            ++i;
-        } else if (a == L"-h" || a == L"--help") {
-            Write(kUsage, std::strlen(kUsage));
-            return Finish(0);
-        } else if (a.size() > 1 && a[0] == L'-') {
-            return Fail("unknown option " + kezcfg::Utf8(a) + "\n" + kUsage);
-        } else if (haveFile) {
-            return Fail(std::string("only one file, please\n") + kUsage);
-        } else {
-            fileArg = nativeArgs[i];
-            haveFile = true;
-        }
+    kez::tools::ArgParser parser = MakeParser();
+    kez::tools::ParsedArgs parsed;
+    switch (parser.Parse(args, parsed)) {
+    case kez::tools::ArgParser::kHelp: {
+        const std::string help = parser.Help();
+        Write(help.data(), help.size());
+        return Finish(0);
     }
-    if (haveLevel && !test) return Fail(std::string("--level goes with --test\n") + kUsage);
+    case kez::tools::ArgParser::kVersion: {
+        const std::string version = parser.VersionLine();
+        Write(version.data(), version.size());
+        return Finish(0);
+    }
+    case kez::tools::ArgParser::kError: return ArgumentError(parser, parser.error());
+    case kez::tools::ArgParser::kRun: break;
+    }
+    if (parsed.positionals.size() > 1) return ArgumentError(parser, "only one file, please");
+    const bool haveFile = parsed.positionals.size() == 1;
+    NativeArg fileArg = haveFile ? nativeArgs[parsed.positionals[0]] : NativeArg();
+    kezcfg::MessageTest message;
+    const kez::tools::ParsedOption* testOption = parsed.Find("--test");
+    const bool test = testOption != nullptr;
+    if (test) {
+        message.module = testOption->value;
+        message.hasText = testOption->hasSecond;
+        message.text = testOption->second;
+    }
+    if (const kez::tools::ParsedOption* level = parsed.Find("--level")) {
+        if (!test) return ArgumentError(parser, "--level goes with --test");
+        if (!ParseLevel(level->value, message.level))
+            return ArgumentError(parser, "--level needs a number from 0 to 4294967295");
+    }
+    const kez::tools::ParsedOption* forOption = parsed.Find("--for");
+    if (forOption && haveFile) return ArgumentError(parser, "give FILE or --for EXE, not both");
+    if (forOption) {
+        // Option names are ASCII, so the offset is the same in the native form.
+        const fs::path exe(nativeArgs[forOption->valueIndex].substr(forOption->valueOffset));
+        fs::path folder;
+        std::string why;
+        if (!ExecutableFolder(exe, folder, why))
+            return Fail("cannot use " + kezcfg::Utf8(forOption->value) + ": " + why);
+        const fs::path beside = folder / "KezTraceCfg.ini";
+        std::error_code ec;
+        if (!fs::exists(beside, ec)) {
+#if defined(_WIN32)
+            const std::string shown = kezcfg::Utf8(beside.wstring());
+#else
+            const std::string shown = beside.string();
+#endif
+            Print("the library reads " + shown + " for that executable: there is no such file,");
+            Print("so the threshold is 0 and both filter lists are empty: only level-0 messages pass");
+            if (test) {
+                Print("");
+                Print(message.level == 0 ? "delivered: yes (level 0)" : "delivered: no (level above the threshold 0)");
+                if (message.level != 0) return Finish(kExitNotDelivered);
+            }
+            return Finish(1);
+        }
+        fileArg = beside.native();
+    }
 
-    fs::path file = haveFile ? fs::path(fileArg) : fs::path("KezTraceCfg.ini");
+    fs::path file = (haveFile || forOption) ? fs::path(fileArg) : fs::path("KezTraceCfg.ini");
     std::error_code ec;
     file = fs::absolute(file, ec);
 #if defined(_WIN32)
@@ -189,15 +252,10 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
 
 }  // namespace
 
-#if defined(_WIN32)
-int wmain(int argc, wchar_t** argv) {
-    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-cfg")) return 0;
-    _setmode(_fileno(stdout), _O_BINARY);
-    return Run(std::vector<NativeArg>(argv + 1, argv + argc));
+namespace {
+int RunArgs(kez::tools::NativeChar** first, kez::tools::NativeChar** last) {
+    return Run(std::vector<NativeArg>(first, last));
 }
-#else
-int main(int argc, char** argv) {
-    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-cfg")) return 0;
-    return Run(std::vector<NativeArg>(argv + 1, argv + argc));
-}
-#endif
+}  // namespace
+
+KEZ_TOOL_MAIN("kez-cfg", RunArgs)

@@ -28,7 +28,7 @@
 #include "record_decoder.h"
 #include "record_reader.h"
 #include "table_writer.h"
-#include "tools/tool_version.h"
+#include "tools/tool_main.h"
 #include "verdict.h"
 
 #if defined(_WIN32)
@@ -256,16 +256,10 @@ int Run(const std::vector<NativeArg>& args) {
 
 }  // namespace
 
-#if defined(_WIN32)
-int wmain(int argc, wchar_t** argv) {
-    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-report")) return 0;
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-    return Run(std::vector<NativeArg>(argv + 1, argv + argc));
+namespace {
+int RunArgs(kez::tools::NativeChar** first, kez::tools::NativeChar** last) {
+    return Run(std::vector<NativeArg>(first, last));
 }
-#else
-int main(int argc, char** argv) {
-    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-report")) return 0;
-    return Run(std::vector<NativeArg>(argv + 1, argv + argc));
-}
-#endif
+}  // namespace
+
+KEZ_TOOL_MAIN("kez-report", RunArgs)
