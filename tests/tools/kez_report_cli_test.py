@@ -218,12 +218,19 @@ class Records(unittest.TestCase):
         self.assertEqual(r.returncode, 2)
         self.assertEqual(r.stdout, b"")
         self.assertIn("holds 2 records; --records asks for 2-5", r.stderr.decode())
-        # From a pipe the count is known only at its end.
+
+    def test_a_pipe_ends_a_range_as_the_file_does(self):
+        # The two records of the sample file, given by name and through a pipe, for every
+        # range form on both sides of the count.
         with open(sample_file(), "rb") as f:
-            r = run(["--json", "--records", "2-5"], stdin=f.read())
-        self.assertEqual(r.returncode, 2)
-        self.assertEqual([x["record"] for x in json_records(r.stdout)], [2])
-        self.assertIn("holds 2 records; --records asks for more", r.stderr.decode())
+            data = f.read()
+        for arg in ("1", "2", "3", "2-", "3-", "4-", "1-2", "2-3", "3-5", "1-1"):
+            by_name = run(["--json", "--records", arg, sample_file()])
+            piped = run(["--json", "--records", arg], stdin=data)
+            self.assertEqual(piped.returncode, by_name.returncode, arg)
+            self.assertEqual(piped.stdout, by_name.stdout, arg)
+            self.assertEqual(piped.stderr.decode().replace("standard input", sample_file()),
+                             by_name.stderr.decode(), arg)
 
 
 class Verdict(unittest.TestCase):

@@ -179,7 +179,7 @@ int Run(const std::vector<NativeArg>& args) {
     kezreport::DecodedRecord rec{};
     while (reader.Next(bytes)) {
         uint64_t index = reader.Index();
-        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(index * kezreport::kRecordSize), rec);
+        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(reader.Offset()), rec);
         kezreport::Verdict verdict = kezreport::Judge(rec);
         if (summary) {
             fleet.Add(rec, verdict);
@@ -216,6 +216,10 @@ int Run(const std::vector<NativeArg>& args) {
     bool pageOk = page.Finish(), outOk = out.Finish();
     if (!outOk) return Fail(out.error(), 3);
     if (!pageOk) return Fail(page.error(), 3);
+    if (reader.DamagedFrames())
+        std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n", source.c_str(),
+                     (unsigned long long)reader.DamagedFrames(), reader.DamagedFrames() == 1 ? "frame" : "frames",
+                     (unsigned long long)reader.DamagedBytes());
     if (reader.Failed()) return Fail(reader.error());
     return 0;
 }
