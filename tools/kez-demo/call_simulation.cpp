@@ -382,7 +382,7 @@ private:
     }
 
     uint32_t CpuLoad() {
-        if (m_uCpuSpikeLeft == 0 && m_oRandom.Chance(30000)) {
+        if (m_uCpuSpikeLeft == 0 && m_oRandom.Chance(m_oOptions.cpuSpikePpm)) {
             m_uCpuSpikeLeft = 2;
         }
         uint32_t cpu = 15 + m_oOptions.fps / 2 + m_uSendKbps / 100 + m_oRandom.Between(0, 10);
