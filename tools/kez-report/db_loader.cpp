@@ -1,7 +1,6 @@
 #include "db_loader.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace kezreport {
 
@@ -43,39 +42,6 @@ std::unique_ptr<TableLoader> MakeTableLoader(const std::string& url, std::string
     error = "--load takes sqlite:PATH, postgresql://... or clickhouse://HOST:PORT/DATABASE[?cluster=NAME], not \"" +
             url + "\"";
     return nullptr;
-}
-
-void AppendTsvRow(const std::vector<Value>& row, bool wholeSeconds, std::string& out) {
-    char buf[32];
-    const std::vector<Column>& columns = TableColumns();
-    for (std::size_t k = 0; k < row.size(); ++k) {
-        if (k) out += '\t';
-        const Value& v = row[k];
-        switch (v.kind) {
-        case Value::Null: out += "\\N"; break;
-        case Value::Int: out += std::to_string(v.i); break;
-        case Value::Real:
-            std::snprintf(buf, sizeof buf, "%.15g", v.r);
-            out += buf;
-            break;
-        case Value::Text: {
-            std::size_t n = v.t.size();
-            if (wholeSeconds && columns[k].type == ColumnType::Timestamp && n > 19) n = 19;
-            for (std::size_t i = 0; i < n; ++i) {
-                char c = v.t[i];
-                switch (c) {
-                case '\\': out += "\\\\"; break;
-                case '\t': out += "\\t"; break;
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                default: out += c;
-                }
-            }
-            break;
-        }
-        }
-    }
-    out += '\n';
 }
 
 }  // namespace kezreport
