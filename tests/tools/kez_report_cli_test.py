@@ -198,6 +198,42 @@ def fleet_file():
     return path
 
 
+class Load(unittest.TestCase):
+    def test_refusals_name_the_reason(self):
+        # The Windows build has no --load: there every URL gets the same refusal.
+        windows = bool(ARGS.emulator)
+        cases = [
+            (["--load", "sqlite:x.db", "--json", sample_file()], 2, "--load takes only the inputs"),
+            (["--schema", "oracle"], 2, "--schema takes sqlite, postgresql or clickhouse"),
+            (["--schema", "sqlite", "--cluster", "two"], 2, "--cluster goes with --schema clickhouse"),
+        ]
+        loads = [
+            (["--load", "mysql://x", sample_file()], 2, "--load takes sqlite:PATH"),
+            (["--load", "clickhouse://127.0.0.1:1/db?shards=2", sample_file()], 2, "takes ?cluster=NAME"),
+            (["--load", "clickhouse://127.0.0.1:1/d-b", sample_file()], 2, "letters, digits and _"),
+            # Nothing listens on port 1 of loopback.
+            (["--load", "clickhouse://127.0.0.1:1/db", sample_file()], 4, "clickhouse at 127.0.0.1:1"),
+            (["--load", "postgresql://kez@127.0.0.1:1/db", sample_file()], 4, "postgresql: cannot connect"),
+            (["--load", "sqlite:" + work("no-such-folder/x.db"), sample_file()], 4, "cannot open"),
+        ]
+        for args, code, message in cases + ([(a, 2, "--load is not in this build") for a, _, _ in loads]
+                                            if windows else loads):
+            r = run(args)
+            self.assertEqual(r.returncode, code, (args, r.stderr))
+            self.assertIn(message, r.stderr.decode(), args)
+
+    def test_schema_for_each_engine(self):
+        for engine, key in (("sqlite", "call_id TEXT NOT NULL PRIMARY KEY"),
+                            ("postgresql", "call_id TEXT NOT NULL PRIMARY KEY"),
+                            ("clickhouse", "ENGINE = ReplacingMergeTree() ORDER BY call_id")):
+            r = run(["--schema", engine])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn(key, r.stdout.decode())
+        r = run(["--schema", "clickhouse", "--cluster", "two"])
+        self.assertIn("CREATE TABLE IF NOT EXISTS default.calls_local ON CLUSTER two", r.stdout.decode())
+        self.assertIn("ENGINE = Distributed(two, default, calls_local, cityHash64(call_id))", r.stdout.decode())
+
+
 class Records(unittest.TestCase):
     def test_pick_one_or_a_range(self):
         for arg, expected in (("2", [2]), ("1-2", [1, 2]), ("2-", [2]), ("1", [1])):

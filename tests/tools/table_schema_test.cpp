@@ -151,6 +151,26 @@ TEST(TableSchema, TabSeparatedRowsEscapeWhatWouldSplitThem) {
     EXPECT_THAT(line, ::testing::StartsWith("a\\tb\\\\c\\nd\t2026-01-01 00:00:00\t61.5\t\\N\t"));
     EXPECT_EQ(std::count(line.begin(), line.end(), '\t') + 1, long(TableColumns().size()));
     EXPECT_EQ(line.back(), '\n');
+
+    // Numbers as the engines read them back exactly.
+    const struct {
+        double real;
+        const char* text;
+    } reals[] = {{0.1, "0.1"}, {100, "100"}, {-2.25, "-2.25"}, {61.005, "61.005"}, {1.0 / 3, "0.333333333333333"},
+                 {0, "0"}};
+    for (const auto& c : reals) {
+        row[ColumnIndex("duration_s")].r = c.real;
+        line.clear();
+        AppendTsvRow(row, true, line);
+        EXPECT_THAT(line, ::testing::HasSubstr("\t" + std::string(c.text) + "\t\\N")) << c.real;
+    }
+    row[ColumnIndex("audio_connected_after_ms")].kind = Value::Int;
+    for (int64_t i : {int64_t(0), int64_t(-1), int64_t(9223372036854775807), int64_t(-9223372036854775807 - 1)}) {
+        row[ColumnIndex("audio_connected_after_ms")].i = i;
+        line.clear();
+        AppendTsvRow(row, false, line);
+        EXPECT_THAT(line, ::testing::HasSubstr("\t" + std::to_string(i) + "\t")) << i;
+    }
 }
 
 }  // namespace
