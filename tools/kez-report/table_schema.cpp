@@ -385,7 +385,8 @@ std::string TableDdl(Engine engine, const std::string& database, const std::stri
     auto columns = [&] {
         std::string s = "(\n";
         for (std::size_t k = 0; k < cols.size(); ++k)
-            s += "    " + cols[k].name + " " + ColumnTypeName(engine, cols[k]) + (k + 1 < cols.size() ? ",\n" : "\n");
+            s += "    " + cols[k].name + " " + ColumnTypeName(engine, cols[k]) + (k + 1 < cols.size() ? "," : "") +
+                 "  -- " + cols[k].about + "\n";
         return s + ")";
     };
     if (engine != Engine::Clickhouse) return "CREATE TABLE IF NOT EXISTS calls " + columns() + ";\n";
