@@ -173,9 +173,13 @@ bool WriteFleet(const FleetOptions& options, std::string& error) {
                 demo.fps = call.fps;
                 demo.cpuSpikePpm = call.cpuSpikePpm;
                 report.reset(new CKezReport());
-                SimulateCall(demo, *report);
+                const CallFacts facts = SimulateCall(demo, *report);
                 _NewGrossReportStruct record;
                 report->GetGrossReport(&record);
+                // The milestones in simulated time, so that a seed gives the same file.
+                if (record.ulAudioConnectTime) record.ulAudioConnectTime = facts.audioConnectMs;
+                if (record.ulOpPktOkTime) record.ulOpPktOkTime = facts.firstPacketMs;
+                if (record.ulOpVideoOkTime) record.ulOpVideoOkTime = facts.firstFrameMs;
                 calls.emplace_back();
                 static_assert(sizeof record == kez::host::kCallRecordSize, "one record");
                 std::memcpy(calls.back().record.data(), &record, sizeof record);
