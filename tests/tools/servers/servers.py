@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Starts and stops the database servers the load tests use, all on 127.0.0.1 with their own
-folders and ports under one work folder: PostgreSQL, one ZooKeeper, and two ClickHouse
-servers that make the two shards of a cluster named "two_shards".
+ports and folders (under the work folder; PostgreSQL's in a folder of its own under /tmp,
+which the postgres user can reach): PostgreSQL, one ZooKeeper, and two ClickHouse servers
+that make the two shards of a cluster named "two_shards".
 
   servers.py start DIR   writes DIR/servers.json with the URLs, or exits 77 naming the
                          server binary that is missing
@@ -17,6 +18,7 @@ import signal
 import socket
 import subprocess
 import sys
+import tempfile
 import time
 import urllib.request
 
@@ -64,8 +66,11 @@ def as_postgres():
 
 
 def start_postgres(work, port, state):
-    folder = os.path.join(work, "pg")
-    os.makedirs(folder)
+    # In a folder of its own under /tmp: the postgres user must reach it (the work folder may
+    # sit below a home that only root enters), and its socket's path must stay short.
+    folder = tempfile.mkdtemp(prefix="kez-pg-")
+    os.chmod(folder, 0o755)
+    state["postgres_folder"] = folder
     if os.geteuid() == 0:
         pw = pwd.getpwnam("postgres")
         os.chown(folder, pw.pw_uid, pw.pw_gid)
@@ -160,7 +165,6 @@ def start(work):
         stop(work)
         shutil.rmtree(work)
     os.makedirs(work)
-    os.chmod(work, 0o755)  # the postgres user reaches its folder inside
     pg, zk, h1, t1, i1, h2, t2, i2 = free_ports(8)
     state = {"pids": [], "cluster": CLUSTER}
     path = os.path.join(work, "servers.json")
@@ -211,6 +215,8 @@ def stop(work):
                 os.killpg(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
+    if "postgres_folder" in state:
+        shutil.rmtree(state["postgres_folder"], ignore_errors=True)
     os.remove(path)
 
 
