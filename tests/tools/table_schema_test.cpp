@@ -1,7 +1,6 @@
 // The calls table: its names, its types per engine, and the NULL rules, from records built
 // member by member.
 #include <cstring>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,10 +42,16 @@ _NewGrossReportStruct Base() {
 
 TEST(TableSchema, NamesAreUniqueSnakeCaseAndEveryEngineHasATypeForEach) {
     std::set<std::string> seen;
-    const std::regex snake("[a-z][a-z0-9]*(_[a-z0-9]+)*");
+    // Lower-case words of letters and digits joined by single underscores, a letter first.
+    auto snake = [](const std::string& n) {
+        if (n.empty() || n[0] < 'a' || n[0] > 'z' || n.back() == '_' || n.find("__") != std::string::npos) return false;
+        for (char ch : n)
+            if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_')) return false;
+        return true;
+    };
     for (const Column& c : TableColumns()) {
         EXPECT_TRUE(seen.insert(c.name).second) << c.name;
-        EXPECT_TRUE(std::regex_match(c.name, snake)) << c.name;
+        EXPECT_TRUE(snake(c.name)) << c.name;
         EXPECT_FALSE(c.about.empty()) << c.name;
     }
     EXPECT_EQ(TableColumns().front().name, "call_id");
@@ -101,7 +106,8 @@ TEST(TableSchema, NullWhereTheRecordSaysNothingWasMeasured) {
         SCOPED_TRACE(c.what);
         _NewGrossReportStruct r = Base();
         c.set(r);
-        const Value& v = Row(r)[ColumnIndex(c.column)];
+        const std::vector<Value> row = Row(r);
+        const Value& v = row[ColumnIndex(c.column)];
         EXPECT_EQ(v.kind == Value::Null, c.null);
         if (!c.null && v.kind == Value::Int) {
             EXPECT_EQ(v.i, c.value);
