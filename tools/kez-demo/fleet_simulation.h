@@ -17,8 +17,8 @@ struct FleetOptions {
     unsigned threads = 0;  // 0: one per core
 };
 
-// The version whose cellular calls lose more and jitter more than the others: the finding
-// the fleet hides for the queries.
+// The version whose cellular calls lose more and jitter more than the others: what the
+// fleet hides for the queries to find.
 extern const char* const kRegressedVersion;
 
 // What call `index` of the fleet is, and the network it meets (the same for a seed whatever
