@@ -23,6 +23,9 @@ package=(
     file
     g++-mingw-w64-i686-posix
     help2man            # the tools' manual pages, made from their --help
+    libcurl4-openssl-dev  # the packaged kez-report's --load into ClickHouse (its HTTP interface)
+    libpq-dev           # the packaged kez-report's --load into PostgreSQL
+    libsqlite3-dev      # the packaged kez-report's --load into SQLite
     lld
     llvm
 )
@@ -39,11 +42,8 @@ test=(
     googletest
     libbenchmark-dev
     libclang-rt-14-dev
-    libcurl4-openssl-dev  # kez-report --load into ClickHouse (its HTTP interface)
     libgtest-dev
-    libpq-dev           # kez-report --load into PostgreSQL
     libspdlog-dev
-    libsqlite3-dev      # kez-report --load into SQLite
     man-db              # man -l reads the packaged manual pages back
     pkg-config
     postgresql          # the load test starts its own server on loopback
