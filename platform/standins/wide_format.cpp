@@ -4,6 +4,9 @@
 #include "wide_format.h"
 
 #include <stdint.h>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
 
 #include "digit_pairs.h"
 #include "float_text.h"
@@ -13,6 +16,59 @@ namespace {
 
 // Texts longer than INT_MAX characters are an error (-1), as in the Windows runtime.
 const size_t kOverflow = (size_t)INT32_MAX + 1;
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// A bit per byte of the block that belongs to a zero character.
+template <typename Char>
+unsigned Terminators(__m128i block, __m128i zero);
+template <>
+inline unsigned Terminators<char>(__m128i block, __m128i zero) {
+    return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero));
+}
+template <>
+inline unsigned Terminators<wchar_t>(__m128i block, __m128i zero) {
+    return (unsigned)_mm_movemask_epi8(sizeof(wchar_t) == 4 ? _mm_cmpeq_epi32(block, zero)
+                                                            : _mm_cmpeq_epi16(block, zero));
+}
+#endif
+
+template <typename Char>
+size_t BoundedLength(const Char* p, int nPrecision) {
+    size_t n = 0;
+    if (nPrecision < 0) {
+        while (p[n]) ++n;
+    } else {
+        while (n < (size_t)nPrecision && p[n]) ++n;
+    }
+    return n;
+}
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// The length of a terminated string, 16 bytes at a time. The loads are aligned, so none
+// crosses into a page the string does not reach; they may read past the terminator inside
+// its last 16 bytes, which the address sanitizer would take for an overflow.
+template <typename Char>
+__attribute__((no_sanitize_address)) size_t TextLength(const Char* p) {
+    const uintptr_t uAt = (uintptr_t)p;
+    const uintptr_t uSkew = uAt & 15;
+    const __m128i* pBlock = (const __m128i*)(uAt - uSkew);
+    const __m128i zero = _mm_setzero_si128();
+    // The first block's bits below the string's start are shifted out: what is left
+    // counts from the start.
+    unsigned uMask = Terminators<Char>(_mm_load_si128(pBlock), zero) >> uSkew;
+    if (uMask != 0) return (size_t)__builtin_ctz(uMask) / sizeof(Char);
+    for (;;) {
+        ++pBlock;
+        uMask = Terminators<Char>(_mm_load_si128(pBlock), zero);
+        if (uMask != 0) return (size_t)((const char*)pBlock + __builtin_ctz(uMask) - (const char*)p) / sizeof(Char);
+    }
+}
+#else
+template <typename Char>
+size_t TextLength(const Char* p) {
+    return BoundedLength(p, -1);
+}
+#endif
 
 struct Sink {
     wchar_t* pOut;
@@ -43,7 +99,7 @@ struct Sink {
     void Copy(const wchar_t* p, size_t n) {
         size_t nRoom = Room();
         size_t nStore = n < nRoom ? n : nRoom;
-        for (size_t i = 0; i < nStore; ++i) pOut[nLen + i] = p[i];
+        if (nStore != 0) __builtin_memcpy(pOut + nLen, p, nStore * sizeof(wchar_t));
         Advance(n);
     }
     // Literal text up to the next '%' or the end, scanned and stored in one go; returns
@@ -58,16 +114,12 @@ struct Sink {
         return p + i;
     }
 
-    // A terminated string of at most nMax characters (all when negative), in one go.
+    // A terminated string of at most nMax characters (all when negative): its length
+    // first, then one block copy of what fits.
     template <typename Char>
     void CopyString(const Char* p, int nMax) {
-        size_t nRoom = Room();
-        size_t nLimit = nMax < 0 ? (size_t)-1 : (size_t)nMax;
-        size_t i = 0;
-        for (; i < nLimit && p[i]; ++i) {
-            if (i < nRoom) pOut[nLen + i] = (wchar_t)(typename Unsigned<Char>::Type)p[i];
-        }
-        Advance(i);
+        size_t n = nMax < 0 ? TextLength(p) : BoundedLength(p, nMax);
+        Copy(p, n);
     }
 
     template <typename Char>
@@ -97,17 +149,6 @@ struct Directive {
 };
 
 const bool kPointer64 = sizeof(void*) == 8;
-
-template <typename Char>
-size_t BoundedLength(const Char* p, int nPrecision) {
-    size_t n = 0;
-    if (nPrecision < 0) {
-        while (p[n]) ++n;
-    } else {
-        while (n < (size_t)nPrecision && p[n]) ++n;
-    }
-    return n;
-}
 
 // n characters of p in a field of the directive's width; strings and characters pad with
 // zeros too when asked.
