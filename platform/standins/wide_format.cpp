@@ -17,21 +17,6 @@ namespace {
 // Texts longer than INT_MAX characters are an error (-1), as in the Windows runtime.
 const size_t kOverflow = (size_t)INT32_MAX + 1;
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-// A bit per byte of the block that belongs to a zero character.
-template <typename Char>
-unsigned Terminators(__m128i block, __m128i zero);
-template <>
-inline unsigned Terminators<char>(__m128i block, __m128i zero) {
-    return (unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero));
-}
-template <>
-inline unsigned Terminators<wchar_t>(__m128i block, __m128i zero) {
-    return (unsigned)_mm_movemask_epi8(sizeof(wchar_t) == 4 ? _mm_cmpeq_epi32(block, zero)
-                                                            : _mm_cmpeq_epi16(block, zero));
-}
-#endif
-
 template <typename Char>
 size_t BoundedLength(const Char* p, int nPrecision) {
     size_t n = 0;
@@ -43,30 +28,67 @@ size_t BoundedLength(const Char* p, int nPrecision) {
     return n;
 }
 
+// A character's code as an unsigned value: narrow text is widened byte by byte.
+template <typename Char>
+struct UnsignedOf {
+    typedef Char Type;
+};
+template <>
+struct UnsignedOf<char> {
+    typedef unsigned char Type;
+};
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
-// The length of a terminated string, 16 bytes at a time. The loads are aligned, so none
-// crosses into a page the string does not reach; they may read past the terminator inside
-// its last 16 bytes, which the address sanitizer would take for an overflow.
+#define KEZ_WIDE_FORMAT_SSE2 1
+// Lanes of the block that hold a zero unit: all ones there.
 template <typename Char>
-__attribute__((no_sanitize_address)) size_t TextLength(const Char* p) {
-    const uintptr_t uAt = (uintptr_t)p;
-    const uintptr_t uSkew = uAt & 15;
-    const __m128i* pBlock = (const __m128i*)(uAt - uSkew);
-    const __m128i zero = _mm_setzero_si128();
-    // The first block's bits below the string's start are shifted out: what is left
-    // counts from the start.
-    unsigned uMask = Terminators<Char>(_mm_load_si128(pBlock), zero) >> uSkew;
-    if (uMask != 0) return (size_t)__builtin_ctz(uMask) / sizeof(Char);
-    for (;;) {
-        ++pBlock;
-        uMask = Terminators<Char>(_mm_load_si128(pBlock), zero);
-        if (uMask != 0) return (size_t)((const char*)pBlock + __builtin_ctz(uMask) - (const char*)p) / sizeof(Char);
-    }
+inline __m128i ZeroUnits(__m128i block);
+template <>
+inline __m128i ZeroUnits<char>(__m128i block) {
+    return _mm_cmpeq_epi8(block, _mm_setzero_si128());
 }
-#else
+template <>
+inline __m128i ZeroUnits<wchar_t>(__m128i block) {
+    return sizeof(wchar_t) == 4 ? _mm_cmpeq_epi32(block, _mm_setzero_si128())
+                                : _mm_cmpeq_epi16(block, _mm_setzero_si128());
+}
+
+// A terminated string scanned 64 bytes at a time, storing what fits of it at pOut as it
+// goes (pOut may be null when nRoom is 0); returns its length. The loads are aligned to 64
+// bytes, so none reaches into a page the string does not: they may read past the
+// terminator inside its last 64 bytes, which the address sanitizer would take for an
+// overflow.
 template <typename Char>
-size_t TextLength(const Char* p) {
-    return BoundedLength(p, -1);
+__attribute__((no_sanitize_address)) size_t ScanTerminated(const Char* p, wchar_t* pOut, size_t nRoom) {
+    typedef typename UnsignedOf<Char>::Type Unit;
+    const size_t kBlockUnits = 16 / sizeof(Char);
+    size_t n = 0;
+    for (; ((uintptr_t)(p + n) & 63) != 0; ++n) {
+        if (!p[n]) return n;
+        if (n < nRoom) pOut[n] = (wchar_t)(Unit)p[n];
+    }
+    for (;; n += 4 * kBlockUnits) {
+        const __m128i* pAt = (const __m128i*)(p + n);
+        const __m128i a = _mm_load_si128(pAt), b = _mm_load_si128(pAt + 1);
+        const __m128i c = _mm_load_si128(pAt + 2), d = _mm_load_si128(pAt + 3);
+        const __m128i zeros = _mm_or_si128(_mm_or_si128(ZeroUnits<Char>(a), ZeroUnits<Char>(b)),
+                                           _mm_or_si128(ZeroUnits<Char>(c), ZeroUnits<Char>(d)));
+        if (_mm_movemask_epi8(zeros) != 0) break;
+        if (sizeof(Char) == sizeof(wchar_t) && n + 4 * kBlockUnits <= nRoom) {
+            __m128i* pTo = (__m128i*)(pOut + n);
+            _mm_storeu_si128(pTo, a);
+            _mm_storeu_si128(pTo + 1, b);
+            _mm_storeu_si128(pTo + 2, c);
+            _mm_storeu_si128(pTo + 3, d);
+        } else {
+            for (size_t i = n; i < n + 4 * kBlockUnits && i < nRoom; ++i) pOut[i] = (wchar_t)(Unit)p[i];
+        }
+    }
+    // The terminator is in these 64 bytes.
+    for (; p[n]; ++n) {
+        if (n < nRoom) pOut[n] = (wchar_t)(Unit)p[n];
+    }
+    return n;
 }
 #endif
 
@@ -118,8 +140,14 @@ struct Sink {
     // first, then one block copy of what fits.
     template <typename Char>
     void CopyString(const Char* p, int nMax) {
-        size_t n = nMax < 0 ? TextLength(p) : BoundedLength(p, nMax);
-        Copy(p, n);
+#ifdef KEZ_WIDE_FORMAT_SSE2
+        if (nMax < 0) {
+            size_t nRoom = Room();
+            Advance(ScanTerminated(p, nRoom != 0 ? pOut + nLen : 0, nRoom));
+            return;
+        }
+#endif
+        Copy(p, BoundedLength(p, nMax));
     }
 
     template <typename Char>
