@@ -65,42 +65,35 @@ char* PutEscape(char* out, char32_t c) {
 
 inline bool IsPrintableAscii(char32_t c) { return c >= 0x20 && c < 0x7F; }
 
-// Copies printable ASCII (0x20-0x7E) 16 units at a time and stops at the first block of 16
-// that holds anything else, or fewer than 16 units before the end; returns the units copied.
-// A unit is printable when unit - 0x20, taken unsigned, is below 0x5F: the additions below
-// move that range to the bottom of the signed range, where SSE2's signed compare sees it.
+// Copies printable ASCII (0x20-0x7E) 16 units at a time and stops at the first unit that
+// is anything else, or fewer than 16 units before the end; returns the units copied. The
+// units are narrowed to bytes with saturation first (anything above 0xFF becomes 0xFF, a
+// negative 32-bit value 0), so that one test of 16 bytes decides: adding 0x60 moves
+// 0x20-0x7E to the bottom of the signed byte range, where a signed compare finds it. Each
+// block is stored whole; only its printable start counts.
 #ifdef KEZ_HOST_SSE2
 KEZ_HOST_SSE2_FUNCTION size_t CopyPrintableAscii(char* out, const wchar_t* text, size_t count) {
+    const __m128i shift = _mm_set1_epi8(0x60);
+    const __m128i limit = _mm_set1_epi8(static_cast<char>(0xDF));
     size_t i = 0;
-    if (sizeof(wchar_t) == 4) {
-        const __m128i shift = _mm_set1_epi32(0x7FFFFFE0);
-        const __m128i limit = _mm_set1_epi32(static_cast<int>(0x8000005Fu));
-        for (; i + 16 <= count; i += 16) {
-            const __m128i* at = reinterpret_cast<const __m128i*>(text + i);
-            const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
-            const __m128i c = _mm_loadu_si128(at + 2), d = _mm_loadu_si128(at + 3);
-            const __m128i ok = _mm_and_si128(_mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(a, shift), limit),
-                                                           _mm_cmplt_epi32(_mm_add_epi32(b, shift), limit)),
-                                             _mm_and_si128(_mm_cmplt_epi32(_mm_add_epi32(c, shift), limit),
-                                                           _mm_cmplt_epi32(_mm_add_epi32(d, shift), limit)));
-            if (_mm_movemask_epi8(ok) != 0xFFFF) {
-                break;
-            }
-            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i* at = reinterpret_cast<const __m128i*>(text + i);
+        __m128i bytes;
+        if (sizeof(wchar_t) == 4) {
+            bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_loadu_si128(at), _mm_loadu_si128(at + 1)),
+                                     _mm_packs_epi32(_mm_loadu_si128(at + 2), _mm_loadu_si128(at + 3)));
+        } else {
+            bytes = _mm_packus_epi16(_mm_loadu_si128(at), _mm_loadu_si128(at + 1));
         }
-    } else {
-        const __m128i shift = _mm_set1_epi16(0x7FE0);
-        const __m128i limit = _mm_set1_epi16(static_cast<short>(0x805F));
-        for (; i + 16 <= count; i += 16) {
-            const __m128i* at = reinterpret_cast<const __m128i*>(text + i);
-            const __m128i a = _mm_loadu_si128(at), b = _mm_loadu_si128(at + 1);
-            const __m128i ok = _mm_and_si128(_mm_cmplt_epi16(_mm_add_epi16(a, shift), limit),
-                                             _mm_cmplt_epi16(_mm_add_epi16(b, shift), limit));
-            if (_mm_movemask_epi8(ok) != 0xFFFF) {
-                break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+        const unsigned printable =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(_mm_add_epi8(bytes, shift), limit)));
+        if (printable != 0xFFFF) {
+            unsigned firstOther = 0;
+            while (printable & (1u << firstOther)) {
+                ++firstOther;
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(a, b));
+            return i + firstOther;
         }
     }
     return i;
@@ -144,8 +137,10 @@ size_t WriteUtf8(char* out, const wchar_t* text, size_t count, ControlChars cont
         const size_t copied = CopyPrintableAscii(at, text + i, count - i);
         at += copied;
         i += copied;
-        // Then one unit at a time up to the next block, or the end.
-        const size_t blockEnd = count - i < 16 ? count : i + 16;
+        // Then one unit at a time: the one that stopped the copy, or while the copy makes
+        // no headway (text that is not ASCII, or the last few units) up to 16.
+        const size_t stretch = copied != 0 ? 1 : 16;
+        const size_t blockEnd = count - i < stretch ? count : i + stretch;
         while (i < blockEnd) {
             char32_t c = UnitAt(text, i);
             if (IsPrintableAscii(c)) {
