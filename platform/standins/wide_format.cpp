@@ -57,9 +57,9 @@ inline __m128i ZeroUnits<wchar_t>(__m128i block) {
 // goes (pOut may be null when nRoom is 0); returns its length. The loads are aligned to 64
 // bytes, so none reaches into a page the string does not: they may read past the
 // terminator inside its last 64 bytes, which the address sanitizer would take for an
-// overflow.
+// overflow (and the thread sanitizer for a use of freed memory).
 template <typename Char>
-__attribute__((no_sanitize_address)) size_t ScanTerminated(const Char* p, wchar_t* pOut, size_t nRoom) {
+__attribute__((no_sanitize("address", "thread"))) size_t ScanTerminated(const Char* p, wchar_t* pOut, size_t nRoom) {
     typedef typename UnsignedOf<Char>::Type Unit;
     const size_t kBlockUnits = 16 / sizeof(Char);
     size_t n = 0;
