@@ -39,7 +39,27 @@ struct FanoutListener::SharedLines {
     std::string_view line[kForms];
 };
 
-FanoutListener::FanoutListener() : m_pListeners(std::make_shared<const ListenerList>()) {}
+FanoutListener::FanoutListener() : m_pListeners(nullptr), m_pCurrent(new ListenerList) {
+    m_pListeners.store(m_pCurrent.get());
+}
+
+void FanoutListener::Publish(std::unique_ptr<const ListenerList> next) {
+    // Readers announce themselves before they load the list and this side stores the new
+    // list before it reads their count (both sequentially consistent): a reader that the
+    // count misses loads the new list.
+    m_pListeners.store(next.get());
+    m_vecRetired.push_back(std::move(m_pCurrent));
+    m_pCurrent = std::move(next);
+    m_bRetired.store(true);
+    FreeRetiredIfIdle();
+}
+
+void FanoutListener::FreeRetiredIfIdle() {
+    if (m_uReaders.load() == 0) {
+        m_vecRetired.clear();
+        m_bRetired.store(false);
+    }
+}
 
 FanoutListener::~FanoutListener() = default;
 
@@ -48,16 +68,15 @@ void FanoutListener::AddListener(IKezLogCallback* listener, unsigned int maxLeve
         return;
     }
     std::lock_guard<std::mutex> change(m_oChangeMutex);
-    const std::shared_ptr<const ListenerList> current = std::atomic_load(&m_pListeners);
-    for (const auto& entry : *current) {
+    for (const auto& entry : *m_pCurrent) {
         if (entry->target == listener) {
             entry->maxLevel.store(maxLevel);
             return;
         }
     }
-    auto next = std::make_shared<ListenerList>(*current);
+    auto next = std::make_unique<ListenerList>(*m_pCurrent);
     next->push_back(std::make_shared<Entry>(listener, maxLevel));
-    std::atomic_store(&m_pListeners, std::shared_ptr<const ListenerList>(std::move(next)));
+    Publish(std::move(next));
 }
 
 bool FanoutListener::RemoveListener(IKezLogCallback* listener) {
@@ -72,9 +91,8 @@ bool FanoutListener::RemoveListener(IKezLogCallback* listener) {
                 waitFor.push_back(entry);
             }
         }
-        const std::shared_ptr<const ListenerList> current = std::atomic_load(&m_pListeners);
-        auto next = std::make_shared<ListenerList>();
-        for (const auto& entry : *current) {
+        auto next = std::make_unique<ListenerList>();
+        for (const auto& entry : *m_pCurrent) {
             if (entry->target == listener) {
                 found = true;
                 // Calls that loaded the old list may still reach the entry. Each one
@@ -90,7 +108,7 @@ bool FanoutListener::RemoveListener(IKezLogCallback* listener) {
             }
         }
         if (found) {
-            std::atomic_store(&m_pListeners, std::shared_ptr<const ListenerList>(std::move(next)));
+            Publish(std::move(next));
         }
     }
     for (const auto& entry : waitFor) {
@@ -110,7 +128,10 @@ void FanoutListener::WaitForCalls(Entry& entry) {
     m_oDrained.wait(drain, [&] { return entry.callsInProgress.load() == 0; });
 }
 
-size_t FanoutListener::ListenerCount() const { return std::atomic_load(&m_pListeners)->size(); }
+size_t FanoutListener::ListenerCount() const {
+    std::lock_guard<std::mutex> change(m_oChangeMutex);
+    return m_pCurrent->size();
+}
 
 void FanoutListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
@@ -130,8 +151,22 @@ void FanoutListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
         explicit Deeper(unsigned int& l) : level(l) { ++level; }
         ~Deeper() { --level; }
     } deeper(depth);
-    const std::shared_ptr<const ListenerList> listeners = std::atomic_load(&m_pListeners);
-    for (const auto& entry : *listeners) {
+    // Ends the reading on every way out; the last reader frees what changes left behind,
+    // when nobody holds the change lock.
+    struct Reading {
+        FanoutListener& fanout;
+        explicit Reading(FanoutListener& f) : fanout(f) { fanout.m_uReaders.fetch_add(1); }
+        ~Reading() {
+            if (fanout.m_uReaders.fetch_sub(1) == 1 && fanout.m_bRetired.load(std::memory_order_relaxed)) {
+                std::unique_lock<std::mutex> change(fanout.m_oChangeMutex, std::try_to_lock);
+                if (change.owns_lock()) {
+                    fanout.FreeRetiredIfIdle();
+                }
+            }
+        }
+    } reading(*this);
+    const ListenerList& listeners = *m_pListeners.load();
+    for (const auto& entry : listeners) {
         if (uLevel > entry->maxLevel.load(std::memory_order_relaxed)) {
             continue;
         }

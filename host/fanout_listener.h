@@ -28,8 +28,8 @@ class BuiltLineListener;
 // RemoveListener returns, true or false, no call into that listener is in progress and none
 // will start, so the host may destroy it at once (also when two places remove it at the
 // same time). Listeners are called in the order they were added. OnLog holds no lock while
-// it calls the listeners (taking the list is an atomic shared_ptr load, which the standard
-// library may implement with a short internal lock); a listener may log through __LogFunc
+// it calls the listeners (after them it may try, without waiting, to free lists that
+// changes left behind); a listener may log through __LogFunc
 // from inside its OnLog (the nested line comes back through here), but must not add or
 // remove listeners from inside it.
 //
@@ -86,8 +86,18 @@ private:
     void CallListener(Entry& listener, unsigned int uLevel, const wchar_t* pszLine, SharedLines* lines);
     void WaitForCalls(Entry& entry);
 
-    // Replaced whole on every change; OnLog works on the list it loaded.
-    std::shared_ptr<const ListenerList> m_pListeners;
+    // Replaces the list (under m_oChangeMutex); the old one is kept until no OnLog can be
+    // reading it.
+    void Publish(std::unique_ptr<const ListenerList> next);
+    void FreeRetiredIfIdle();
+
+    // Replaced whole on every change; OnLog works on the list it loaded, announced in
+    // m_uReaders first, so a list is freed only once no OnLog is under way.
+    std::atomic<const ListenerList*> m_pListeners;
+    std::unique_ptr<const ListenerList> m_pCurrent;                 // owns *m_pListeners
+    std::vector<std::unique_ptr<const ListenerList>> m_vecRetired;  // under m_oChangeMutex
+    std::atomic<bool> m_bRetired{false};                            // m_vecRetired is not empty
+    std::atomic<unsigned int> m_uReaders{0};
     // Removed entries whose calls may still run; a second removal of the same listener waits
     // for them too. Under m_oChangeMutex.
     std::vector<std::shared_ptr<Entry>> m_vecDraining;
