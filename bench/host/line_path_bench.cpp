@@ -56,7 +56,7 @@ std::wstring WideText(size_t length) {
 std::shared_ptr<IKezLogCallback> g_pListener;  // shared_ptr: deletes through the real type
 std::vector<std::shared_ptr<IKezLogCallback>> g_vecBehind;
 std::shared_ptr<spdlog::logger> g_pPeer;
-std::mutex g_oSetUp;
+std::vector<std::string> g_vecFiles;  // removed after the benchmark: tmpfs is memory
 
 void Register(std::shared_ptr<IKezLogCallback> listener) {
     static bool written = false;
@@ -68,21 +68,28 @@ void Register(std::shared_ptr<IKezLogCallback> listener) {
     Log_AddListener(g_pListener.get());
 }
 
+std::string BenchFile(const std::string& path) {
+    g_vecFiles.push_back(path);
+    return FreshLogFile(path).string();
+}
+
 void TearDown(const benchmark::State&) {
     if (g_pListener) Log_DelListener(g_pListener.get());
     g_pListener.reset();
     g_vecBehind.clear();
     g_pPeer.reset();
+    for (const std::string& path : g_vecFiles) FreshLogFile(path);
+    g_vecFiles.clear();
 }
 
 std::shared_ptr<kez::host::FileListener> KitFile(const std::string& name) {
     kez::host::FileListenerOptions options;
     options.maxBytes = 0;
-    return kez::host::FileListener::Open(FreshLogFile(kFolder + name), options).listener;
+    return kez::host::FileListener::Open(BenchFile(kFolder + name), options).listener;
 }
 
 spdlog::sink_ptr PeerFile(const std::string& name) {
-    return std::make_shared<spdlog::sinks::basic_file_sink_mt>(FreshLogFile(kFolder + name).string(), true);
+    return std::make_shared<spdlog::sinks::basic_file_sink_mt>(BenchFile(kFolder + name), true);
 }
 
 std::shared_ptr<spdlog::logger> PeerLogger(std::vector<spdlog::sink_ptr> sinks) {
@@ -149,11 +156,11 @@ std::string DirectFolder(const benchmark::State& state) { return state.range(0) 
 void SetUpKitDirect(const benchmark::State& state) {
     kez::host::FileListenerOptions options;
     options.maxBytes = 0;
-    g_pListener = kez::host::FileListener::Open(FreshLogFile(DirectFolder(state) + "direct-kit.log"), options).listener;
+    g_pListener = kez::host::FileListener::Open(BenchFile(DirectFolder(state) + "direct-kit.log"), options).listener;
 }
 void SetUpPeerDirect(const benchmark::State& state) {
     g_pPeer = PeerLogger({std::make_shared<spdlog::sinks::basic_file_sink_mt>(
-        FreshLogFile(DirectFolder(state) + "direct-peer.log").string(), true)});
+        BenchFile(DirectFolder(state) + "direct-peer.log"), true)});
 }
 const wchar_t kShortLine[] = L"[Media] frame 1234 sent: 1200 bytes, loss 0%, jitter 12 ms";
 void KitDirect(benchmark::State& state) {
