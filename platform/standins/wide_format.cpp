@@ -7,6 +7,9 @@
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#include <immintrin.h>
+#endif
 
 #include "digit_pairs.h"
 #include "float_text.h"
@@ -92,6 +95,44 @@ __attribute__((no_sanitize("address", "thread"))) size_t ScanTerminated(const Ch
 }
 #endif
 
+#if defined(KEZ_WIDE_FORMAT_SSE2) && defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define KEZ_WIDE_FORMAT_AVX2 1
+// The same for a wide string where the processor has AVX2 (asked at run time): 64 bytes in
+// two loads instead of four, which is what a long %s spends its time on.
+__attribute__((target("avx2"), no_sanitize("address", "thread"))) size_t ScanWideAvx2(const wchar_t* p, wchar_t* pOut,
+                                                                                      size_t nRoom) {
+    const size_t kGroupUnits = 64 / sizeof(wchar_t);
+    size_t n = 0;
+    for (; ((uintptr_t)(p + n) & 63) != 0; ++n) {
+        if (!p[n]) return n;
+        if (n < nRoom) pOut[n] = p[n];
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    for (;; n += kGroupUnits) {
+        const __m256i* pAt = (const __m256i*)(p + n);
+        const __m256i a = _mm256_load_si256(pAt), b = _mm256_load_si256(pAt + 1);
+        const __m256i zeros = sizeof(wchar_t) == 4
+                                  ? _mm256_or_si256(_mm256_cmpeq_epi32(a, zero), _mm256_cmpeq_epi32(b, zero))
+                                  : _mm256_or_si256(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero));
+        if (_mm256_movemask_epi8(zeros) != 0) break;
+        if (n + kGroupUnits <= nRoom) {
+            __m256i* pTo = (__m256i*)(pOut + n);
+            _mm256_storeu_si256(pTo, a);
+            _mm256_storeu_si256(pTo + 1, b);
+        } else {
+            for (size_t i = n; i < n + kGroupUnits && i < nRoom; ++i) pOut[i] = p[i];
+        }
+    }
+    for (; p[n]; ++n) {
+        if (n < nRoom) pOut[n] = p[n];
+    }
+    return n;
+}
+
+volatile bool g_bAllowAvx2 = true;
+inline bool HasAvx2() { return g_bAllowAvx2 && __builtin_cpu_supports("avx2"); }
+#endif
+
 struct Sink {
     wchar_t* pOut;
     size_t nCap;
@@ -143,7 +184,14 @@ struct Sink {
 #ifdef KEZ_WIDE_FORMAT_SSE2
         if (nMax < 0) {
             size_t nRoom = Room();
-            Advance(ScanTerminated(p, nRoom != 0 ? pOut + nLen : 0, nRoom));
+            wchar_t* pTo = nRoom != 0 ? pOut + nLen : 0;
+#ifdef KEZ_WIDE_FORMAT_AVX2
+            if (sizeof(Char) == sizeof(wchar_t) && HasAvx2()) {
+                Advance(ScanWideAvx2((const wchar_t*)p, pTo, nRoom));
+                return;
+            }
+#endif
+            Advance(ScanTerminated(p, pTo, nRoom));
             return;
         }
 #endif
@@ -577,6 +625,14 @@ int WideFormatCountV(const wchar_t* pszFormat, va_list args) {
     bool bValid = Format(sink, pszFormat, &copy);
     va_end(copy);
     return bValid && sink.nLen < kOverflow ? (int)sink.nLen : -1;
+}
+
+void WideFormatAllowWideVectors(bool bAllow) {
+#ifdef KEZ_WIDE_FORMAT_AVX2
+    g_bAllowAvx2 = bAllow;
+#else
+    (void)bAllow;
+#endif
 }
 
 }  // namespace kez

@@ -99,7 +99,7 @@ TEST(WideFormat, CutsAtEveryBufferSize) { ExpectCuts(Cases(), true); }
 // Long strings are measured and copied in blocks: every alignment of the string, lengths
 // around the block sizes, and rooms that cut inside a block or just before the terminator
 // must give what the runtime's contract says (the runtime's own text where it is there).
-TEST(WideFormat, LongStringsAtEveryAlignmentAndCut) {
+void ExpectLongStrings() {
     std::vector<wchar_t> wideStore(600);
     std::vector<char> narrowStore(600);
     for (size_t offset = 0; offset < 17; ++offset) {
@@ -129,6 +129,15 @@ TEST(WideFormat, LongStringsAtEveryAlignmentAndCut) {
             EXPECT_EQ(OurCount(KEZ_FORMATTING(L"%s", static_cast<const wchar_t*>(wide))), static_cast<int>(length));
         }
     }
+}
+
+TEST(WideFormat, LongStringsAtEveryAlignmentAndCut) {
+    for (bool wideVectors : {true, false}) {
+        SCOPED_TRACE(wideVectors ? "widest vectors" : "SSE2");
+        kez::WideFormatAllowWideVectors(wideVectors);
+        ExpectLongStrings();
+    }
+    kez::WideFormatAllowWideVectors(true);
 }
 
 // With no buffer the runtime only counts, whatever the count given.
