@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/host_platform.h"
+
 namespace kez::host::file_flusher {
 namespace {
 
@@ -22,6 +24,17 @@ struct Flusher {
     // told to end and a new one started meanwhile never mistake each other's orders.
     unsigned long generation = 0;
     std::thread thread;
+    uint64_t owner = 0;  // the process that started the thread
+
+    // A child made by fork() has the parent's memory but not its threads: the thread object
+    // names a thread that does not exist here and must never be joined (that would wait
+    // forever), nor destroyed while joinable. It is let go, and the child starts its own.
+    void ForgetThreadOfParent() {
+        if (thread.joinable() && owner != CurrentProcessId()) {
+            new std::thread(std::move(thread));  // never joined, never destroyed
+            busy = nullptr;
+        }
+    }
 
     void Run(unsigned long mine) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -65,8 +78,10 @@ void Attach() {
 void Schedule(FlushClient* client, SteadyClock::time_point due) {
     Flusher& flusher = Instance();
     std::lock_guard<std::mutex> lock(flusher.mutex);
+    flusher.ForgetThreadOfParent();
     flusher.due.emplace_back(client, due);
     if (!flusher.thread.joinable()) {
+        flusher.owner = CurrentProcessId();
         const unsigned long mine = ++flusher.generation;
         flusher.thread = std::thread([&flusher, mine] { flusher.Run(mine); });
     }
@@ -78,6 +93,7 @@ void Detach(FlushClient* client) {
     std::thread ending;
     {
         std::unique_lock<std::mutex> lock(flusher.mutex);
+        flusher.ForgetThreadOfParent();
         flusher.due.erase(std::remove_if(flusher.due.begin(), flusher.due.end(),
                                          [client](const auto& entry) { return entry.first == client; }),
                           flusher.due.end());

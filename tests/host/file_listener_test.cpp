@@ -15,6 +15,8 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -272,6 +274,52 @@ TEST(FileListenerFlush, AQuietTailReachesTheFileWithoutAnotherLine) {
     first.listener->OnLog(KEZ_LEVEL_INFO, L"[Quiet] after the other closed");
     EXPECT_TRUE(inFile(path, "[Quiet] after the other closed"));
 }
+
+#ifndef _WIN32
+// A child made by fork() while the shared flusher runs has its memory but not its thread:
+// the child's listener gets its quiet tail written by a thread of its own, and closing it
+// must not wait for the thread that is not there.
+TEST(FileListenerFlush, AForkedChildFlushesAndClosesItsListener) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer starts no thread after a fork of a threaded process";
+#endif
+    const fs::path path = FreshPath(TestName() + ".log");
+    FileListenerOptions options;
+    options.flushInterval = std::chrono::milliseconds(20);
+    auto opened = OpenOrFail(path, options);
+    opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Fork] parent");  // the flusher thread starts
+    const auto flushedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFileBytes(path).find("[Fork] parent") == std::string::npos &&
+           std::chrono::steady_clock::now() < flushedBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Fork] child");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ReadFileBytes(path).find("[Fork] child") == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const bool flushed = ReadFileBytes(path).find("[Fork] child") != std::string::npos;
+        opened.listener.reset();
+        _exit(flushed ? 0 : 1);
+    }
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child hung";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's line was not flushed";
+}
+#endif
 
 // Traced text cannot drive the terminal of whoever reads the file: controls are escaped,
 // unless the options keep them raw; line breaks still make lines.
