@@ -1,9 +1,11 @@
 #include "console_listener.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "platform/host_platform.h"
 #include "line_format.h"
+#include "listener_guard.h"
 #include "utf8.h"
 
 namespace kez::host {
@@ -44,19 +46,59 @@ void ConsoleListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
         return;
     }
-    const std::string& line = FormatLineNow(uLevel, pszLine, m_bColour ? ColourOf(uLevel) : nullptr);
+    bool written = false;
+    if (!RunCaught([&] { written = Write(FormatLineNow(uLevel, pszLine, m_bColour ? ColourOf(uLevel) : nullptr)); }) ||
+        !written) {
+        m_uDropped.fetch_add(1, std::memory_order_relaxed);
+        m_uUntold.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+bool ConsoleListener::TakesBuiltLines(ControlChars& controls) const {
+    controls = ControlChars::Escape;
+    return !m_bColour && !m_bWide;
+}
+
+void ConsoleListener::OnBuiltLine(unsigned int, std::string_view line, std::chrono::system_clock::time_point) {
+    bool written = false;
+    if (!RunCaught([&] { written = Write(line); }) || !written) {
+        m_uDropped.fetch_add(1, std::memory_order_relaxed);
+        m_uUntold.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+// Whole lines of the line form, one or more; true once they are out.
+bool ConsoleListener::Write(std::string_view line) {
+    if (m_uUntold.load(std::memory_order_relaxed) != 0) {
+        TellLosses();
+    }
     if (m_bWide) {
         thread_local std::wstring wide;
         wide.clear();
         AppendWide(wide, line.data(), line.size());
         std::lock_guard<std::mutex> lock(m_oMutex);
         if (WriteWideConsole(m_pStream, wide.data(), wide.size())) {
-            return;
+            return true;
         }
     }
     std::lock_guard<std::mutex> lock(m_oMutex);
     std::fwrite(line.data(), 1, line.size(), m_pStream);
     std::fflush(m_pStream);
+    return true;
+}
+
+void ConsoleListener::TellLosses() {
+    const uint64_t lost = m_uUntold.exchange(0);
+    if (lost == 0) {
+        return;
+    }
+    const std::wstring text = L"[KezTrace2Host] " + std::to_wstring(lost) +
+                              (lost == 1 ? L" line dropped: out of memory" : L" lines dropped: out of memory");
+    // Not through FormatLineNow: the line waiting behind this notice lives in its buffer.
+    std::string notice;
+    AppendLogLine(notice, std::chrono::system_clock::now(), KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
+    std::lock_guard<std::mutex> lock(m_oMutex);
+    std::fwrite(notice.data(), 1, notice.size(), m_pStream);
 }
 
 }  // namespace kez::host

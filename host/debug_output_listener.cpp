@@ -12,7 +12,7 @@ void DebugOutputListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
         return;
     }
-    const std::string& line = FormatLineNow(uLevel, pszLine);
+    const std::string_view line = FormatLineNow(uLevel, pszLine);
     thread_local std::wstring wide;
     wide.clear();
     AppendWide(wide, line.data(), line.size());

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "../trace/trace_log.h"
 
 namespace kez::host {
+
+class BuiltLineListener;
 
 // Register this one with the library and give it the real listeners:
 //
@@ -22,16 +25,22 @@ namespace kez::host {
 //   Log_AddListener(&fanout);
 //
 // Listeners may be added, re-levelled and removed while other threads log. When
-// RemoveListener returns, no call into that listener is in progress and none will start, so
-// the host may destroy it at once. Listeners are called in the order they were added. OnLog
-// allocates nothing and holds no lock while it calls the listeners (taking the list is an
-// atomic shared_ptr load, which the standard library may implement with a short internal
-// lock); a listener may log through __LogFunc from inside its OnLog (the nested line comes
-// back through here), but must not add or remove listeners from inside it.
+// RemoveListener returns, true or false, no call into that listener is in progress and none
+// will start, so the host may destroy it at once (also when two places remove it at the
+// same time). Listeners are called in the order they were added. OnLog holds no lock while
+// it calls the listeners (after them it may try, without waiting, to free lists that
+// changes left behind); a listener may log through __LogFunc
+// from inside its OnLog (the nested line comes back through here), but must not add or
+// remove listeners from inside it.
+//
+// The kit's file and console listeners that write the same form get each line built once,
+// in a per-thread buffer the fan-out keeps, instead of each building it again. OnLog never
+// throws: an exception out of a listener is counted (FailedCalls) and the next listener
+// still gets the line.
 //
 // The library still sees only the fan-out, and its threshold comes first: a listener's level
 // above the threshold of "KezTraceCfg.ini" sees no more than the threshold lets through.
-class FanoutListener final : public IKezLogCallback {
+class FanoutListener : public IKezLogCallback {
 public:
     FanoutListener();
     // Unregister the fan-out from the library first; the listeners are not touched.
@@ -49,6 +58,8 @@ public:
     bool RemoveListener(IKezLogCallback* listener);
 
     size_t ListenerCount() const;
+    // Calls into a listener that ended in an exception.
+    uint64_t FailedCalls() const { return m_uFailedCalls.load(std::memory_order_relaxed); }
 
     // The earlier names of the three above.
     [[deprecated("use AddListener")]] void AddSink(IKezLogCallback* listener, unsigned int maxLevel) {
@@ -62,17 +73,35 @@ public:
 private:
     struct Entry {
         IKezLogCallback* target;
+        BuiltLineListener* built;  // the same listener when it takes built lines, else null
+        int form;                  // which built form it takes (an index of the line cache)
         std::atomic<unsigned int> maxLevel;
         std::atomic<unsigned int> callsInProgress{0};
         std::atomic<bool> removed{false};
-        Entry(IKezLogCallback* t, unsigned int level) : target(t), maxLevel(level) {}
+        Entry(IKezLogCallback* t, unsigned int level);
     };
     using ListenerList = std::vector<std::shared_ptr<Entry>>;
+    struct SharedLines;
 
-    void CallListener(Entry& listener, unsigned int uLevel, const wchar_t* pszLine);
+    void CallListener(Entry& listener, unsigned int uLevel, const wchar_t* pszLine, SharedLines* lines);
+    void WaitForCalls(Entry& entry);
 
-    // Replaced whole on every change; OnLog works on the list it loaded.
-    std::shared_ptr<const ListenerList> m_pListeners;
+    // Replaces the list (under m_oChangeMutex); the old one is kept until no OnLog can be
+    // reading it.
+    void Publish(std::unique_ptr<const ListenerList> next);
+    void FreeRetiredIfIdle();
+
+    // Replaced whole on every change; OnLog works on the list it loaded, announced in
+    // m_uReaders first, so a list is freed only once no OnLog is under way.
+    std::atomic<const ListenerList*> m_pListeners;
+    std::unique_ptr<const ListenerList> m_pCurrent;                 // owns *m_pListeners
+    std::vector<std::unique_ptr<const ListenerList>> m_vecRetired;  // under m_oChangeMutex
+    std::atomic<bool> m_bRetired{false};                            // m_vecRetired is not empty
+    std::atomic<unsigned int> m_uReaders{0};
+    // Removed entries whose calls may still run; a second removal of the same listener waits
+    // for them too. Under m_oChangeMutex.
+    std::vector<std::shared_ptr<Entry>> m_vecDraining;
+    std::atomic<uint64_t> m_uFailedCalls{0};
     mutable std::mutex m_oChangeMutex;  // serialises AddListener and RemoveListener
     std::mutex m_oDrainMutex;           // with m_oDrained: a removal waiting for calls to end
     std::condition_variable m_oDrained;

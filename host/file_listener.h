@@ -2,14 +2,19 @@
 #ifndef KEZTRACE2_HOST_FILE_LISTENER_H
 #define KEZTRACE2_HOST_FILE_LISTENER_H
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "../trace/trace_log.h"
+#include "built_line_listener.h"
+#include "file_flusher.h"
 #include "file_listener_options.h"
 
 namespace kez::host {
@@ -20,12 +25,15 @@ class RotatingFile;
 // Safe for concurrent OnLog calls: lines are written whole, in the order the calls took the
 // listener's lock, and rotation happens between lines, never inside one. When and how it
 // flushes, rotates, cleans up and reports faults: FileListenerOptions, in
-// file_listener_options.h.
+// file_listener_options.h. Control characters in the traced text are written as visible
+// escapes unless the options keep them raw. OnLog never throws: a line it cannot build or
+// write (memory running out, say) is counted in DroppedLines and told in the file like any
+// other loss.
 //
 //   auto opened = kez::host::FileListener::Open("trace.log");
 //   if (!opened) { report(opened.error); }
 //   Log_AddListener(opened.listener.get());
-class FileListener final : public IKezLogCallback {
+class FileListener final : public IKezLogCallback, public BuiltLineListener, private FlushClient {
 public:
     struct OpenResult {
         std::unique_ptr<FileListener> listener;  // null when the file could not be opened
@@ -44,6 +52,8 @@ public:
     FileListener& operator=(const FileListener&) = delete;
 
     void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    bool TakesBuiltLines(ControlChars& controls) const override;
+    void OnBuiltLine(unsigned int level, std::string_view line, std::chrono::system_clock::time_point when) override;
 
     void Flush();
 
@@ -57,9 +67,17 @@ public:
 
 private:
     explicit FileListener(std::unique_ptr<RotatingFile> file);
+    void FlushDue() override;
+    // Writes under the lock and asks the shared flusher for the tail; false when it failed.
+    bool WriteLine(unsigned int level, std::string_view line, std::chrono::system_clock::time_point when);
+    void LostToFailure();
 
     mutable std::mutex m_oMutex;
     const std::unique_ptr<RotatingFile> m_pFile;
+    const ControlChars m_eControls;
+    bool m_bFlushAsked = false;  // the flusher will come for the buffered tail
+    // Lines lost to an exception and not yet handed to the file's own count of losses.
+    std::atomic<uint64_t> m_uUntoldFailures{0};
 };
 
 }  // namespace kez::host

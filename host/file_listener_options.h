@@ -28,10 +28,12 @@ struct FileListenerOptions {
     // Lines at or below this level (0 errors, 1 warnings: the trace levels of trace_log.h)
     // are flushed at once, with whatever was buffered before them.
     unsigned int flushAtOrBelowLevel = 1;
-    // Other lines are flushed at most this long after they were written: by the first line
-    // that comes once the interval has passed, by Flush(), at rotation and at close. No
-    // thread watches the clock, so the tail of a file that has gone quiet is flushed by the
-    // next line or at close; a crash loses at most what was buffered since the last flush.
+    // Other lines reach the file (the system, not necessarily the disk) at most this long
+    // after they were written: by the first line that comes once the interval has passed,
+    // by Flush(), at rotation and at close, and for a file that has gone quiet by one
+    // thread the kit shares among all its file listeners (started when a buffer first
+    // waits, ended with the last listener). A crash loses at most what was buffered since
+    // the last flush.
     std::chrono::milliseconds flushInterval{1000};
     // Optional: told once per fault (a failed write, a failed rotation, the file deleted or
     // replaced), with the file and the system's reason; writes that fail again within a
@@ -41,6 +43,10 @@ struct FileListenerOptions {
     // Flush after every line, whatever its level: a crash then loses nothing already
     // accepted. Overrides the two settings above.
     bool flushEveryLine = false;
+    // Control characters of the traced text (C0 other than tab, DEL, C1) go to the file as
+    // they are instead of as visible escapes such as "\x1b". Only for a file that no
+    // terminal shows: `cat` or `less -R` of it would obey them.
+    bool rawControlChars = false;
 
     // Rotation at the start of every hour or day, together with the size limit.
     RotationPeriod rotateEvery = RotationPeriod::None;

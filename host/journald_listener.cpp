@@ -109,7 +109,7 @@ void JournaldListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
             if (start != 0) {
                 message += '\n';
             }
-            AppendUtf8(message, pszLine + start, length);
+            AppendLineText(message, pszLine + start, length);
         });
         const uint64_t threadId = ThisThreadId();
         const size_t mark = sizeof(kContinuedMark) - 1;

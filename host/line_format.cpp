@@ -1,9 +1,10 @@
 #include "line_format.h"
 
+#include <climits>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/host_platform.h"
-#include "utf8.h"
 
 namespace kez::host {
 namespace {
@@ -38,6 +39,96 @@ void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day) 
     day = doy - (153 * mp + 2) / 5 + 1;
     month = mp < 10 ? mp + 3 : mp - 9;
     year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+char* PutDigits(char* out, uint64_t value, int width) {
+    char digits[20];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int pad = width - n; pad > 0; --pad) {
+        *out++ = '0';
+    }
+    while (n > 0) {
+        *out++ = digits[--n];
+    }
+    return out;
+}
+
+// The time stamp, level and thread id, with their spaces: at most this many bytes, given a
+// colour sequence of at most kColourRoom.
+constexpr size_t kColourRoom = 32;
+constexpr size_t kHeaderRoom = 24 + 1 + kColourRoom + 11 + 4 + kLevelWidth + 1 + 20 + 1;
+
+size_t ShortLength(const char* text, size_t most) {
+    size_t n = 0;
+    while (n < most && text[n] != '\0') {
+        ++n;
+    }
+    return n;
+}
+
+char* WriteLevelAndThread(char* at, unsigned int level, uint64_t threadId, const char* levelColour);
+
+size_t WriteHeader(char* out, std::chrono::system_clock::time_point when, unsigned int level, uint64_t threadId,
+                   const char* levelColour) {
+    using namespace std::chrono;
+    // The date and time up to the second change once a second: each thread keeps its last.
+    thread_local int64_t cachedSecond = INT64_MIN;
+    thread_local char cachedStamp[20];
+    const int64_t ms = duration_cast<milliseconds>(when.time_since_epoch()).count();
+    const int64_t second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    char* at = out;
+    if (second != cachedSecond) {
+        std::string stamp;
+        AppendIsoTimestamp(stamp, when);
+        if (stamp.size() != sizeof cachedStamp + 4) {
+            // A year of more than four digits: not worth a cache.
+            std::memcpy(at, stamp.data(), stamp.size());
+            at += stamp.size();
+            *at++ = ' ';
+            return static_cast<size_t>(WriteLevelAndThread(at, level, threadId, levelColour) - out);
+        }
+        std::memcpy(cachedStamp, stamp.data(), sizeof cachedStamp);
+        cachedSecond = second;
+    }
+    std::memcpy(at, cachedStamp, sizeof cachedStamp);
+    at += sizeof cachedStamp;
+    at = PutDigits(at, static_cast<uint64_t>(ms - second * 1000), 3);
+    *at++ = 'Z';
+    *at++ = ' ';
+    return static_cast<size_t>(WriteLevelAndThread(at, level, threadId, levelColour) - out);
+}
+
+char* WriteLevelAndThread(char* at, unsigned int level, uint64_t threadId, const char* levelColour) {
+    if (levelColour != nullptr) {
+        const size_t n = ShortLength(levelColour, kColourRoom);
+        std::memcpy(at, levelColour, n);
+        at += n;
+    }
+    char* const levelStart = at;
+    if (const char* name = LevelName(level)) {
+        const size_t n = std::strlen(name);
+        std::memcpy(at, name, n);
+        at += n;
+    } else {
+        *at++ = 'L';
+        at = PutDigits(at, level, 1);
+    }
+    const size_t levelLength = static_cast<size_t>(at - levelStart);
+    if (levelColour != nullptr) {
+        std::memcpy(at, kColourReset, 4);
+        at += 4;
+    }
+    for (size_t n = levelLength; n < kLevelWidth; ++n) {
+        *at++ = ' ';
+    }
+    *at++ = ' ';
+    at = PutDigits(at, threadId, 1);
+    *at++ = ' ';
+    return at;
 }
 
 }  // namespace
@@ -75,56 +166,64 @@ void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point 
     out.push_back('Z');
 }
 
-void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level, uint64_t threadId,
-                   const wchar_t* text, const char* levelColour) {
-    const size_t headerStart = out.size();
-    AppendIsoTimestamp(out, when);
-    out.push_back(' ');
-    if (levelColour != nullptr) {
-        out.append(levelColour);
-    }
-    const size_t levelStart = out.size();
-    if (const char* name = LevelName(level)) {
-        out.append(name);
-    } else {
-        out.push_back('L');
-        AppendDigits(out, level, 1);
-    }
-    const size_t levelLength = out.size() - levelStart;
-    if (levelColour != nullptr) {
-        out.append(kColourReset);
-    }
-    for (size_t n = levelLength; n < kLevelWidth; ++n) {
-        out.push_back(' ');
-    }
-    out.push_back(' ');
-    AppendDigits(out, threadId, 1);
-    out.push_back(' ');
-    const size_t headerLength = out.size() - headerStart;
-    bool first = true;
-    ForEachTextLine(text, std::wcslen(text), [&](size_t start, size_t length) {
-        if (!first) {
-            // Room first, so that the header copied from the string itself cannot move under
-            // the copy.
-            out.reserve(out.size() + headerLength);
-            out.append(out, headerStart, headerLength);
+char* LineBuffer::Reserve(size_t more) {
+    if (m_uCapacity - m_uSize < more) {
+        size_t capacity = m_uCapacity < 256 ? 256 : m_uCapacity;
+        while (capacity - m_uSize < more) {
+            capacity *= 2;
         }
-        first = false;
-        AppendUtf8(out, text + start, length);
-        out.push_back('\n');
-    });
+        std::unique_ptr<char[]> grown(new char[capacity]);
+        if (m_uSize != 0) {
+            std::memcpy(grown.get(), m_pData.get(), m_uSize);
+        }
+        m_pData = std::move(grown);
+        m_uCapacity = capacity;
+    }
+    return m_pData.get() + m_uSize;
 }
 
-const std::string& FormatLineNow(unsigned int level, const wchar_t* text, const char* levelColour) {
-    return FormatLineAt(std::chrono::system_clock::now(), level, text, levelColour);
+void AppendLogLine(LineBuffer& out, std::chrono::system_clock::time_point when, unsigned int level, uint64_t threadId,
+                   const wchar_t* text, size_t length, const char* levelColour, ControlChars controls) {
+    char header[kHeaderRoom];
+    const size_t headerLength = WriteHeader(header, when, level, threadId, levelColour);
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ' ||
+                          text[length - 1] == L'\t')) {
+        --length;
+    }
+    // One line per part between line breaks, each the header, the part and a '\n'.
+    for (size_t i = 0;;) {
+        char* at = out.Reserve(headerLength + (length - i) * kMaxUtf8BytesPerUnit + 1);
+        std::memcpy(at, header, headerLength);
+        size_t written = 0;
+        i += WriteUtf8(at + headerLength, text + i, length - i, controls, true, written);
+        at[headerLength + written] = '\n';
+        out.Grow(headerLength + written + 1);
+        if (i >= length) {
+            return;
+        }
+        i += text[i] == L'\r' && i + 1 < length && text[i + 1] == L'\n' ? 2 : 1;
+    }
 }
 
-const std::string& FormatLineAt(std::chrono::system_clock::time_point when, unsigned int level, const wchar_t* text,
-                                const char* levelColour) {
-    thread_local std::string buffer;
-    buffer.clear();
-    AppendLogLine(buffer, when, level, ThisThreadId(), text, levelColour);
-    return buffer;
+void AppendLogLine(std::string& out, std::chrono::system_clock::time_point when, unsigned int level, uint64_t threadId,
+                   const wchar_t* text, const char* levelColour, ControlChars controls) {
+    thread_local LineBuffer buffer;
+    buffer.Clear();
+    AppendLogLine(buffer, when, level, threadId, text, std::wcslen(text), levelColour, controls);
+    out.append(buffer.View());
+}
+
+std::string_view FormatLineNow(unsigned int level, const wchar_t* text, const char* levelColour,
+                               ControlChars controls) {
+    return FormatLineAt(std::chrono::system_clock::now(), level, text, levelColour, controls);
+}
+
+std::string_view FormatLineAt(std::chrono::system_clock::time_point when, unsigned int level, const wchar_t* text,
+                              const char* levelColour, ControlChars controls) {
+    thread_local LineBuffer buffer;
+    buffer.Clear();
+    AppendLogLine(buffer, when, level, ThisThreadId(), text, std::wcslen(text), levelColour, controls);
+    return buffer.View();
 }
 
 uint64_t ThisThreadId() {

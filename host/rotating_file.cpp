@@ -145,13 +145,17 @@ int64_t RotatingFile::PeriodOf(Clock::time_point when) const {
     return seconds >= 0 ? seconds / length : (seconds - length + 1) / length;
 }
 
-void RotatingFile::Write(const std::string& line) { WriteAt(line, false, Now()); }
+void RotatingFile::Write(std::string_view line) { WriteAt(line, false, Now()); }
 
-void RotatingFile::Write(const std::string& line, unsigned int level) {
+void RotatingFile::Write(std::string_view line, unsigned int level) {
     WriteAt(line, level <= m_oOptions.flushAtOrBelowLevel, Now());
 }
 
-void RotatingFile::WriteAt(const std::string& line, bool flushNow, Clock::time_point now) {
+void RotatingFile::Write(std::string_view line, unsigned int level, Clock::time_point now) {
+    WriteAt(line, level <= m_oOptions.flushAtOrBelowLevel, now);
+}
+
+void RotatingFile::WriteAt(std::string_view line, bool flushNow, Clock::time_point now) {
     if (m_oOptions.rotateEvery != RotationPeriod::None && PeriodOf(now) > m_iPeriod) {
         Rotate(now);
     } else if (m_oOptions.maxBytes != 0 && m_uSize != m_uSizeAfterRotation &&
@@ -418,6 +422,17 @@ void RotatingFile::Lost(uint64_t lines, const std::string& reason) {
     m_uDropped += lines;
     m_uUnreported += lines;
     m_sLossReason = reason;
+}
+
+void RotatingFile::NoteLost(uint64_t lines, const std::string& reason) {
+    // While no file can be opened the reason stays the open failure, which every line then
+    // meets again.
+    if (m_hFile == kNoAppendHandle || m_uUnreported != 0) {
+        m_uDropped += lines;
+        m_uUnreported += lines;
+        return;
+    }
+    Lost(lines, reason);
 }
 
 void RotatingFile::Fault(bool& flag, const std::string& message) {

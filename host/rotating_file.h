@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "file_listener_options.h"
@@ -37,9 +38,13 @@ public:
     // Writes one whole line (its '\n' included), rotating first when it would not fit or
     // a new period has begun. Flushes when the options ask for every line, when the flush
     // interval has passed, and when the buffer is full.
-    void Write(const std::string& line);
+    void Write(std::string_view line);
     // As above, also flushing at once for a line at or below the options' flush level.
-    void Write(const std::string& line, unsigned int level);
+    void Write(std::string_view line, unsigned int level);
+    // As above, at a time the caller took from Now() (a line's own time stamp, say).
+    void Write(std::string_view line, unsigned int level, std::chrono::system_clock::time_point now);
+    // True while lines wait in the buffer.
+    bool HasBuffered() const { return !m_sBuffer.empty(); }
     void Flush();
 
     // The form of the file's own notices (losses, faults): the line form by default; a
@@ -55,6 +60,8 @@ public:
     // works again the file gets one line of its own saying how many and why:
     //   ... WARNING <id> [KezTrace2Host] 17 lines dropped: cannot write the file: No space left on device
     uint64_t DroppedLines() const { return m_uDropped; }
+    // Lines its owner lost before they got here, counted and told as the others are.
+    void NoteLost(uint64_t lines, const std::string& reason);
     // The time the options' clock gives now.
     std::chrono::system_clock::time_point Now() const;
 
@@ -69,7 +76,7 @@ public:
 
 private:
     RotatingFile(std::filesystem::path path, const FileListenerOptions& options);
-    void WriteAt(const std::string& line, bool flushNow, std::chrono::system_clock::time_point now);
+    void WriteAt(std::string_view line, bool flushNow, std::chrono::system_clock::time_point now);
     bool FlushBuffer(std::chrono::system_clock::time_point now);
     bool Reopen(std::chrono::system_clock::time_point now);
     void CheckStanding(std::chrono::system_clock::time_point now);

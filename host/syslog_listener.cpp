@@ -109,7 +109,7 @@ void SyslogListener::QueueLine(unsigned int level, const wchar_t* text, size_t l
     // Per-thread scratch: once a thread has logged a line this long, it allocates no more.
     thread_local std::string body, message;
     body.clear();
-    AppendUtf8(body, text, length);
+    AppendLineText(body, text, length);
     message.clear();
     AppendHeader(message, level);
     const size_t headerLength = message.size();

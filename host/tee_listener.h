@@ -1,11 +1,10 @@
-// Public: a listener that hands each line to several others.
+// Public: a listener that hands each line to several others, a set fixed at construction.
 #ifndef KEZTRACE2_HOST_TEE_LISTENER_H
 #define KEZTRACE2_HOST_TEE_LISTENER_H
 
 #include <initializer_list>
-#include <vector>
 
-#include "../trace/trace_log.h"
+#include "fanout_listener.h"
 
 namespace kez::host {
 
@@ -15,17 +14,12 @@ namespace kez::host {
 //   kez::host::TeeListener both{&console, file.get()};
 //   Log_AddListener(&both);
 //
-// The set is fixed at construction, so OnLog takes no lock; it is as safe for concurrent
-// calls as the listeners it calls. Null entries are skipped.
-class TeeListener final : public IKezLogCallback {
+// A FanoutListener whose listeners take every level, given at construction: the same calls,
+// the same promises, the line built once for the kit's listeners behind it. Null entries are
+// skipped, and a listener named twice is called once.
+class TeeListener final : public FanoutListener {
 public:
     TeeListener(std::initializer_list<IKezLogCallback*> targets);
-    ~TeeListener() = default;
-
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
-
-private:
-    std::vector<IKezLogCallback*> m_vecTargets;
 };
 
 }  // namespace kez::host

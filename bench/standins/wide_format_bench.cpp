@@ -6,6 +6,8 @@
 #include <stdarg.h>
 #include <wchar.h>
 
+#include <string>
+
 #include "platform/standins/wide_format.h"
 
 namespace {
@@ -87,6 +89,31 @@ void BM_GlibcFloat(benchmark::State& state) {
         benchmark::DoNotOptimize(Glibc(L"jitter %.2f ms, loss %5.1f%%, rate %g", g_dJitter, g_dLoss, g_dRate));
 }
 BENCHMARK(BM_GlibcFloat);
+
+// One long "%s": the copy of a wide string, 100 to 10,000 characters (the line holds up to
+// 10,240), against glibc and against a plain wmemcpy of the same characters, the floor.
+std::wstring LongText(benchmark::State& state) { return std::wstring(size_t(state.range(0)), L'x'); }
+
+void BM_OursLongString(benchmark::State& state) {
+    const std::wstring text = LongText(state);
+    for (auto _ : state) benchmark::DoNotOptimize(Ours(L"%s", text.c_str()));
+}
+BENCHMARK(BM_OursLongString)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_GlibcLongString(benchmark::State& state) {
+    const std::wstring text = LongText(state);
+    for (auto _ : state) benchmark::DoNotOptimize(Glibc(L"%ls", text.c_str()));
+}
+BENCHMARK(BM_GlibcLongString)->Arg(100)->Arg(1000)->Arg(10000);
+
+void BM_WmemcpyLongString(benchmark::State& state) {
+    const std::wstring text = LongText(state);
+    for (auto _ : state) {
+        wmemcpy(g_szLine, text.c_str(), text.size() + 1);
+        benchmark::DoNotOptimize(g_szLine);
+    }
+}
+BENCHMARK(BM_WmemcpyLongString)->Arg(100)->Arg(1000)->Arg(10000);
 
 }  // namespace
 

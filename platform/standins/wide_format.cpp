@@ -4,6 +4,12 @@
 #include "wide_format.h"
 
 #include <stdint.h>
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#include <immintrin.h>
+#endif
 
 #include "digit_pairs.h"
 #include "float_text.h"
@@ -13,6 +19,119 @@ namespace {
 
 // Texts longer than INT_MAX characters are an error (-1), as in the Windows runtime.
 const size_t kOverflow = (size_t)INT32_MAX + 1;
+
+template <typename Char>
+size_t BoundedLength(const Char* p, int nPrecision) {
+    size_t n = 0;
+    if (nPrecision < 0) {
+        while (p[n]) ++n;
+    } else {
+        while (n < (size_t)nPrecision && p[n]) ++n;
+    }
+    return n;
+}
+
+// A character's code as an unsigned value: narrow text is widened byte by byte.
+template <typename Char>
+struct UnsignedOf {
+    typedef Char Type;
+};
+template <>
+struct UnsignedOf<char> {
+    typedef unsigned char Type;
+};
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define KEZ_WIDE_FORMAT_SSE2 1
+// Lanes of the block that hold a zero unit: all ones there.
+template <typename Char>
+inline __m128i ZeroUnits(__m128i block);
+template <>
+inline __m128i ZeroUnits<char>(__m128i block) {
+    return _mm_cmpeq_epi8(block, _mm_setzero_si128());
+}
+template <>
+inline __m128i ZeroUnits<wchar_t>(__m128i block) {
+    return sizeof(wchar_t) == 4 ? _mm_cmpeq_epi32(block, _mm_setzero_si128())
+                                : _mm_cmpeq_epi16(block, _mm_setzero_si128());
+}
+
+// A terminated string scanned 64 bytes at a time, storing what fits of it at pOut as it
+// goes (pOut may be null when nRoom is 0); returns its length. The loads are aligned to 64
+// bytes, so none reaches into a page the string does not: they may read past the
+// terminator inside its last 64 bytes, which the address sanitizer would take for an
+// overflow (and the thread sanitizer for a use of freed memory).
+template <typename Char>
+__attribute__((no_sanitize("address", "thread"))) size_t ScanTerminated(const Char* p, wchar_t* pOut, size_t nRoom) {
+    typedef typename UnsignedOf<Char>::Type Unit;
+    const size_t kBlockUnits = 16 / sizeof(Char);
+    size_t n = 0;
+    for (; ((uintptr_t)(p + n) & 63) != 0; ++n) {
+        if (!p[n]) return n;
+        if (n < nRoom) pOut[n] = (wchar_t)(Unit)p[n];
+    }
+    for (;; n += 4 * kBlockUnits) {
+        const __m128i* pAt = (const __m128i*)(p + n);
+        const __m128i a = _mm_load_si128(pAt), b = _mm_load_si128(pAt + 1);
+        const __m128i c = _mm_load_si128(pAt + 2), d = _mm_load_si128(pAt + 3);
+        const __m128i zeros = _mm_or_si128(_mm_or_si128(ZeroUnits<Char>(a), ZeroUnits<Char>(b)),
+                                           _mm_or_si128(ZeroUnits<Char>(c), ZeroUnits<Char>(d)));
+        if (_mm_movemask_epi8(zeros) != 0) break;
+        if (sizeof(Char) == sizeof(wchar_t) && n + 4 * kBlockUnits <= nRoom) {
+            __m128i* pTo = (__m128i*)(pOut + n);
+            _mm_storeu_si128(pTo, a);
+            _mm_storeu_si128(pTo + 1, b);
+            _mm_storeu_si128(pTo + 2, c);
+            _mm_storeu_si128(pTo + 3, d);
+        } else {
+            for (size_t i = n; i < n + 4 * kBlockUnits && i < nRoom; ++i) pOut[i] = (wchar_t)(Unit)p[i];
+        }
+    }
+    // The terminator is in these 64 bytes.
+    for (; p[n]; ++n) {
+        if (n < nRoom) pOut[n] = (wchar_t)(Unit)p[n];
+    }
+    return n;
+}
+#endif
+
+#if defined(KEZ_WIDE_FORMAT_SSE2) && defined(__x86_64__) && defined(__GNUC__) && defined(__linux__)
+#define KEZ_WIDE_FORMAT_AVX2 1
+// The same for a wide string where the processor has AVX2 (asked at run time): 64 bytes in
+// two loads instead of four, which is what a long %s spends its time on.
+__attribute__((target("avx2"), no_sanitize("address", "thread"))) size_t ScanWideAvx2(const wchar_t* p, wchar_t* pOut,
+                                                                                      size_t nRoom) {
+    const size_t kGroupUnits = 64 / sizeof(wchar_t);
+    size_t n = 0;
+    for (; ((uintptr_t)(p + n) & 63) != 0; ++n) {
+        if (!p[n]) return n;
+        if (n < nRoom) pOut[n] = p[n];
+    }
+    const __m256i zero = _mm256_setzero_si256();
+    for (;; n += kGroupUnits) {
+        const __m256i* pAt = (const __m256i*)(p + n);
+        const __m256i a = _mm256_load_si256(pAt), b = _mm256_load_si256(pAt + 1);
+        const __m256i zeros = sizeof(wchar_t) == 4
+                                  ? _mm256_or_si256(_mm256_cmpeq_epi32(a, zero), _mm256_cmpeq_epi32(b, zero))
+                                  : _mm256_or_si256(_mm256_cmpeq_epi16(a, zero), _mm256_cmpeq_epi16(b, zero));
+        if (_mm256_movemask_epi8(zeros) != 0) break;
+        if (n + kGroupUnits <= nRoom) {
+            __m256i* pTo = (__m256i*)(pOut + n);
+            _mm256_storeu_si256(pTo, a);
+            _mm256_storeu_si256(pTo + 1, b);
+        } else {
+            for (size_t i = n; i < n + kGroupUnits && i < nRoom; ++i) pOut[i] = p[i];
+        }
+    }
+    for (; p[n]; ++n) {
+        if (n < nRoom) pOut[n] = p[n];
+    }
+    return n;
+}
+
+volatile bool g_bAllowAvx2 = true;
+inline bool HasAvx2() { return g_bAllowAvx2 && __builtin_cpu_supports("avx2"); }
+#endif
 
 struct Sink {
     wchar_t* pOut;
@@ -43,7 +162,7 @@ struct Sink {
     void Copy(const wchar_t* p, size_t n) {
         size_t nRoom = Room();
         size_t nStore = n < nRoom ? n : nRoom;
-        for (size_t i = 0; i < nStore; ++i) pOut[nLen + i] = p[i];
+        if (nStore != 0) __builtin_memcpy(pOut + nLen, p, nStore * sizeof(wchar_t));
         Advance(n);
     }
     // Literal text up to the next '%' or the end, scanned and stored in one go; returns
@@ -58,16 +177,25 @@ struct Sink {
         return p + i;
     }
 
-    // A terminated string of at most nMax characters (all when negative), in one go.
+    // A terminated string of at most nMax characters (all when negative): its length
+    // first, then one block copy of what fits.
     template <typename Char>
     void CopyString(const Char* p, int nMax) {
-        size_t nRoom = Room();
-        size_t nLimit = nMax < 0 ? (size_t)-1 : (size_t)nMax;
-        size_t i = 0;
-        for (; i < nLimit && p[i]; ++i) {
-            if (i < nRoom) pOut[nLen + i] = (wchar_t)(typename Unsigned<Char>::Type)p[i];
+#ifdef KEZ_WIDE_FORMAT_SSE2
+        if (nMax < 0) {
+            size_t nRoom = Room();
+            wchar_t* pTo = nRoom != 0 ? pOut + nLen : 0;
+#ifdef KEZ_WIDE_FORMAT_AVX2
+            if (sizeof(Char) == sizeof(wchar_t) && HasAvx2()) {
+                Advance(ScanWideAvx2((const wchar_t*)p, pTo, nRoom));
+                return;
+            }
+#endif
+            Advance(ScanTerminated(p, pTo, nRoom));
+            return;
         }
-        Advance(i);
+#endif
+        Copy(p, BoundedLength(p, nMax));
     }
 
     template <typename Char>
@@ -97,17 +225,6 @@ struct Directive {
 };
 
 const bool kPointer64 = sizeof(void*) == 8;
-
-template <typename Char>
-size_t BoundedLength(const Char* p, int nPrecision) {
-    size_t n = 0;
-    if (nPrecision < 0) {
-        while (p[n]) ++n;
-    } else {
-        while (n < (size_t)nPrecision && p[n]) ++n;
-    }
-    return n;
-}
 
 // n characters of p in a field of the directive's width; strings and characters pad with
 // zeros too when asked.
@@ -508,6 +625,14 @@ int WideFormatCountV(const wchar_t* pszFormat, va_list args) {
     bool bValid = Format(sink, pszFormat, &copy);
     va_end(copy);
     return bValid && sink.nLen < kOverflow ? (int)sink.nLen : -1;
+}
+
+void WideFormatAllowWideVectors(bool bAllow) {
+#ifdef KEZ_WIDE_FORMAT_AVX2
+    g_bAllowAvx2 = bAllow;
+#else
+    (void)bAllow;
+#endif
 }
 
 }  // namespace kez

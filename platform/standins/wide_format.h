@@ -23,6 +23,10 @@ int WideFormatV(wchar_t* pszOut, size_t nCount, const wchar_t* pszFormat, va_lis
 // As _vscwprintf: the number of characters the format produces, without the terminator.
 int WideFormatCountV(const wchar_t* pszFormat, va_list args);
 
+// For tests: false makes a long %s take the SSE2 road where the processor would allow a
+// wider one, so that both are checked on one machine. True (the default) again.
+void WideFormatAllowWideVectors(bool bAllow);
+
 }  // namespace kez
 
 #endif

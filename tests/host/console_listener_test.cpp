@@ -70,6 +70,27 @@ TEST_F(ConsoleToFile, ColourModesDecideTheEscapes) {
     EXPECT_EQ(parsed.text, "[M] plain");
 }
 
+TEST_F(ConsoleToFile, ControlsOfTracedTextAreShownNotObeyed) {
+    {
+        ConsoleListener console(m_stream, ColourMode::Always);
+        console.OnLog(KEZ_LEVEL_WARNING, L"[Peer] \x1b[1A\x1b[2K\x1b]0;owned\x07 \x85\x7f\tend\r\nnext");
+    }
+    const auto lines = SplitLines(Written());
+    ASSERT_EQ(lines.size(), 2u);
+    // The listener's own colour stays the one escape sequence in the line.
+    EXPECT_NE(lines[0].find("\x1b[33;1mWARNING\x1b[0m"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("[Peer] \\x1b[1A\\x1b[2K\\x1b]0;owned\\x07 \\u0085\\x7f\tend"), std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[1].find("next"), std::string::npos);
+    for (const auto& line : lines) {
+        size_t escapes = 0;
+        for (char c : line) {
+            escapes += c == '\x1b' || c == '\x07';
+        }
+        EXPECT_EQ(escapes, 2u) << line;  // the colour's two, nothing from the text
+    }
+}
+
 TEST_F(ConsoleToFile, AFileGetsUtf8) {
     ConsoleListener console(m_stream, ColourMode::Never);
     EXPECT_FALSE(console.WritesWide());

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <stdexcept>
 #include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
 
 #include "cfg_file.h"
+#include "host/file_listener.h"
+#include "listener_test_support.h"
 #include "recording_listener.h"
 
 namespace {
@@ -153,6 +158,133 @@ public:
         }
     }
 };
+
+// A listener that holds the first call made into it until the test lets it go.
+class HeldListener final : public IKezLogCallback {
+public:
+    void OnLog(unsigned int, const wchar_t*) override {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_bEntered = true;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_bReleased; });
+        m_bLeft = true;
+    }
+    void WaitUntilEntered() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_bEntered; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_bReleased = true;
+        m_changed.notify_all();
+    }
+    bool Left() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_bLeft;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_bEntered = false, m_bReleased = false, m_bLeft = false;
+};
+
+// Two places remove the same listener while a call into it runs: neither may return (and
+// let the host destroy it) before the call has ended, the one that finds it gone included.
+TEST(FanoutListener, EveryRemovalWaitsForTheCallInProgress) {
+    FanoutListener fanout;
+    HeldListener held;
+    fanout.AddListener(&held, KEZ_LEVEL_VERBOSE);
+    std::thread logger([&] { fanout.OnLog(KEZ_LEVEL_INFO, L"[Hold] line"); });
+    held.WaitUntilEntered();
+
+    std::atomic<int> returned{0};
+    std::atomic<bool> callEndedFirst[2] = {{false}, {false}};
+    bool results[2] = {false, false};
+    std::vector<std::thread> removers;
+    for (int i = 0; i < 2; ++i) {
+        removers.emplace_back([&, i] {
+            results[i] = fanout.RemoveListener(&held);
+            callEndedFirst[i] = held.Left();
+            returned.fetch_add(1);
+        });
+    }
+    // Both removals have had every chance to return early; neither may have.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (returned.load() == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(returned.load(), 0) << "a removal returned while a call into the listener ran";
+    held.Release();
+    for (auto& remover : removers) {
+        remover.join();
+    }
+    logger.join();
+    EXPECT_TRUE(callEndedFirst[0] && callEndedFirst[1]);
+    EXPECT_NE(results[0], results[1]) << "exactly one removal found the listener";
+    EXPECT_FALSE(fanout.RemoveListener(&held));
+}
+
+class ThrowingListener final : public IKezLogCallback {
+public:
+    void OnLog(unsigned int, const wchar_t*) override { throw std::runtime_error("listener failed"); }
+};
+
+// A listener's exception stays inside the fan-out: the next listener still gets the line, the
+// failure is counted, and the listener can still be removed (no call is left open).
+TEST(FanoutListener, AThrowingListenerStopsNeitherTheLineNorItsRemoval) {
+    FanoutListener fanout;
+    ThrowingListener thrower;
+    RecordingListener after;
+    fanout.AddListener(&thrower, KEZ_LEVEL_VERBOSE);
+    fanout.AddListener(&after, KEZ_LEVEL_VERBOSE);
+    EXPECT_NO_THROW(fanout.OnLog(KEZ_LEVEL_INFO, L"[T] one"));
+    EXPECT_NO_THROW(fanout.OnLog(KEZ_LEVEL_INFO, L"[T] two"));
+    EXPECT_EQ(after.TakeTexts(), (std::vector<std::wstring>{L"[T] one", L"[T] two"}));
+    EXPECT_EQ(fanout.FailedCalls(), 2u);
+    EXPECT_TRUE(fanout.RemoveListener(&thrower));
+}
+
+// File listeners behind one fan-out get one line built for all that write the same form:
+// the same time stamp in each, controls escaped or raw as each one's options say, and a
+// listener of another kind still gets the text itself.
+TEST(FanoutListener, FileListenersShareTheLineOfTheirForm) {
+    kez::host::FileListenerOptions escapedOptions, rawOptions;
+    rawOptions.rawControlChars = true;
+    auto first = kez::host::FileListener::Open(FreshPath("fanout-first.log"), escapedOptions);
+    auto second = kez::host::FileListener::Open(FreshPath("fanout-second.log"), escapedOptions);
+    auto raw = kez::host::FileListener::Open(FreshPath("fanout-raw.log"), rawOptions);
+    ASSERT_TRUE(first && second && raw);
+    RecordingListener other;
+    FanoutListener fanout;
+    fanout.AddListener(first.listener.get(), KEZ_LEVEL_VERBOSE);
+    fanout.AddListener(&other, KEZ_LEVEL_VERBOSE);
+    fanout.AddListener(second.listener.get(), KEZ_LEVEL_VERBOSE);
+    fanout.AddListener(raw.listener.get(), KEZ_LEVEL_VERBOSE);
+    std::vector<std::wstring> texts;
+    for (int i = 0; i < 50; ++i) {
+        texts.push_back(L"[Name] \x1b]0;owned\x07 " + std::to_wstring(i));
+        fanout.OnLog(KEZ_LEVEL_INFO, texts.back().c_str());
+    }
+    for (auto* opened : {&first, &second, &raw}) {
+        opened->listener->Flush();
+    }
+    const auto a = SplitLines(ReadFileBytes(first.listener->Path()));
+    const auto b = SplitLines(ReadFileBytes(second.listener->Path()));
+    const auto r = SplitLines(ReadFileBytes(raw.listener->Path()));
+    ASSERT_EQ(a.size(), 50u);
+    EXPECT_EQ(a, b);
+    ASSERT_EQ(r.size(), 50u);
+    for (size_t i = 0; i < a.size(); ++i) {
+        ParsedLine escaped, kept;
+        ASSERT_TRUE(ParseLine(a[i], escaped)) << a[i];
+        ASSERT_TRUE(ParseLine(r[i], kept)) << r[i];
+        EXPECT_EQ(escaped.timestamp, kept.timestamp);
+        EXPECT_EQ(escaped.text, "[Name] \\x1b]0;owned\\x07 " + std::to_string(i));
+        EXPECT_EQ(kept.text, "[Name] \x1b]0;owned\x07 " + std::to_string(i));
+    }
+    EXPECT_EQ(other.TakeTexts(), texts);
+}
 
 TEST(FanoutListener, ListenerMayLogFromInsideItsCall) {
     WriteTraceConfig("[Log]\ntracelevel=2\n");

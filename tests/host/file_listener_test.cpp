@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <new>
+#include <thread>
 #include <fstream>
 
 #include "listener_test_support.h"
@@ -12,6 +15,8 @@
 #include <process.h>
 #define getpid _getpid
 #else
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -242,6 +247,141 @@ TEST(FileListenerFlush, EveryLineIsInTheFileAsSoonAsOnLogReturns) {
 }
 
 using Clock = std::chrono::system_clock;
+
+// A quiet tail is not kept in memory: one line, no other after it, still reaches the file
+// (the flush interval is short; the wait is a watchdog, not a measure).
+TEST(FileListenerFlush, AQuietTailReachesTheFileWithoutAnotherLine) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    FileListenerOptions options;
+    options.flushInterval = std::chrono::milliseconds(20);
+    auto first = OpenOrFail(path, options);
+    auto second = OpenOrFail(FreshPath(TestName() + "-second.log"), options);
+    first.listener->OnLog(KEZ_LEVEL_INFO, L"[Quiet] first");
+    second.listener->OnLog(KEZ_LEVEL_DETAIL, L"[Quiet] second");
+    auto inFile = [](const fs::path& file, const char* text) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ReadFileBytes(file).find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > until) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    };
+    EXPECT_TRUE(inFile(path, "[Quiet] first"));
+    EXPECT_TRUE(inFile(second.listener->Path(), "[Quiet] second"));
+    // A listener that goes while its tail waits for the flusher leaves nothing behind.
+    second.listener->OnLog(KEZ_LEVEL_DETAIL, L"[Quiet] at close");
+    second.listener.reset();
+    first.listener->OnLog(KEZ_LEVEL_INFO, L"[Quiet] after the other closed");
+    EXPECT_TRUE(inFile(path, "[Quiet] after the other closed"));
+}
+
+#ifndef _WIN32
+// A child made by fork() while the shared flusher runs has its memory but not its thread:
+// the child's listener gets its quiet tail written by a thread of its own, and closing it
+// must not wait for the thread that is not there.
+TEST(FileListenerFlush, AForkedChildFlushesAndClosesItsListener) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer starts no thread after a fork of a threaded process";
+#endif
+    const fs::path path = FreshPath(TestName() + ".log");
+    FileListenerOptions options;
+    options.flushInterval = std::chrono::milliseconds(20);
+    auto opened = OpenOrFail(path, options);
+    opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Fork] parent");  // the flusher thread starts
+    const auto flushedBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFileBytes(path).find("[Fork] parent") == std::string::npos &&
+           std::chrono::steady_clock::now() < flushedBy) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Fork] child");
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (ReadFileBytes(path).find("[Fork] child") == std::string::npos &&
+               std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const bool flushed = ReadFileBytes(path).find("[Fork] child") != std::string::npos;
+        opened.listener.reset();
+        _exit(flushed ? 0 : 1);
+    }
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the child hung";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's line was not flushed";
+}
+#endif
+
+// Traced text cannot drive the terminal of whoever reads the file: controls are escaped,
+// unless the options keep them raw; line breaks still make lines.
+TEST(FileListenerControls, EscapedUnlessKeptRaw) {
+    const wchar_t kText[] =
+        L"[Peer] joined: \x1b[1A\x1b[2K\x1b]0;owned\x07\x9b"
+        L"31m\tok\nsecond";
+    const struct {
+        bool raw;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {false, {"[Peer] joined: \\x1b[1A\\x1b[2K\\x1b]0;owned\\x07\\u009b31m\tok", "second"}},
+        {true,
+         {"[Peer] joined: \x1b[1A\x1b[2K\x1b]0;owned\x07\xC2\x9b"
+          "31m\tok",
+          "second"}},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = FreshPath(TestName() + (c.raw ? "-raw.log" : ".log"));
+        FileListenerOptions options;
+        options.rawControlChars = c.raw;
+        auto opened = OpenOrFail(path, options);
+        opened.listener->OnLog(KEZ_LEVEL_ERROR, kText);
+        opened.listener.reset();
+        std::vector<std::string> texts;
+        for (const auto& line : SplitLines(ReadFileBytes(path))) {
+            ParsedLine parsed;
+            EXPECT_TRUE(ParseLine(line, parsed)) << line;
+            texts.push_back(parsed.text);
+        }
+        EXPECT_EQ(texts, c.texts) << (c.raw ? "raw" : "escaped");
+    }
+}
+
+// OnLog never throws: a failure inside it (here the clock runs out of memory once) loses
+// that line, counted, and the file is told so at the next line.
+TEST(FileListenerFaults, AFailedAllocationIsACountedDrop) {
+    const fs::path path = FreshPath(TestName() + ".log");
+    int calls = 0;
+    FileListenerOptions options;
+    options.flushEveryLine = true;
+    options.clock = [&calls] {
+        if (++calls == 3) {
+            throw std::bad_alloc();
+        }
+        return Clock::now();
+    };
+    auto opened = OpenOrFail(path, options);
+    calls = 0;
+    EXPECT_NO_THROW(opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Mem] before"));
+    for (int i = 0; calls < 3 && i < 10; ++i) {
+        EXPECT_NO_THROW(opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Mem] lost"));
+    }
+    EXPECT_EQ(opened.listener->DroppedLines(), 1u);
+    EXPECT_NO_THROW(opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Mem] after"));
+    const std::string bytes = ReadFileBytes(path);
+    EXPECT_NE(bytes.find("1 line dropped: out of memory"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("[Mem] after"), std::string::npos) << bytes;
+    EXPECT_EQ(opened.listener->DroppedLines(), 1u);
+}
 
 // The time the listener sees, moved on by the test.
 struct FakeClock {

@@ -100,6 +100,7 @@ TEST_F(JournaldTest, EachMessageIsOneEntryWithItsFields) {
         {2, L"no module caf\u00E9 \u20AC", "no module caf\xC3\xA9 \xE2\x82\xAC", "6", "INFO", nullptr},
         {5, L"[Half open", "[Half open", "7", "VERBOSE", nullptr},
         {9, L"[A] =x\n=y", "[A] =x\n=y", "7", "L9", "A"},
+        {2, L"[Net] peer \x1b]0;owned\x07", "[Net] peer \\x1b]0;owned\\x07", "6", "INFO", "Net"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

@@ -113,6 +113,45 @@ TEST(LogLine, ConvertsTheTextToUtf8) {
     EXPECT_EQ(out, "1970-01-01T00:00:00.000Z INFO    1 caf\xC3\xA9 \xE2\x82\xAC\n");
 }
 
+TEST(LogLine, ControlsOfTheTextBecomeVisibleAndBreaksStillSplit) {
+    const uint64_t thread = kez::host::ThisThreadId();
+    const std::string header = "1970-01-01T00:00:00.000Z INFO    " + std::to_string(thread) + " ";
+    const struct {
+        const wchar_t* text;
+        kez::host::ControlChars controls;
+        std::string expected;
+    } cases[] = {
+        {L"name \x1b[1A\x1b[2K\x1b]0;owned\x07!", kez::host::ControlChars::Escape,
+         header + "name \\x1b[1A\\x1b[2K\\x1b]0;owned\\x07!\n"},
+        {L"a\tb\x7f\x9b"
+         L"2J",
+         kez::host::ControlChars::Escape, header + "a\tb\\x7f\\u009b2J\n"},
+        {L"one\x1b\ntwo\r\nthree", kez::host::ControlChars::Escape,
+         header + "one\\x1b\n" + header + "two\n" + header + "three\n"},
+        {L"raw \x1b[31m\x85\nnext", kez::host::ControlChars::Raw,
+         header + "raw \x1b[31m\xC2\x85\n" + header + "next\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendLogLine(out, AtMilliseconds(0), 2, thread, c.text, nullptr, c.controls);
+        EXPECT_EQ(out, c.expected);
+        EXPECT_EQ(std::string(kez::host::FormatLineAt(AtMilliseconds(0), 2, c.text, nullptr, c.controls)), c.expected)
+            << "the per-thread buffer builds the same line";
+    }
+}
+
+// The second of the time stamp is kept between lines of a thread: it must change with the
+// time, backwards too.
+TEST(LogLine, StampFollowsTheTimeFromLineToLine) {
+    const int64_t times[] = {1798675200042, 1798675200999, 1798675201000, 1798675200001, -1, 0, 951868799999};
+    for (const int64_t ms : times) {
+        std::string expected;
+        AppendIsoTimestamp(expected, AtMilliseconds(ms));
+        const std::string_view line = kez::host::FormatLineAt(AtMilliseconds(ms), 2, L"x");
+        EXPECT_EQ(std::string(line.substr(0, expected.size())), expected) << ms;
+    }
+}
+
 TEST(ThreadIds, DifferBetweenThreadsAndStayPerThread) {
     const uint64_t mine = kez::host::ThisThreadId();
     EXPECT_EQ(kez::host::ThisThreadId(), mine);

@@ -51,6 +51,9 @@ TEST(SyslogListener, LevelsBecomePrioritiesAndBreaksSeparateMessages) {
     opened.listener->OnLog(1, L"[Sys] first\r\nsecond caf\u00E9\n");
     ExpectMessage(log.Receive(), 12, Tag("kez-test") + "[Sys] first");
     ExpectMessage(log.Receive(), 12, Tag("kez-test") + "second caf\xC3\xA9");
+    // A traced name cannot steer the terminal of whoever reads the system log.
+    opened.listener->OnLog(1, L"[Sys] peer \x1b[2K\x1b]0;owned\x07 \x9b!");
+    ExpectMessage(log.Receive(), 12, Tag("kez-test") + "[Sys] peer \\x1b[2K\\x1b]0;owned\\x07 \\u009b!");
     EXPECT_EQ(log.Receive(), "");
     EXPECT_EQ(opened.listener->DroppedLines(), 0u);
 

@@ -91,6 +91,68 @@ TEST(Utf8Append, AppendsBehindExistingTextAndHonoursCount) {
     EXPECT_EQ(out, "pre:a\xE2\x82\xAC");
 }
 
+// The text of a line: a control of the traced text cannot reach the terminal raw, in any
+// place of the blocks the ASCII fast path takes, and nothing printable is touched.
+TEST(Utf8LineText, EscapesControlsAnywhereInALongRun) {
+    using kez::host::ControlChars;
+    const struct {
+        const char* name;
+        std::vector<char32_t> unit;
+        std::string escaped;  // with ControlChars::Escape
+        std::string raw;      // with ControlChars::Raw
+    } cases[] = {
+        {"escape", {0x1B}, "\\x1b", "\x1b"},
+        {"bell", {0x07}, "\\x07", "\x07"},
+        {"first control", {0x01}, "\\x01", "\x01"},
+        {"line feed", {0x0A}, "\\x0a", "\n"},
+        {"carriage return", {0x0D}, "\\x0d", "\r"},
+        {"delete", {0x7F}, "\\x7f", "\x7f"},
+        {"c1 first", {0x80}, "\\u0080", "\xC2\x80"},
+        {"c1 csi", {0x9B}, "\\u009b", "\xC2\x9B"},
+        {"c1 last", {0x9F}, "\\u009f", "\xC2\x9F"},
+        {"tab kept", {0x09}, "\t", "\t"},
+        {"space kept", {0x20}, " ", " "},
+        {"tilde kept", {0x7E}, "~", "~"},
+        {"after c1", {0xA0}, "\xC2\xA0", "\xC2\xA0"},
+        {"two bytes", {0xE9}, "\xC3\xA9", "\xC3\xA9"},
+        {"three bytes", {0x20AC}, "\xE2\x82\xAC", "\xE2\x82\xAC"},
+        {"four bytes", {0x1F600}, "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"top of 16 bits", {0xFFFF}, "\xEF\xBF\xBF", "\xEF\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        for (size_t before : {0, 1, 7, 15, 16, 17, 31, 32, 33}) {
+            for (size_t after : {0, 1, 15, 16, 40}) {
+                const std::string head(before, 'h'), tail(after, 't');
+                const std::wstring text = Units(std::vector<char32_t>(head.begin(), head.end())) + Units(c.unit) +
+                                          Units(std::vector<char32_t>(tail.begin(), tail.end()));
+                std::string escaped = "pre", raw;
+                kez::host::AppendLineText(escaped, text.c_str(), text.size());
+                kez::host::AppendLineText(raw, text.c_str(), text.size(), ControlChars::Raw);
+                EXPECT_EQ(escaped, "pre" + head + c.escaped + tail) << c.name << " after " << before;
+                EXPECT_EQ(raw, head + c.raw + tail) << c.name << " after " << before;
+            }
+        }
+    }
+}
+
+// Long texts go through in chunks: a surrogate pair on the border of one, or many escapes
+// together, come out as they would alone.
+TEST(Utf8LineText, LongTextsKeepPairsAndEscapesWhole) {
+    std::wstring text;
+    std::string expected, expectedRaw;
+    for (int i = 0; i < 700; ++i) {
+        text += Units({'a', 0x1B, 0x1F600, 0x85});
+        expected += "a\\x1b\xF0\x9F\x98\x80\\u0085";
+        expectedRaw += "a\x1b\xF0\x9F\x98\x80\xC2\x85";
+    }
+    std::string out;
+    kez::host::AppendLineText(out, text.c_str(), text.size());
+    EXPECT_EQ(out, expected);
+    std::string raw;
+    AppendUtf8(raw, text.c_str(), text.size());
+    EXPECT_EQ(raw, expectedRaw);
+}
+
 // The way back: what AppendUtf8 made comes back unit for unit, and bytes that are no UTF-8
 // become U+FFFD, one per spoiled byte, never a value out of range.
 TEST(WideFromUtf8, RoundTripsAndReplacesWhatIsIllFormed) {

@@ -96,6 +96,50 @@ TEST(WideFormat, GivesTheRuntimesText) { ExpectTexts(Cases(), true); }
 
 TEST(WideFormat, CutsAtEveryBufferSize) { ExpectCuts(Cases(), true); }
 
+// Long strings are measured and copied in blocks: every alignment of the string, lengths
+// around the block sizes, and rooms that cut inside a block or just before the terminator
+// must give what the runtime's contract says (the runtime's own text where it is there).
+void ExpectLongStrings() {
+    std::vector<wchar_t> wideStore(600);
+    std::vector<char> narrowStore(600);
+    for (size_t offset = 0; offset < 17; ++offset) {
+        for (size_t length : {0, 1, 3, 15, 16, 17, 63, 64, 65, 127, 128, 129, 300}) {
+            wchar_t* wide = wideStore.data() + offset;
+            char* narrow = narrowStore.data() + offset;
+            std::wstring expected;
+            for (size_t i = 0; i < length; ++i) {
+                wide[i] = static_cast<wchar_t>(i % 2 ? 0x4E2D + i : 'a' + i % 26);
+                narrow[i] = static_cast<char>('A' + i % 26);
+                expected.push_back(wide[i]);
+            }
+            wide[length] = 0;
+            narrow[length] = 0;
+            const std::wstring narrowExpected(narrow, narrow + length);
+            for (size_t room :
+                 {size_t(0), length / 2, length > 0 ? length - 1 : 0, length, length + 1, size_t(10240)}) {
+                for (BoundedFormat f : Bounded()) {
+                    const auto wideRun = KEZ_FORMATTING(L"%s", static_cast<const wchar_t*>(wide));
+                    EXPECT_EQ(RunBounded(wideRun, f, room), Expected(expected, room))
+                        << "offset " << offset << " length " << length << " room " << room;
+                    const auto narrowRun = KEZ_FORMATTING(L"%hs", static_cast<const char*>(narrow));
+                    EXPECT_EQ(RunBounded(narrowRun, f, room), Expected(narrowExpected, room))
+                        << "narrow, offset " << offset << " length " << length << " room " << room;
+                }
+            }
+            EXPECT_EQ(OurCount(KEZ_FORMATTING(L"%s", static_cast<const wchar_t*>(wide))), static_cast<int>(length));
+        }
+    }
+}
+
+TEST(WideFormat, LongStringsAtEveryAlignmentAndCut) {
+    for (bool wideVectors : {true, false}) {
+        SCOPED_TRACE(wideVectors ? "widest vectors" : "SSE2");
+        kez::WideFormatAllowWideVectors(wideVectors);
+        ExpectLongStrings();
+    }
+    kez::WideFormatAllowWideVectors(true);
+}
+
 // With no buffer the runtime only counts, whatever the count given.
 TEST(WideFormat, NullBufferOnlyCounts) {
     for (BoundedFormat f : Bounded()) {

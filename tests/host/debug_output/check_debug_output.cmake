@@ -12,13 +12,16 @@ set(expected
     "ERROR   [0-9]+ \\[Dbg\\] first line"
     "INFO    [0-9]+ \\[Dbg\\] part one"
     "INFO    [0-9]+ part two"
-    "WARNING [0-9]+ \\[Dbg\\] caf\\\\xe9 \\\\x80")
+    "WARNING [0-9]+ \\[Dbg\\] caf\\\\xe9 \\\\x80"
+    # Controls of the text arrive as visible escapes: Wine shows their backslash doubled,
+    # where a raw ESC would show as \x1b.
+    "INFO    [0-9]+ \\[Dbg\\] name \\\\\\\\x1b\\[2J\\\\\\\\x07 end")
 list(LENGTH calls got)
 list(LENGTH expected want)
 if(NOT got EQUAL want)
     message(FATAL_ERROR "${got} debugger calls, ${want} expected:\n${err}")
 endif()
-foreach(i RANGE 0 3)
+foreach(i RANGE 0 4)
     list(GET calls ${i} call)
     list(GET expected ${i} line)
     if(NOT call MATCHES "^OutputDebugStringA \"${stamp} ${line}\\\\n\"$")
