@@ -187,6 +187,8 @@ class Arguments(unittest.TestCase):
         for o in sorted(options):
             args = needs.get(o, []) + [o] + ([takes[o]] if o in takes else []) + [sample_file()]
             r = run(args)
+            if o == "--load" and b"not in this build" in r.stderr:
+                continue  # the Windows build leaves the databases out and says so
             self.assertEqual(r.returncode, 0, (args, r.stderr))
 
     def test_values_after_an_equals_sign(self):
