@@ -47,7 +47,9 @@ TEST(PosixPath, BytesGoThroughUnchangedAndOnlySlashSeparates) {
         {"past U+10FFFF", "/\xF4\x90\x80\x80", L"\\\xDCF4\xDC90\xDC80\xDC80"},
         {"lead byte out of range", "/\xF8\x88\x80\x80\x80", L"\\\xDCF8\xDC88\xDC80\xDC80\xDC80"},
         {"cut sequence", "/\xE2\x82/x", L"\\\xDCE2\xDC82\\x"},
-        {"backslash in a name", "/a\\b", L"\\a\xDC5C" L"b"},
+        {"backslash in a name", "/a\\b",
+         L"\\a\xDC5C"
+         L"b"},
         {"three-byte overlong slash", "/a\xE0\x80\xAF", L"\\a\xDCE0\xDC80\xDCAF"},
     };
     for (const Case& c : cases) {

@@ -486,3 +486,63 @@ TEST(ProfileReader, GeneratedFilesAgreeWithThePlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a of a folded name, for building names that share the low bits of their hash: the
+// last character picks them.
+uint32_t NameHash(const std::wstring& name) {
+    uint32_t h = 2166136261u;
+    for (wchar_t c : name) h = (h ^ (uint32_t)(c >= L'A' && c <= L'Z' ? c + 32 : c)) * 16777619u;
+    return h;
+}
+
+std::string Utf8Of(const std::wstring& s) {
+    std::string out;
+    for (wchar_t w : s) {
+        uint32_t c = (uint32_t)w;
+        if (c < 0x80) {
+            out += (char)c;
+        } else {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Names built so that all land in one slot of a hash index are still found by the rules of
+// the profile functions (the first line of a name decides, letters fold, blanks go), as the
+// reader that scans the text finds them.
+TEST(ProfileReader, NamesBuiltToCollideKeepTheLookupRule) {
+    std::vector<std::wstring> names;
+    std::string text = "[Log]\n";
+    for (int i = 0; i < 400; ++i) {
+        std::wstring name = L"n" + std::to_wstring(i);
+        name += (wchar_t)(0x4C00 | (NameHash(name) & 0x3FF));  // the low 10 bits become 0
+        names.push_back(name);
+        std::string utf8 = Utf8Of(name), upper = "N" + utf8.substr(1);
+        if (i % 7 == 0) text += utf8 + "\n";  // no "=": the key counts as missing
+        if (i % 5 == 0) text += ";" + utf8 + "=comment\n";
+        text += " " + utf8 + " = v" + std::to_string(i) + "\n";
+        if (i % 3 == 0) text += upper + "=later\n";
+    }
+    std::vector<wchar_t> listing(kez::ProfileReadSection(text.data(), text.size(), L"Log", nullptr, 0));
+    kez::ProfileReadSection(text.data(), text.size(), L"Log", listing.data(), listing.size());
+    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(listing.size() * sizeof(wchar_t));
+    std::copy(listing.begin(), listing.end(), pszListing);
+    kez::ProfileSection section;
+    section.Take(pszListing, listing.size());
+    for (const std::wstring& name : names) {
+        for (const std::wstring& key : {name, L"N" + name.substr(1), L"\t" + name + L" ", name + L"x"}) {
+            SCOPED_TRACE(Printable(Utf8Of(key)));
+            wchar_t szSection[16], szScan[16];
+            uint32_t n = section.GetString(key.c_str(), L"D", szSection, 16);
+            EXPECT_EQ(n, kez::ProfileReadString(text.data(), text.size(), L"Log", key.c_str(), L"D", szScan, 16));
+            EXPECT_EQ(std::wstring(szSection), std::wstring(szScan));
+        }
+    }
+}
