@@ -78,12 +78,14 @@ void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez
     FileBytes file(pszPath);
     if (!file.Data()) return;
     // Room for the longest listing the file can give, so that one pass writes it; pages that
-    // the listing does not reach are never touched.
+    // the listing does not reach are never touched. Long lines keep what a lookup can see,
+    // so that a huge value or name costs no wide copy of itself.
+    const size_t kKeptChars = 32768;
     size_t nRoom = file.Size() + 2;
     if (nRoom > ((size_t)-1) / sizeof(wchar_t)) return;
     wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nRoom * sizeof(wchar_t));
     if (!pszListing) return;
-    size_t nChars = kez::ProfileReadSection(file.Data(), file.Size(), pszSection, pszListing, nRoom);
+    size_t nChars = kez::ProfileReadSectionKept(file.Data(), file.Size(), pszSection, kKeptChars, pszListing, nRoom);
     if (nChars > nRoom) {
         OsHeapFree(pszListing);
         return;

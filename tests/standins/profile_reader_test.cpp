@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <cwchar>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -546,3 +549,66 @@ TEST(ProfileReader, NamesBuiltToCollideKeepTheLookupRule) {
         }
     }
 }
+
+// A listing that keeps only the start and the last character of long lines gives every
+// lookup into a buffer of up to nKeep characters what the whole listing gives.
+TEST(ProfileReader, KeptListingGivesWhatTheWholeOneGivesUpToItsLimit) {
+    const size_t kKeep = 6;
+    const std::string file =
+        "[Log]\nshort=abc\nexact=abcdef\nlonger=abcdefg\nquoted=\"abcdefghij\"\nhalf=\"abcdefghij\n"
+        "single='ab'\nlongname7=x\nlongna=y\n  blanks  =  a b c d e f g  \n[Other]\nk=1\n";
+    std::vector<wchar_t> whole(kez::ProfileReadSection(file.data(), file.size(), L"Log", nullptr, 0));
+    kez::ProfileReadSection(file.data(), file.size(), L"Log", whole.data(), whole.size());
+    std::vector<wchar_t> kept(kez::ProfileReadSectionKept(file.data(), file.size(), L"Log", kKeep, nullptr, 0));
+    EXPECT_EQ(kez::ProfileReadSectionKept(file.data(), file.size(), L"Log", kKeep, kept.data(), kept.size()),
+              kept.size());
+    EXPECT_LT(kept.size(), whole.size());
+    auto sectionOf = [](const std::vector<wchar_t>& listing, kez::ProfileSection& section) {
+        wchar_t* psz = (wchar_t*)OsHeapAllocate(listing.size() * sizeof(wchar_t));
+        std::copy(listing.begin(), listing.end(), psz);
+        section.Take(psz, listing.size());
+    };
+    kez::ProfileSection wholeSection, keptSection;
+    sectionOf(whole, wholeSection);
+    sectionOf(kept, keptSection);
+    for (const wchar_t* key : {L"short", L"exact", L"longer", L"quoted", L"half", L"single", L"longna", L"blanks"}) {
+        for (uint32_t n = 1; n <= kKeep; ++n) {
+            SCOPED_TRACE(Printable(std::string(key, key + wcslen(key))) + " " + std::to_string(n));
+            wchar_t a[16], b[16];
+            EXPECT_EQ(keptSection.GetString(key, L"D", a, n), wholeSection.GetString(key, L"D", b, n));
+            EXPECT_EQ(std::wstring(a), std::wstring(b));
+        }
+    }
+    wchar_t sz[16];
+    EXPECT_EQ(keptSection.GetString(L"longname7", L"D", sz, 16), 1u);  // a name past the limit
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A reload of a file with one huge value costs little more than the file itself: the whole
+// value is not copied again as wide text. Measured in a child of its own, whose peak is
+// this read alone.
+TEST(ProfileReader, HugeValueIsNotCopiedWhole) {
+    const size_t kValue = 48u << 20;
+    std::string text = "[Log]\ntracelevel=3\nfilter0=+" + std::string(kValue, 'a') + "\n";
+    ProfileFile file(text, 9001);
+    text.clear();
+    text.shrink_to_fit();
+    pid_t pid = fork();
+    if (pid == 0) {
+        rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        kez::ProfileSection section;
+        OsReadProfileSection(L"Log", file.Path(), section);
+        getrusage(RUSAGE_SELF, &after);
+        wchar_t sz[8];
+        bool bRead = section.GetString(L"filter0", L"", sz, 8) == 7 && section.GetInt(L"tracelevel", 0) == 3;
+        size_t nGrowth = (size_t)(after.ru_maxrss - before.ru_maxrss) * 1024;
+        _exit(bRead && nGrowth <= 3 * kValue ? 0 : 1 + (int)(nGrowth / kValue));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "peak above idle: about " << WEXITSTATUS(status) - 1
+                                      << " times the value's size, or the value was not read";
+}
+#endif
