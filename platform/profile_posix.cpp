@@ -72,23 +72,35 @@ OsDword OsGetPrivateProfileString(const wchar_t* pszSection, const wchar_t* pszK
     return kez::ProfileReadString(file.Data(), file.Size(), pszSection, pszKey, pszDefault, pszOut, nSize);
 }
 
-void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez::ProfileSection& section) {
-    section.Clear();
-    if (!pszSection || !pszPath || !pszPath[0]) return;
+namespace {
+
+// The section's listing, or null; the file's bytes are gone when it returns, before the
+// listing is indexed, so that the two never add up.
+wchar_t* ReadListing(const wchar_t* pszSection, const wchar_t* pszPath, size_t& nChars) {
     FileBytes file(pszPath);
-    if (!file.Data()) return;
+    if (!file.Data()) return nullptr;
     // Room for the longest listing the file can give, so that one pass writes it; pages that
     // the listing does not reach are never touched. Long lines keep what a lookup can see,
     // so that a huge value or name costs no wide copy of itself.
     const size_t kKeptChars = 32768;
     size_t nRoom = file.Size() + 2;
-    if (nRoom > ((size_t)-1) / sizeof(wchar_t)) return;
+    if (nRoom > ((size_t)-1) / sizeof(wchar_t)) return nullptr;
     wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nRoom * sizeof(wchar_t));
-    if (!pszListing) return;
-    size_t nChars = kez::ProfileReadSectionKept(file.Data(), file.Size(), pszSection, kKeptChars, pszListing, nRoom);
+    if (!pszListing) return nullptr;
+    nChars = kez::ProfileReadSectionKept(file.Data(), file.Size(), pszSection, kKeptChars, pszListing, nRoom);
     if (nChars > nRoom) {
         OsHeapFree(pszListing);
-        return;
+        return nullptr;
     }
-    section.Take(pszListing, nChars);
+    return pszListing;
+}
+
+}  // namespace
+
+void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez::ProfileSection& section) {
+    section.Clear();
+    if (!pszSection || !pszPath || !pszPath[0]) return;
+    size_t nChars = 0;
+    wchar_t* pszListing = ReadListing(pszSection, pszPath, nChars);
+    if (pszListing) section.Take(pszListing, nChars);
 }
