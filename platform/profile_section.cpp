@@ -143,7 +143,7 @@ bool ProfileSection::BuildSlots(size_t nLines) {
     // A lookup walks to the next empty slot: names placed side by side must not make a run
     // longer than any probe may be.
     size_t nRun = 0;
-    for (size_t i = 0; i < 2 * nSlots; ++i) {
+    for (size_t i = 0; i < nSlots + kLongestProbe; ++i) {
         nRun = pSlots[i & nMask].pszLine ? nRun + 1 : 0;
         if (nRun > kLongestProbe) {
             OsHeapFree(pSlots);

@@ -317,6 +317,8 @@ namespace {
 
 // Characters in the span, counted up to nLimit + 1.
 size_t CountUpTo(Span s, Encoding e, size_t nLimit) {
+    // Every character takes at least a byte: a short span needs no count.
+    if ((size_t)(s.pEnd - s.pBegin) <= nLimit) return (size_t)(s.pEnd - s.pBegin);
     size_t n = 0;
     for (const unsigned char* p = s.pBegin; p < s.pEnd && n <= nLimit; ++n) Next(p, s.pEnd, e);
     return n;
