@@ -83,11 +83,13 @@ const char* const kConfigs[] = {
     "[Log]\ntracelevel=1\n",
 };
 
+// Written whole under a name of this process's own and renamed into place, so that a reload
+// never reads half a file, also while another soak beside the same program writes its own.
 void WriteConfig(unsigned n) {
-    const fs::path dir = ExeDir();
-    std::ofstream(dir / "KezTraceCfg.ini.new", std::ios::trunc) << kConfigs[n % 3];
+    const fs::path dir = ExeDir(), fresh = dir / ("KezTraceCfg.ini." + std::to_string(getpid()) + ".new");
+    std::ofstream(fresh, std::ios::trunc) << kConfigs[n % 3];
     std::error_code ignored;
-    fs::rename(dir / "KezTraceCfg.ini.new", dir / "KezTraceCfg.ini", ignored);
+    fs::rename(fresh, dir / "KezTraceCfg.ini", ignored);
 }
 
 // Counts calls that come after its removal returned, and passes each line on (the library
