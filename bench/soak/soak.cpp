@@ -50,8 +50,8 @@ struct Options {
     fs::path dir;
     unsigned killEveryMs = 0;
     unsigned threads = 8;
-    unsigned rate = 20000;  // lines a second, all threads together
-    unsigned keptFiles = 100000;
+    unsigned rate = 20000;       // lines a second, all threads together
+    unsigned keptFiles = 10000;  // 10 GB of 1 MB files: every file of a long run stays for the check
     // Child only.
     bool child = false;
     unsigned generation = 0;
