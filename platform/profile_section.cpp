@@ -105,6 +105,8 @@ const size_t kLongestProbe = 128;
 }  // namespace
 
 bool ProfileSection::BuildSlots(size_t nLines) {
+    // Slots name their line by a 32-bit position, half the size of a pointer.
+    if (m_nChars >= 0xFFFFFFFFu) return false;
     // Twice as many slots as lines, a power of two, so that a probe ends soon.
     size_t nSlots = 8;
     while (nSlots < 2 * nLines) {
@@ -113,7 +115,7 @@ bool ProfileSection::BuildSlots(size_t nLines) {
     }
     Slot* pSlots = (Slot*)OsHeapAllocate(nSlots * sizeof(Slot));
     if (!pSlots) return false;
-    for (size_t i = 0; i < nSlots; ++i) pSlots[i].pszLine = nullptr;
+    for (size_t i = 0; i < nSlots; ++i) pSlots[i].uLine = 0;
     const size_t nMask = nSlots - 1;
     // All probes together: about 1.5 a line for ordinary names.
     const size_t nProbeBudget = 4 * nLines + kLongestProbe;
@@ -131,20 +133,20 @@ bool ProfileSection::BuildSlots(size_t nLines) {
                 return false;
             }
             Slot& slot = pSlots[i];
-            if (!slot.pszLine) {
-                slot.pszLine = pszLine;
+            if (!slot.uLine) {
+                slot.uLine = (uint32_t)(pszLine - m_pszListing) + 1;
                 slot.uHash = uHash;
                 break;
             }
             // The first line of a name stays.
-            if (slot.uHash == uHash && SameName(NameOf(slot.pszLine, pEqual), name)) break;
+            if (slot.uHash == uHash && SameName(NameOf(m_pszListing + slot.uLine - 1, pEqual), name)) break;
         }
     }
     // A lookup walks to the next empty slot: names placed side by side must not make a run
     // longer than any probe may be.
     size_t nRun = 0;
     for (size_t i = 0; i < nSlots + kLongestProbe; ++i) {
-        nRun = pSlots[i & nMask].pszLine ? nRun + 1 : 0;
+        nRun = pSlots[i & nMask].uLine ? nRun + 1 : 0;
         if (nRun > kLongestProbe) {
             OsHeapFree(pSlots);
             return false;
@@ -248,9 +250,10 @@ const wchar_t* ProfileSection::Find(const wchar_t* pszName, const wchar_t* pszNa
     if (!m_pSlots) return nullptr;
     uint32_t uHash = Hash(name);
     const wchar_t* pEqual;
-    for (size_t i = uHash & m_nSlotMask; m_pSlots[i].pszLine; i = (i + 1) & m_nSlotMask) {
+    for (size_t i = uHash & m_nSlotMask; m_pSlots[i].uLine; i = (i + 1) & m_nSlotMask) {
         const Slot& slot = m_pSlots[i];
-        if (slot.uHash == uHash && SameName(NameOf(slot.pszLine, pEqual), name)) return slot.pszLine;
+        const wchar_t* pszLine = m_pszListing + slot.uLine - 1;
+        if (slot.uHash == uHash && SameName(NameOf(pszLine, pEqual), name)) return pszLine;
     }
     return nullptr;
 }

@@ -59,8 +59,8 @@ private:
     wchar_t* m_pszListing;
     size_t m_nChars;
     struct Slot {
-        const wchar_t* pszLine;  // null: empty
-        uint32_t uHash;          // of the line's name
+        uint32_t uLine;  // where the line starts in the listing, plus 1; 0: empty
+        uint32_t uHash;  // of the line's name
     };
     // Open addressing over the names, as long as no probe runs long. Names chosen to
     // collide would make that quadratic; they get the sorted index, n log n at worst.
