@@ -4,8 +4,22 @@
 
 namespace {
 
-// UTF-8 bytes of one code point; 0 for values that are not Unicode scalar values.
+// A POSIX name is bytes. Those that are not part of well-formed UTF-8 (and the byte "\\",
+// which is no separator there but would be one in Windows form) are carried as the reserved
+// code U+DC00 + byte, a lone low surrogate that no well-formed UTF-8 decodes to, and turn
+// back into the same byte: every path goes through byte for byte, and only the byte "/"
+// becomes a separator.
+const uint32_t kEscapeBase = 0xDC00;
+
+bool IsEscape(uint32_t c) { return c == kEscapeBase + '\\' || (c >= kEscapeBase + 0x80 && c <= kEscapeBase + 0xFF); }
+
+// UTF-8 bytes of one code point, or the byte an escape stands for; 0 for other surrogates
+// and values past U+10FFFF.
 size_t EncodeUtf8(uint32_t c, char* out) {
+    if (IsEscape(c)) {
+        out[0] = (char)(c - kEscapeBase);
+        return 1;
+    }
     if (c < 0x80) {
         out[0] = (char)c;
         return 1;
@@ -30,17 +44,33 @@ size_t EncodeUtf8(uint32_t c, char* out) {
     return 4;
 }
 
-// Decodes one UTF-8 sequence at p; a malformed byte is taken as a Latin-1 character.
+// Decodes one strict UTF-8 sequence at p (no overlong form, no surrogate, nothing past
+// U+10FFFF); any other byte comes out as its escape, and decoding goes on at the next byte.
 uint32_t DecodeUtf8(const unsigned char*& p) {
     uint32_t c = *p++;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (c >= 0x80 && c < 0xC0) return c;
-    uint32_t value = extra == 3 ? (c & 0x07) : extra == 2 ? (c & 0x0F) : extra == 1 ? (c & 0x1F) : c;
+    if (c < 0x80) return c == '\\' ? kEscapeBase + c : c;
+    int nExtra;
+    uint32_t min;
+    if (c >= 0xC2 && c <= 0xDF) {
+        nExtra = 1;
+        min = 0x80;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        nExtra = 2;
+        min = 0x800;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        nExtra = 3;
+        min = 0x10000;
+    } else {
+        return kEscapeBase + c;
+    }
+    uint32_t value = c & (0x3F >> nExtra);
     const unsigned char* q = p;
-    for (int i = 0; i < extra; ++i, ++q) {
-        if ((*q & 0xC0) != 0x80) return c;
+    for (int i = 0; i < nExtra; ++i, ++q) {
+        // A terminator is no continuation byte, so this never reads past it.
+        if ((*q & 0xC0) != 0x80) return kEscapeBase + c;
         value = (value << 6) | (*q & 0x3F);
     }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return kEscapeBase + c;
     p = q;
     return value;
 }

@@ -15,7 +15,10 @@ OsDword OsGetPrivateProfileString(const wchar_t* pszSection, const wchar_t* pszK
 
 // Section pszSection of the file, read once into `section` (which drops what it held). A
 // missing or unreadable file, one that is not a regular file, a null or empty path, or no
-// memory for the copy: an empty section, so that every lookup gives its default.
+// memory for the copy: an empty section, so that every lookup gives its default. On Linux a
+// value of more than 32,768 characters keeps its first 32,768 and its last, which gives
+// every lookup into a buffer of up to 32,768 characters what the whole value gives, and a
+// line whose name is longer than that is left out.
 void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez::ProfileSection& section);
 
 #endif

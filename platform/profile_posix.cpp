@@ -72,21 +72,35 @@ OsDword OsGetPrivateProfileString(const wchar_t* pszSection, const wchar_t* pszK
     return kez::ProfileReadString(file.Data(), file.Size(), pszSection, pszKey, pszDefault, pszOut, nSize);
 }
 
+namespace {
+
+// The section's listing, or null; the file's bytes are gone when it returns, before the
+// listing is indexed, so that the two never add up.
+wchar_t* ReadListing(const wchar_t* pszSection, const wchar_t* pszPath, size_t& nChars) {
+    FileBytes file(pszPath);
+    if (!file.Data()) return nullptr;
+    // Room for the longest listing the file can give, so that one pass writes it; pages that
+    // the listing does not reach are never touched. Long lines keep what a lookup can see,
+    // so that a huge value or name costs no wide copy of itself.
+    const size_t kKeptChars = 32768;
+    size_t nRoom = file.Size() + 2;
+    if (nRoom > ((size_t)-1) / sizeof(wchar_t)) return nullptr;
+    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nRoom * sizeof(wchar_t));
+    if (!pszListing) return nullptr;
+    nChars = kez::ProfileReadSectionKept(file.Data(), file.Size(), pszSection, kKeptChars, pszListing, nRoom);
+    if (nChars > nRoom) {
+        OsHeapFree(pszListing);
+        return nullptr;
+    }
+    return pszListing;
+}
+
+}  // namespace
+
 void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez::ProfileSection& section) {
     section.Clear();
     if (!pszSection || !pszPath || !pszPath[0]) return;
-    FileBytes file(pszPath);
-    if (!file.Data()) return;
-    // Room for the longest listing the file can give, so that one pass writes it; pages that
-    // the listing does not reach are never touched.
-    size_t nRoom = file.Size() + 2;
-    if (nRoom > ((size_t)-1) / sizeof(wchar_t)) return;
-    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nRoom * sizeof(wchar_t));
-    if (!pszListing) return;
-    size_t nChars = kez::ProfileReadSection(file.Data(), file.Size(), pszSection, pszListing, nRoom);
-    if (nChars > nRoom) {
-        OsHeapFree(pszListing);
-        return;
-    }
-    section.Take(pszListing, nChars);
+    size_t nChars = 0;
+    wchar_t* pszListing = ReadListing(pszSection, pszPath, nChars);
+    if (pszListing) section.Take(pszListing, nChars);
 }

@@ -51,15 +51,28 @@ private:
     static const wchar_t* Line(size_t& nAt, const wchar_t* pszListing, size_t nChars);
     // The first line of the name, or null.
     const wchar_t* Find(const wchar_t* pszName, const wchar_t* pszNameEnd) const;
+    // Indexes the listing's names in m_pSlots; false when some probe ran too long.
+    bool BuildSlots(size_t nLines);
+    // Indexes them in m_pSorted instead: the same answers, whatever the names.
+    bool BuildSorted(size_t nLines);
 
     wchar_t* m_pszListing;
     size_t m_nChars;
     struct Slot {
-        const wchar_t* pszLine;  // null: empty
-        uint32_t uHash;          // of the line's name
+        uint32_t uLine;  // where the line starts in the listing, plus 1; 0: empty
+        uint32_t uHash;  // of the line's name
     };
-    Slot* m_pSlots;  // open addressing over the names
+    // Open addressing over the names, as long as no probe runs long. Names chosen to
+    // collide would make that quadratic; they get the sorted index, n log n at worst.
+    Slot* m_pSlots;
     size_t m_nSlotMask;
+    struct Named {
+        const wchar_t* pszLine;
+        const wchar_t* pNameBegin;  // the line's name, trimmed
+        const wchar_t* pNameEnd;
+    };
+    Named* m_pSorted;  // the first line of each name, by folded name
+    size_t m_nSorted;
 };
 
 // The integer reading of GetPrivateProfileIntW over a terminated value: characters up to

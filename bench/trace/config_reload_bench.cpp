@@ -91,6 +91,69 @@ void BM_Reload_PerKey(benchmark::State& state, Padding where) {
     }
 }
 
+// A [Log] of n keys besides the lists: ordinary names, or names whose last character makes
+// the low 20 bits of their FNV-1a hash zero, so that an unseeded index of that hash puts
+// them all in one slot.
+enum class Names { Plain, Colliding };
+
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += (char)c;
+    } else if (c < 0x800) {
+        out += (char)(0xC0 | (c >> 6));
+        out += (char)(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += (char)(0xE0 | (c >> 12));
+        out += (char)(0x80 | ((c >> 6) & 0x3F));
+        out += (char)(0x80 | (c & 0x3F));
+    } else {
+        out += (char)(0xF0 | (c >> 18));
+        out += (char)(0x80 | ((c >> 12) & 0x3F));
+        out += (char)(0x80 | ((c >> 6) & 0x3F));
+        out += (char)(0x80 | (c & 0x3F));
+    }
+}
+
+std::string NamesText(int64_t nNames, Names kind) {
+    std::string text = MakeText(0, Padding::InLog);
+    for (int64_t i = 0; i < nNames; ++i) {
+        std::string name = (kind == Names::Plain ? "plain" : "c") + std::to_string(i);
+        if (kind == Names::Colliding) {
+            uint32_t h = 2166136261u;
+            for (char c : name) h = (h ^ (uint32_t)(unsigned char)c) * 16777619u;
+            uint32_t last = h & 0xFFFFF;
+            if (last < 0x80 || (last >= 0xD800 && last <= 0xDFFF)) last |= 0x100000;
+            AppendUtf8(name, last);
+        }
+        text += name + "=v\n";
+    }
+    return text;
+}
+
+std::wstring NamesFile(int64_t nNames, Names kind) {
+    std::string name =
+        "reload_bench_names_" + std::to_string(nNames) + (kind == Names::Plain ? "_plain" : "_colliding");
+    std::filesystem::path file = std::filesystem::temp_directory_path() / (name + ".ini");
+    std::ofstream(file, std::ios::binary) << NamesText(nNames, kind);
+    std::vector<wchar_t> wide(file.string().size() + 1);
+    WidePathFromPosix(file.string().c_str(), wide.data(), wide.size());
+    return wide.data();
+}
+
+void BM_Reload_Names(benchmark::State& state, Names kind) {
+    const std::wstring path = NamesFile(state.range(0), kind);
+    for (auto _ : state) {
+        kez::ProfileSection cfg;
+        ReadCfgSection(path.c_str(), cfg);
+        LoadAll(cfg);
+    }
+}
+
+// Built to collide against ordinary, side by side; colliding ones at 10^6 took minutes
+// with an index whose worst case depended on the names.
+BENCHMARK_CAPTURE(BM_Reload_Names, plain, Names::Plain)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Reload_Names, colliding, Names::Colliding)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 const int64_t kMB = 1 << 20;
 
 BENCHMARK_CAPTURE(BM_Reload_SectionOnce, in_log, Padding::InLog)

@@ -313,7 +313,40 @@ struct Listing {
 
 }  // namespace
 
-size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut, size_t nSize) {
+namespace {
+
+// Characters in the span, counted up to nLimit + 1.
+size_t CountUpTo(Span s, Encoding e, size_t nLimit) {
+    // Every character takes at least a byte: a short span needs no count.
+    if ((size_t)(s.pEnd - s.pBegin) <= nLimit) return (size_t)(s.pEnd - s.pBegin);
+    size_t n = 0;
+    for (const unsigned char* p = s.pBegin; p < s.pEnd && n <= nLimit; ++n) Next(p, s.pEnd, e);
+    return n;
+}
+
+// The span without its last character, and that character.
+Span AllButLast(Span s, Encoding e, uint32_t& uLast) {
+    const unsigned char* pLast = s.pBegin;
+    for (const unsigned char* p = s.pBegin; p < s.pEnd;) {
+        pLast = p;
+        uLast = Next(p, s.pEnd, e);
+    }
+    Span head = {s.pBegin, pLast};
+    return head;
+}
+
+// The first nKeep characters of the span.
+Span FirstChars(Span s, Encoding e, size_t nKeep) {
+    const unsigned char* p = s.pBegin;
+    for (size_t n = 0; n < nKeep && p < s.pEnd; ++n) Next(p, s.pEnd, e);
+    Span head = {s.pBegin, p};
+    return head;
+}
+
+}  // namespace
+
+size_t ProfileReadSectionKept(const void* pData, size_t nBytes, const wchar_t* pszSection, size_t nKeep,
+                              wchar_t* pszOut, size_t nSize) {
     if (!pszOut) nSize = 0;
     Listing out = {pszOut, nSize, 0};
     if (pszSection) {
@@ -322,10 +355,20 @@ size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSe
         ForEachKey(text, TrimWide(pszSection), [&](Span name, Span value, bool bHasValue) {
             const unsigned char* q = name.pBegin;
             if (q < name.pEnd && Next(q, name.pEnd, e) == ';') return true;  // a comment
+            if (CountUpTo(name, e, nKeep) > nKeep) return true;              // never asked for
             out.PutSpan(name, e);
             if (bHasValue) {
                 out.Put('=');
-                out.PutSpan(value, e);
+                if (CountUpTo(value, e, nKeep + 1) > nKeep + 1) {
+                    // Its start, for any read of up to nKeep characters, and its last
+                    // character, so that its quotes go as for the whole value.
+                    uint32_t uLast = 0;
+                    Span head = FirstChars(AllButLast(value, e, uLast), e, nKeep);
+                    out.PutSpan(head, e);
+                    out.Put(uLast);
+                } else {
+                    out.PutSpan(value, e);
+                }
             }
             out.Put(0);
             return true;
@@ -333,6 +376,10 @@ size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSe
     }
     out.Put(0);
     return out.nLen;
+}
+
+size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut, size_t nSize) {
+    return ProfileReadSectionKept(pData, nBytes, pszSection, (size_t)-1 - 1, pszOut, nSize);
 }
 
 uint32_t ProfileReadString(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,

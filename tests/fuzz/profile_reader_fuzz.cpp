@@ -82,5 +82,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     Check(listed.GetString(key.c_str(), L"\"dflt\" ", fromListing.data(), nBuffer) == nCut);
     Check(fromListing == cut);
     Check(listed.GetInt(key.c_str(), -5) == uInt);
+
+    // The listing that keeps only the start and the last character of long lines answers
+    // the same for every buffer up to its limit, the key's own length decides a few limits.
+    const size_t nKeep = nBuffer > 0 ? nBuffer : 1;
+    size_t nKept = kez::ProfileReadSectionKept(pFile, nFile, section.c_str(), nKeep, nullptr, 0);
+    Check(nKept <= nListing);
+    wchar_t* pszKept = (wchar_t*)OsHeapAllocate(nKept * sizeof(wchar_t));
+    Check(pszKept != nullptr);
+    Check(kez::ProfileReadSectionKept(pFile, nFile, section.c_str(), nKeep, pszKept, nKept) == nKept);
+    kez::ProfileSection kept;
+    kept.Take(pszKept, nKept);
+    size_t nKeyStart = key.find_first_not_of(L" \t\n\v\f\r\x1a"), nKeyEnd = key.find_last_not_of(L" \t\n\v\f\r\x1a");
+    size_t nKeyChars = nKeyStart == std::wstring::npos ? 0 : nKeyEnd - nKeyStart + 1;
+    if (nKeyChars <= nKeep) {
+        std::vector<wchar_t> fromKept(nBuffer + 1, kSentinel);
+        Check(kept.GetString(key.c_str(), L"\"dflt\" ", fromKept.data(), nBuffer) == nCut);
+        Check(fromKept == cut);
+    }
     return 0;
 }

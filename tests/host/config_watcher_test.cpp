@@ -100,7 +100,11 @@ TEST_P(ConfigWatcherTest, EditingTheFileRaisesAndLowersTheThreshold) {
 // A save made of several writes, or written elsewhere and renamed over the file, is one
 // reload, made once the save is complete.
 TEST_P(ConfigWatcherTest, OneSaveInSeveralStepsReloadsOnce) {
-    ConfigWatcher watcher(Options());
+    // The pauses between the steps must stay below the settle time also on a loaded machine,
+    // where a sleep of 15 ms can take many times that.
+    ConfigWatcherOptions options = Options();
+    options.settle = 1s;
+    ConfigWatcher watcher(options);
     {
         std::ofstream out("KezTraceCfg.ini", std::ios::binary | std::ios::trunc);
         out << "[Log]\ntrace" << std::flush;
@@ -118,7 +122,7 @@ TEST_P(ConfigWatcherTest, OneSaveInSeveralStepsReloadsOnce) {
     ASSERT_FALSE(error) << error.message();
     ASSERT_TRUE(watcher.WaitForReloads(2, kPatience));
     EXPECT_EQ(PassingLevels(), (std::vector<unsigned int>{0, 1, 2}));
-    Quiet();
+    std::this_thread::sleep_for(2 * options.settle);
     EXPECT_EQ(watcher.ReloadCount(), 2u);
 }
 

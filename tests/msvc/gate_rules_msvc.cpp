@@ -194,8 +194,10 @@ void EveryLineArrivesOnceUnderChanges() {
             if (n % 3 == 0) Log_AddListener(&listeners[n / 3 % 2]);
             if (n % 3 == 1) Log_DelListener(&listeners[n / 3 % 2]);
             if (n % 3 == 2) {
-                // Each lets every line pass, also when keys of the two files mix.
-                WriteCfg(n % 2 ? "tracelevel=1\r\nfilter0=+L\r\ncontent0=-zzz\r\n"
+                // Each lets every line pass, the nested ones too, also when keys of the two
+                // files mix: a module that matches no entry takes the opposite of the last
+                // entry, so the list that includes "L" must include "Inner" as well.
+                WriteCfg(n % 2 ? "tracelevel=1\r\nfilter0=+L\r\nfilter1=+Inner\r\ncontent0=-zzz\r\n"
                                : "tracelevel=2\r\nfilter0=-Other\r\n");
                 Log_AddListener(nullptr);
             }

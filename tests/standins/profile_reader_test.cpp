@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <cwchar>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -486,3 +489,126 @@ TEST(ProfileReader, GeneratedFilesAgreeWithThePlatform) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a of a folded name, for building names that share the low bits of their hash: the
+// last character picks them.
+uint32_t NameHash(const std::wstring& name) {
+    uint32_t h = 2166136261u;
+    for (wchar_t c : name) h = (h ^ (uint32_t)(c >= L'A' && c <= L'Z' ? c + 32 : c)) * 16777619u;
+    return h;
+}
+
+std::string Utf8Of(const std::wstring& s) {
+    std::string out;
+    for (wchar_t w : s) {
+        uint32_t c = (uint32_t)w;
+        if (c < 0x80) {
+            out += (char)c;
+        } else {
+            out += (char)(0xE0 | (c >> 12));
+            out += (char)(0x80 | ((c >> 6) & 0x3F));
+            out += (char)(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// Names built so that all land in one slot of a hash index are still found by the rules of
+// the profile functions (the first line of a name decides, letters fold, blanks go), as the
+// reader that scans the text finds them.
+TEST(ProfileReader, NamesBuiltToCollideKeepTheLookupRule) {
+    std::vector<std::wstring> names;
+    std::string text = "[Log]\n";
+    for (int i = 0; i < 400; ++i) {
+        std::wstring name = L"n" + std::to_wstring(i);
+        name += (wchar_t)(0x4C00 | (NameHash(name) & 0x3FF));  // the low 10 bits become 0
+        names.push_back(name);
+        std::string utf8 = Utf8Of(name), upper = "N" + utf8.substr(1);
+        if (i % 7 == 0) text += utf8 + "\n";  // no "=": the key counts as missing
+        if (i % 5 == 0) text += ";" + utf8 + "=comment\n";
+        text += " " + utf8 + " = v" + std::to_string(i) + "\n";
+        if (i % 3 == 0) text += upper + "=later\n";
+    }
+    std::vector<wchar_t> listing(kez::ProfileReadSection(text.data(), text.size(), L"Log", nullptr, 0));
+    kez::ProfileReadSection(text.data(), text.size(), L"Log", listing.data(), listing.size());
+    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(listing.size() * sizeof(wchar_t));
+    std::copy(listing.begin(), listing.end(), pszListing);
+    kez::ProfileSection section;
+    section.Take(pszListing, listing.size());
+    for (const std::wstring& name : names) {
+        for (const std::wstring& key : {name, L"N" + name.substr(1), L"\t" + name + L" ", name + L"x"}) {
+            SCOPED_TRACE(Printable(Utf8Of(key)));
+            wchar_t szSection[16], szScan[16];
+            uint32_t n = section.GetString(key.c_str(), L"D", szSection, 16);
+            EXPECT_EQ(n, kez::ProfileReadString(text.data(), text.size(), L"Log", key.c_str(), L"D", szScan, 16));
+            EXPECT_EQ(std::wstring(szSection), std::wstring(szScan));
+        }
+    }
+}
+
+// A listing that keeps only the start and the last character of long lines gives every
+// lookup into a buffer of up to nKeep characters what the whole listing gives.
+TEST(ProfileReader, KeptListingGivesWhatTheWholeOneGivesUpToItsLimit) {
+    const size_t kKeep = 6;
+    const std::string file =
+        "[Log]\nshort=abc\nexact=abcdef\nlonger=abcdefg\nquoted=\"abcdefghij\"\nhalf=\"abcdefghij\n"
+        "single='ab'\nlongname7=x\nlongna=y\n  blanks  =  a b c d e f g  \n[Other]\nk=1\n";
+    std::vector<wchar_t> whole(kez::ProfileReadSection(file.data(), file.size(), L"Log", nullptr, 0));
+    kez::ProfileReadSection(file.data(), file.size(), L"Log", whole.data(), whole.size());
+    std::vector<wchar_t> kept(kez::ProfileReadSectionKept(file.data(), file.size(), L"Log", kKeep, nullptr, 0));
+    EXPECT_EQ(kez::ProfileReadSectionKept(file.data(), file.size(), L"Log", kKeep, kept.data(), kept.size()),
+              kept.size());
+    EXPECT_LT(kept.size(), whole.size());
+    auto sectionOf = [](const std::vector<wchar_t>& listing, kez::ProfileSection& section) {
+        wchar_t* psz = (wchar_t*)OsHeapAllocate(listing.size() * sizeof(wchar_t));
+        std::copy(listing.begin(), listing.end(), psz);
+        section.Take(psz, listing.size());
+    };
+    kez::ProfileSection wholeSection, keptSection;
+    sectionOf(whole, wholeSection);
+    sectionOf(kept, keptSection);
+    for (const wchar_t* key : {L"short", L"exact", L"longer", L"quoted", L"half", L"single", L"longna", L"blanks"}) {
+        for (uint32_t n = 1; n <= kKeep; ++n) {
+            SCOPED_TRACE(Printable(std::string(key, key + wcslen(key))) + " " + std::to_string(n));
+            wchar_t a[16], b[16];
+            EXPECT_EQ(keptSection.GetString(key, L"D", a, n), wholeSection.GetString(key, L"D", b, n));
+            EXPECT_EQ(std::wstring(a), std::wstring(b));
+        }
+    }
+    wchar_t sz[16];
+    EXPECT_EQ(keptSection.GetString(L"longname7", L"D", sz, 16), 1u);  // a name past the limit
+}
+
+#if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A reload of a file with one huge value costs little more than the file itself: the whole
+// value is not copied again as wide text. Measured in a child of its own, whose peak is
+// this read alone.
+TEST(ProfileReader, HugeValueIsNotCopiedWhole) {
+    const size_t kValue = 48u << 20;
+    std::string text = "[Log]\ntracelevel=3\nfilter0=+" + std::string(kValue, 'a') + "\n";
+    ProfileFile file(text, 9001);
+    text.clear();
+    text.shrink_to_fit();
+    pid_t pid = fork();
+    if (pid == 0) {
+        rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        kez::ProfileSection section;
+        OsReadProfileSection(L"Log", file.Path(), section);
+        getrusage(RUSAGE_SELF, &after);
+        wchar_t sz[8];
+        bool bRead = section.GetString(L"filter0", L"", sz, 8) == 7 && section.GetInt(L"tracelevel", 0) == 3;
+        size_t nGrowth = (size_t)(after.ru_maxrss - before.ru_maxrss) * 1024;
+        _exit(bRead && nGrowth <= 3 * kValue ? 0 : 1 + (int)(nGrowth / kValue));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "peak above idle: about " << WEXITSTATUS(status) - 1
+                                      << " times the value's size, or the value was not read";
+}
+#endif

@@ -172,6 +172,34 @@ class Cases(unittest.TestCase):
         self.assertIn("K\u00e9zTraceCfg.ini", out.splitlines()[0])
         self.assertIn("2 entries", out)
 
+    def test_folder_names_that_are_not_utf8(self):
+        # Each folder holds its own file; beside it a decoy that a decoder which changed the
+        # folder's name (an overlong "/" or NUL, a lone Latin-1 byte) would read instead.
+        if ARGS.emulator or sys.platform == "win32":
+            self.skipTest("names are bytes only on POSIX systems")
+        base = os.path.join(os.fsencode(ARGS.workdir), b"folders")
+        for sub in (b"evil", b"other"):
+            os.makedirs(os.path.join(base, sub), exist_ok=True)
+        decoy = "[Log]\ntracelevel=5\n"
+        for name, folder, decoy_path in [
+                ("overlong slashes", b"evil\xC0\xAF..\xC0\xAFother", b"other/KezTraceCfg.ini"),
+                ("overlong NUL", b"nul\xC0\x80tail", b"nul"),
+                ("Latin-1 byte", b"caf\xE9", None)]:
+            with self.subTest(name):
+                d = os.path.join(base, folder)
+                os.makedirs(d, exist_ok=True)
+                with open(os.path.join(d, b"KezTraceCfg.ini"), "w") as f:
+                    f.write(CLEAN)
+                if decoy_path:
+                    with open(os.path.join(base, decoy_path), "w") as f:
+                        f.write(decoy)
+                r = run([os.path.join(d, b"KezTraceCfg.ini")], d)
+                out = r.stdout.decode("utf-8", "surrogateescape")
+                self.assertEqual(r.returncode, 0, out + r.stderr.decode("utf-8", "replace"))
+                self.assertIn(os.fsdecode(folder), out.splitlines()[0])
+                self.assertIn("threshold: 3", out)
+                self.assertIn("2 entries", out)
+
     def test_fifo_is_a_missing_file(self):
         if ARGS.emulator or sys.platform == "win32":
             self.skipTest("Windows has no FIFOs; what Wine makes of one is Wine's")

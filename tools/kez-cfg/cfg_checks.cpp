@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <type_traits>
-#include <unordered_map>
 
 #include "cfg_explainer.h"
 
@@ -19,9 +18,10 @@ std::wstring Trim(const std::wstring& s) {
     return s.substr(b, e - b);
 }
 
+wchar_t FoldChar(wchar_t c) { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; }
+
 std::wstring Fold(std::wstring s) {
-    for (wchar_t& c : s)
-        if (c >= L'A' && c <= L'Z') c = wchar_t(c - L'A' + L'a');
+    for (wchar_t& c : s) c = FoldChar(c);
     return s;
 }
 
@@ -55,22 +55,40 @@ std::string LineList(const std::vector<size_t>& lines) {
 
 }  // namespace
 
+std::wstring KeyLine::Folded() const { return Fold(std::wstring(name)); }
+
 std::vector<KeyLine> KeyLines(const kez::ProfileSection& log) {
     std::vector<KeyLine> lines;
-    std::unordered_map<std::wstring, size_t> firstLine;
     size_t at = 0;
     for (const wchar_t* psz = log.Line(at); psz; psz = log.Line(at)) {
         const wchar_t* equal = psz;
         while (*equal && *equal != L'=') ++equal;
+        const wchar_t *b = psz, *e = equal;
+        while (b < e && IsBlank(*b)) ++b;
+        while (e > b && IsBlank(e[-1])) --e;
+        if (b < e && *b == L';') continue;  // a comment
         KeyLine k;
-        k.name = Trim(std::wstring(psz, equal));
-        if (!k.name.empty() && k.name[0] == L';') continue;  // a comment
-        k.folded = Fold(k.name);
+        k.name = std::wstring_view(b, size_t(e - b));
         k.hasValue = *equal != 0;
-        auto found = firstLine.emplace(k.folded, lines.size());
-        k.first = found.second;
-        if (!k.first) ++lines[found.first->second].times;
-        lines.push_back(std::move(k));
+        lines.push_back(k);
+    }
+    // Lines of the same folded name side by side, in file order: the first of each counts them.
+    const auto less = [&](uint32_t x, uint32_t y) {
+        const std::wstring_view a = lines[x].name, b = lines[y].name;
+        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+            const wchar_t p = FoldChar(a[i]), q = FoldChar(b[i]);
+            if (p != q) return p < q;
+        }
+        return a.size() < b.size();
+    };
+    std::vector<uint32_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+    std::stable_sort(order.begin(), order.end(), less);
+    for (size_t i = 0; i < order.size();) {
+        size_t j = i + 1;
+        while (j < order.size() && !less(order[i], order[j])) lines[order[j++]].first = false;
+        lines[order[i]].times = j - i;
+        i = j;
     }
     return lines;
 }
@@ -118,30 +136,31 @@ std::vector<std::string> KeyWarnings(const kez::ProfileSection& log, const std::
     size_t unknown = 0;
     for (const KeyLine& k : lines) {
         if (!k.first) continue;
+        const std::wstring name(k.name), folded = k.Folded();
         uint32_t n;
         const bool known =
-            k.folded == L"tracelevel" || KeyNumber(k.folded, L"filter", n) || KeyNumber(k.folded, L"content", n);
+            folded == L"tracelevel" || KeyNumber(folded, L"filter", n) || KeyNumber(folded, L"content", n);
         if (k.times > 1) {
-            std::string w = Quoted(k.name) + " is given " + std::to_string(k.times) +
+            std::string w = Quoted(name) + " is given " + std::to_string(k.times) +
                             " times in section \"Log\": the library takes the first";
             if (!k.hasValue) {
                 w += ", which has no \"=\", so the key counts as missing";
             } else {
                 std::vector<wchar_t> value(8192);
-                log.GetString(k.name.c_str(), L"", value.data(), uint32_t(value.size()));
-                w += ", " + Utf8(k.name) + "=" + Quoted(value.data());
+                log.GetString(name.c_str(), L"", value.data(), uint32_t(value.size()));
+                w += ", " + Utf8(name) + "=" + Quoted(value.data());
             }
             warnings.push_back(w);
         }
         if (known) continue;
         if (++unknown > kShownUnknown) continue;
-        if (k.name.empty()) {
+        if (name.empty()) {
             warnings.push_back("a line with \"=\" but no key name in section \"Log\" is ignored");
             continue;
         }
-        std::string w = Quoted(k.name) + " in section \"Log\" is not a key the library reads";
-        if (k.name[0] == L'#') w += " (only a line that starts with \";\" is a comment)";
-        const std::wstring nearest = NearestKey(k.folded);
+        std::string w = Quoted(name) + " in section \"Log\" is not a key the library reads";
+        if (name[0] == L'#') w += " (only a line that starts with \";\" is a comment)";
+        const std::wstring nearest = NearestKey(folded);
         w += nearest.empty() ? ", so it is ignored" : "; did you mean " + Quoted(nearest) + "?";
         warnings.push_back(w);
     }
@@ -188,6 +207,18 @@ void ScanLines(const Text& text, bool findNonAscii, std::vector<size_t>& logHead
     }
 }
 
+// The UTF-16 units after a byte-order mark, read in place rather than copied.
+struct Utf16Units {
+    using value_type = char16_t;
+    const std::string& bytes;
+    bool little;
+    size_t size() const { return (bytes.size() - 2) / 2; }
+    char16_t operator[](size_t i) const {
+        const unsigned char a = (unsigned char)bytes[2 + 2 * i], b = (unsigned char)bytes[3 + 2 * i];
+        return char16_t(little ? a | (b << 8) : (a << 8) | b);
+    }
+};
+
 }  // namespace
 
 std::vector<std::string> ByteWarnings(const std::string& bytes) {
@@ -195,14 +226,10 @@ std::vector<std::string> ByteWarnings(const std::string& bytes) {
     std::vector<size_t> logHeaders, nonAscii;
     const auto byte = [&](size_t i) { return (unsigned char)bytes[i]; };
     if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
-        const bool little = byte(0) == 0xFF;
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += char16_t(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1));
-        ScanLines(text, false, logHeaders, nonAscii);
+        ScanLines(Utf16Units{bytes, byte(0) == 0xFF}, false, logHeaders, nonAscii);
     } else {
         const bool utf8Mark = bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF;
-        ScanLines(utf8Mark ? bytes.substr(3) : bytes, !utf8Mark, logHeaders, nonAscii);
+        ScanLines(std::string_view(bytes).substr(utf8Mark ? 3 : 0), !utf8Mark, logHeaders, nonAscii);
     }
     if (logHeaders.size() > 1)
         warnings.push_back("section \"Log\" is given " + std::to_string(logHeaders.size()) + " times (" +

@@ -6,21 +6,25 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <platform/profile_section.h>
 
 namespace kezcfg {
 
-// One key line of section "Log" as the library sees it.
+// One key line of section "Log" as the library sees it. Its name points into the section's
+// listing, so that a file of a million keys is not copied once more per line.
 struct KeyLine {
-    std::wstring name;    // trimmed, as written
-    std::wstring folded;  // ASCII letters in lower case: the library's comparison
+    std::wstring_view name;  // trimmed, as written
     bool hasValue = false;
     bool first = true;  // the first line of its name: the one the library takes
     size_t times = 1;   // on the first line: how many lines have the name
+    // ASCII letters in lower case: the library's comparison.
+    std::wstring Folded() const;
 };
 
+// Valid as long as the section is.
 std::vector<KeyLine> KeyLines(const kez::ProfileSection& log);
 
 // The number n of a key named prefix + n as the library writes it (decimal, no leading

@@ -84,7 +84,7 @@ void ExplainList(ListView& view, const kez::ProfileSection& log, const std::vect
     std::vector<uint32_t> hiddenNumbers, aboveNumbers;
     for (const KeyLine& line : keyLines) {
         uint32_t k;
-        if (!line.first || !line.hasValue || !KeyNumber(line.folded, view.prefix, k)) continue;
+        if (!line.first || !line.hasValue || !KeyNumber(line.Folded(), view.prefix, k)) continue;
         if (k < n || (k == n && n < kListKeys)) continue;  // loaded, or the key that ended the list
         (k < kListKeys ? hiddenNumbers : aboveNumbers).push_back(k);
     }
@@ -142,9 +142,12 @@ std::wstring WideFromUtf8(const std::string& s) {
     return out;
 }
 
-Explanation Explain(const std::wstring& path, const std::string& bytes) {
+Explanation Explain(const std::wstring& path, std::string bytes) {
     Explanation e;
     e.path = path;
+    // The bytes are done with before the section is read, so that the two never add up.
+    const std::vector<std::string> byteWarnings = ByteWarnings(bytes);
+    std::string().swap(bytes);
     // One reading of the file, as the library's reload makes it; every key comes from it.
     kez::ProfileSection log;
     ReadCfgSection(path.c_str(), log);
@@ -162,7 +165,7 @@ Explanation Explain(const std::wstring& path, const std::string& bytes) {
                              " is not a plain decimal number; the library reads it as " + std::to_string(e.threshold));
     ExplainList(e.modules, log, keyLines, e.warnings);
     ExplainList(e.contents, log, keyLines, e.warnings);
-    for (std::vector<std::string> more : {KeyWarnings(log, keyLines), ByteWarnings(bytes)})
+    for (std::vector<std::string> more : {KeyWarnings(log, keyLines), byteWarnings})
         e.warnings.insert(e.warnings.end(), more.begin(), more.end());
     return e;
 }

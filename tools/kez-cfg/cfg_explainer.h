@@ -31,8 +31,9 @@ struct Explanation {
 };
 
 // Reads the file at path (Windows form, absolute) with the library's rules; bytes are the
-// file's content, for the checks that look beneath those rules.
-Explanation Explain(const std::wstring& path, const std::string& bytes);
+// file's content, for the checks that look beneath those rules (given up before the file
+// is read again, so pass it with std::move).
+Explanation Explain(const std::wstring& path, std::string bytes);
 
 struct ListDecision {
     bool passes = true;

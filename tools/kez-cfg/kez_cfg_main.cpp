@@ -233,12 +233,16 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
         return Fail(shown + " is not a regular file, which the library takes for a missing file" + missing);
     std::ifstream in(file, std::ios::binary);
     if (!in) return Fail("cannot read " + shown + ": " + std::strerror(errno) + missing);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read in pieces into what the file's size promises, not grown by doubling.
+    std::string bytes;
+    bytes.reserve(size_t(fs::file_size(file, ec)));
+    for (std::vector<char> piece(1 << 20); in.read(piece.data(), std::streamsize(piece.size())) || in.gcount() > 0;)
+        bytes.append(piece.data(), size_t(in.gcount()));
     if (in.bad()) return Fail("cannot read " + shown + ": " + std::strerror(errno));
 
     std::wstring libraryPath;
     if (!LibraryPath(file, libraryPath)) return Fail("cannot pass the path " + shown + " on");
-    kezcfg::Explanation e = kezcfg::Explain(libraryPath, bytes);
+    kezcfg::Explanation e = kezcfg::Explain(libraryPath, std::move(bytes));
     e.shownPath = shown;
     for (const std::string& line : kezcfg::Describe(e)) Print(line);
     bool delivered = true;
