@@ -69,7 +69,8 @@ Ring::Ring(unsigned char* cells, uint64_t cellCount, bool checked)
     : m_pCells(cells), m_uCellCount(cellCount), m_bChecked(checked) {}
 
 uint64_t Ring::CellsFor(size_t chars) {
-    return (kText + Padded(chars * sizeof(wchar_t)) + kCellBytes - 1) / kCellBytes;
+    const uint64_t bytes = static_cast<uint64_t>(chars) * sizeof(wchar_t);
+    return (kText + ((bytes + 7) & ~uint64_t(7)) + kCellBytes - 1) / kCellBytes;
 }
 
 size_t Ring::MaxChars() const { return static_cast<size_t>((m_uCellCount * kCellBytes - kText) / sizeof(wchar_t)); }
@@ -134,6 +135,13 @@ uint32_t Ring::ContentCheck(uint64_t cell) const {
     return sum.Value();
 }
 
+bool Ring::IsReserved(uint64_t cell, uint64_t seq) const {
+    const unsigned char* head = At(cell);
+    const uint32_t cells = __atomic_load_n(&Field<uint32_t>(head, kCells), __ATOMIC_RELAXED);
+    return __atomic_load_n(&Field<uint64_t>(head, kSeq), __ATOMIC_RELAXED) == seq &&
+           __atomic_load_n(&Field<uint32_t>(head, kReserveCheck), __ATOMIC_RELAXED) == ReserveCheck(seq, cells);
+}
+
 bool Ring::IsCommitted(uint64_t cell, uint64_t seq) const {
     return __atomic_load_n(&Field<uint32_t>(At(cell), kCommit), __ATOMIC_ACQUIRE) == CommitValue(seq);
 }
@@ -146,7 +154,14 @@ void Ring::Read(uint64_t cell, Record& out) const {
     out.threadId = Field<uint64_t>(head, kThread);
     out.droppedAfter = Field<uint32_t>(head, kDropped);
     out.cells = Field<uint32_t>(head, kCells);
-    const size_t bytes = Field<uint32_t>(head, kTextBytes);
+    // Bounded by the record's own cells, whatever the field says: a record the writer reads
+    // after a fault may hold anything.
+    size_t bytes = Field<uint32_t>(head, kTextBytes);
+    const uint64_t room = out.cells == 0 || out.cells > m_uCellCount ? 0 : out.cells * kCellBytes - kText;
+    if (bytes > room) {
+        bytes = static_cast<size_t>(room);
+    }
+    bytes -= bytes % sizeof(wchar_t);
     out.text.resize(bytes / sizeof(wchar_t));
     const size_t ringBytes = m_uCellCount * kCellBytes;
     const size_t start = cell * kCellBytes + kText;

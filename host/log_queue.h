@@ -1,5 +1,5 @@
 // Internal to the host kit: the layout of AsyncFileListener's queue, a ring of 64-byte cells in the
-// process's memory or in a mapped "<log>.queue" file, where what a logging thread stored
+// process's memory or in a mapped "<log>-queue" file, where what a logging thread stored
 // survives the process.
 //
 // Each line is one record of whole cells, wrapping at the end of the ring:
@@ -65,6 +65,8 @@ public:
     void Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_point when, unsigned int level,
               uint64_t threadId, const wchar_t* text, size_t chars);
 
+    // True while the record's room is taken: false once a fault has taken its memory away.
+    bool IsReserved(uint64_t cell, uint64_t seq) const;
     // True once the record's Fill is complete (acquire).
     bool IsCommitted(uint64_t cell, uint64_t seq) const;
     void Read(uint64_t cell, Record& out) const;

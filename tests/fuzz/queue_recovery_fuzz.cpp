@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "fuzz_input.h"
-#include "host/async_file_listener.h"
+#include "host/queue_recovery.h"
 #include "host/log_queue.h"
 #include "host/platform/mapped_file.h"
 
@@ -33,10 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ignored;
     std::filesystem::remove(log, ignored);
     std::string error;
-    bool busy = false;
+    MapRefusal refusal = MapRefusal::None;
     {
         auto file =
-            MappedFile::Create(QueuePath(log), logqueue::kHeaderBytes + kCells * logqueue::kCellBytes, error, busy);
+            MappedFile::Create(QueuePath(log), logqueue::kHeaderBytes + kCells * logqueue::kCellBytes, error, refusal);
         Check(file != nullptr);
         unsigned char* header = file->Data();
         logqueue::InitHeader(header, kCells, logqueue::Mark{});
