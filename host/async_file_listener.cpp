@@ -272,6 +272,17 @@ void AsyncFileListener::WriterLoop() {
             }
             ring.Read(cell, record);
             --batchLines;
+            uint32_t recordCells = 0;
+            if ((cutNow || m_bCut) && ring.Inspect(cell, seq, recordCells) != Ring::Found::Whole) {
+                // Its start survived the cut, not the rest of it.
+                LoseLines(1);
+                runCells += record.cells;
+                ++runLines;
+                remaining -= record.cells;
+                cell = (cell + record.cells) % capacity;
+                ++seq;
+                continue;
+            }
             line.clear();
             AppendLogLine(line, record.when, record.level, record.threadId, record.text.c_str());
             if (header != nullptr && RunIsFull(runBytes, m_uRunBytes, line.size())) {
