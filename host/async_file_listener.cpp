@@ -57,13 +57,9 @@ AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::pat
     uint64_t recovered = 0;
     std::string recoveryError;
     if (options.crashSafe) {
-        // Where the pattern, if any, leads now: a queue left by this name is this log's.
-        const std::filesystem::path actual =
-            options.file.nameIsPattern
-                ? ExpandFileNamePattern(path,
-                                        options.file.clock ? options.file.clock() : std::chrono::system_clock::now())
-                : path;
-        const QueueRecovery recovery = RecoverQueue(actual, options.file);
+        // With a pattern, every log it gave may have a queue left by a process now gone.
+        const QueueRecovery recovery =
+            options.file.nameIsPattern ? RecoverPatternQueues(path, options.file) : RecoverQueue(path, options.file);
         recovered = recovery.recoveredLines;
         recoveryError = recovery.error;
     }

@@ -162,8 +162,11 @@ void Add(QueueRecovery& into, const QueueRecovery& one) {
     }
 }
 
-QueueRecovery RecoverFrom(const fs::path& queuePath, const fs::path& logPath, const FileListenerOptions& options) {
+// `held`: a live listener holds the queue.
+QueueRecovery RecoverFrom(const fs::path& queuePath, const fs::path& logPath, const FileListenerOptions& options,
+                          bool& held) {
     QueueRecovery result;
+    held = false;
     std::error_code ignored;
     if (!fs::exists(fs::symlink_status(queuePath, ignored))) {
         return result;
@@ -171,6 +174,7 @@ QueueRecovery RecoverFrom(const fs::path& queuePath, const fs::path& logPath, co
     MapRefusal refusal = MapRefusal::None;
     std::unique_ptr<MappedFile> mapping = MappedFile::OpenExisting(queuePath, result.error, refusal);
     if (mapping == nullptr) {
+        held = refusal == MapRefusal::Busy;
         if (refusal == MapRefusal::Missing) {
             result.error.clear();
         } else if (refusal == MapRefusal::Failed && fs::is_regular_file(fs::symlink_status(queuePath, ignored)) &&
@@ -342,9 +346,73 @@ void FlushAndMark(RotatingFile& file, unsigned char* header, uint64_t nextSeq, u
     logqueue::StoreMark(header, mark);
 }
 
+namespace {
+
+// Whether `name` is one `pattern` gives: "{pid}" stands for digits, "{date}" for a day
+// "2026-03-01", the rest for itself.
+bool NameFitsPattern(const std::string& pattern, const std::string& name) {
+    size_t p = 0, n = 0;
+    while (p < pattern.size()) {
+        if (pattern.compare(p, 5, "{pid}") == 0) {
+            const size_t start = n;
+            while (n < name.size() && name[n] >= '0' && name[n] <= '9') ++n;
+            if (n == start) return false;
+            p += 5;
+        } else if (pattern.compare(p, 6, "{date}") == 0) {
+            static const char kShape[] = "dddd-dd-dd";
+            for (size_t i = 0; i < 10; ++i, ++n) {
+                if (n >= name.size()) return false;
+                const bool ok = kShape[i] == 'd' ? name[n] >= '0' && name[n] <= '9' : name[n] == kShape[i];
+                if (!ok) return false;
+            }
+            p += 6;
+        } else {
+            if (n >= name.size() || name[n] != pattern[p]) return false;
+            ++p;
+            ++n;
+        }
+    }
+    return n == name.size();
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+QueueRecovery RecoverPatternQueues(const fs::path& pattern, const FileListenerOptions& options) {
+    QueueRecovery result;
+    const std::string patternName = pattern.filename().u8string();
+    const fs::path directory = pattern.has_parent_path() ? pattern.parent_path() : fs::path(".");
+    const std::string suffixes[] = {QueuePath("x").u8string().substr(1), EarlierQueuePath("x").u8string().substr(1)};
+    std::vector<fs::path> logs;
+    std::error_code ignored;
+    for (fs::directory_iterator it(directory, ignored), end; !ignored && it != end; it.increment(ignored)) {
+        const std::string name = it->path().filename().u8string();
+        for (const std::string& suffix : suffixes) {
+            if (EndsWith(name, suffix) && NameFitsPattern(patternName, name.substr(0, name.size() - suffix.size()))) {
+                logs.push_back(directory / fs::u8path(name.substr(0, name.size() - suffix.size())));
+            }
+        }
+    }
+    for (const fs::path& log : logs) {
+        for (const fs::path& queue : {EarlierQueuePath(log), QueuePath(log)}) {
+            bool held = false;
+            QueueRecovery one = RecoverFrom(queue, log, options, held);
+            if (held) {
+                one.error.clear();  // a live process's
+            }
+            Add(result, one);
+        }
+    }
+    return result;
+}
+
 QueueRecovery RecoverQueue(const fs::path& logPath, const FileListenerOptions& options) {
-    QueueRecovery result = RecoverFrom(EarlierQueuePath(logPath), logPath, options);
-    Add(result, RecoverFrom(QueuePath(logPath), logPath, options));
+    bool held = false;
+    QueueRecovery result = RecoverFrom(EarlierQueuePath(logPath), logPath, options, held);
+    Add(result, RecoverFrom(QueuePath(logPath), logPath, options, held));
     return result;
 }
 

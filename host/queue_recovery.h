@@ -38,6 +38,11 @@ struct QueueRecovery {
 // are written again marked "[recovered, possibly written before]".
 QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListenerOptions& options = {});
 
+// RecoverQueue for every log a file-name pattern ("trace-{pid}.log", "trace-{date}.log", see
+// FileListenerOptions::nameIsPattern) may have given in its folder: each queue file left there
+// that no live listener holds goes into its own log. Queues live listeners hold are no error.
+QueueRecovery RecoverPatternQueues(const std::filesystem::path& pattern, const FileListenerOptions& options = {});
+
 // The queue file of the listener on `logPath`: "<log>-queue", a name that the usual patterns
 // of log clean-up tools ("*.log", "*.log.*") leave out.
 std::filesystem::path QueuePath(const std::filesystem::path& logPath);

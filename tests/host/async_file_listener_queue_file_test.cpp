@@ -257,6 +257,57 @@ TEST(QueueFile, WhatIsNotOursIsLeftAlone) {
     }
 }
 
+// With a pattern in the log's name, Open recovers the queue each dead process of that pattern
+// left in the folder, each into its own log, and removes it; a live listener's queue stays,
+// and so do queues of names the pattern does not give.
+TEST(QueueRecovery, APatternRecoversEveryOrphanedQueue) {
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> dead;
+        const char* unrelated;
+        const char* live;
+    };
+    const Case cases[] = {
+        {"app-{pid}.log", {"app-111.log", "app-2222.log"}, "app-x1.log", "app-333.log"},
+        {"day-{date}.log", {"day-2026-02-28.log", "day-2026-03-01.log"}, "day-2026-3-01.log", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        const fs::path dir = fs::current_path() / ("pattern-" + TestName());
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        std::map<std::string, std::string> expected;
+        for (const std::string& name : c.dead) {
+            WriteFile(dir / name, "");
+            const std::wstring text = L"[Q] from " + std::wstring(name.begin(), name.end());
+            expected[name] = LeaveDeadQueue(dir / name, {text})[0];
+        }
+        LeaveDeadQueue(dir / c.unrelated, {L"[Q] not of the pattern"});
+        std::unique_ptr<AsyncFileListener> live;
+        if (c.live != nullptr) {
+            live = std::move(AsyncFileListener::Open(dir / c.live).listener);
+            ASSERT_TRUE(live && live->CrashSafe());
+        }
+        AsyncFileListenerOptions options;
+        options.file.nameIsPattern = true;
+        auto opened = AsyncFileListener::Open(dir / c.pattern, options);
+        ASSERT_TRUE(opened) << opened.error;
+        EXPECT_EQ(opened.error, "");
+        EXPECT_EQ(opened.listener->RecoveredLines(), c.dead.size());
+        opened.listener->Close();
+        for (const auto& [name, line] : expected) {
+            EXPECT_FALSE(fs::exists(QueuePath(dir / name))) << name;
+            EXPECT_EQ(Occurrences(dir / name).count(line), 1u) << name;
+        }
+        EXPECT_TRUE(fs::exists(QueuePath(dir / c.unrelated)));
+        if (live != nullptr) {
+            EXPECT_TRUE(fs::exists(QueuePath(dir / c.live)));
+            live->Close();
+        }
+        fs::remove_all(dir);
+    }
+}
+
 #if !defined(_WIN32)
 // A real queue of this user's, given away to another, or planted by one: recovery takes
 // nothing from it and cuts nothing in the log, whatever its mark says.
