@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -194,11 +195,10 @@ TEST(QueueFile, WhatIsNotOursIsLeftAlone) {
         const char* name;
         const char* why;
     };
-    std::vector<Case> cases = {{"DanglingLink", "link"}, {"LinkToAFile", "link"}};
+    std::vector<Case> cases = {{"DanglingLink", "link"}, {"LinkToAFile", "link"}, {"HardLink", "more than one name"}};
 #if !defined(_WIN32)
     cases.push_back({"AnotherUsers", "another user"});
     cases.push_back({"WritableByOthers", "written by other users"});
-    cases.push_back({"HardLink", "more than one name"});
 #endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +232,8 @@ TEST(QueueFile, WhatIsNotOursIsLeftAlone) {
 #endif
         }
         if (error) {
-            GTEST_SKIP() << "cannot make a link here: " << error.message();
+            std::printf("%s: cannot make the link here (%s); case left out\n", c.name, error.message().c_str());
+            continue;
         }
         auto opened = AsyncFileListener::Open(log);
         ASSERT_TRUE(opened) << opened.error;
