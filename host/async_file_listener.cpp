@@ -17,8 +17,9 @@ using logqueue::Mark;
 using logqueue::Record;
 using logqueue::Ring;
 
-// The library's lines are at most 10240 characters; the queue always holds one that long.
-constexpr size_t kLongestWholeLine = 16384;
+// The library's lines are at most 10240 characters, of up to 4 bytes each in UTF-8; the queue
+// always holds one that long.
+constexpr size_t kLongestWholeLine = 49152;
 
 // The largest queue Open makes: far beyond any need, and mappable in a 32-bit process.
 constexpr uint64_t kMostQueueBytes = sizeof(void*) >= 8 ? (uint64_t(1) << 30) : (uint64_t(256) << 20);
@@ -143,10 +144,7 @@ void AsyncFileListener::Queue(unsigned int uLevel, const wchar_t* pszLine) {
     const uint64_t threadId = ThisThreadId();
     Ring& ring = *m_pRing;
     size_t chars = std::wcslen(pszLine);
-    if (chars > ring.MaxChars()) {
-        chars = ring.MaxChars();
-    }
-    const uint64_t cells = Ring::CellsFor(chars);
+    const uint64_t cells = Ring::CellsFor(Ring::Utf8Bytes(pszLine, chars, ring.MaxBytes()));
     const uint64_t capacity = ring.CellCount();
     const auto room = [&] { return capacity - m_uUsedCells >= cells && m_uQueuedLines < m_uMaxLines; };
 
@@ -193,6 +191,8 @@ void AsyncFileListener::WriterLoop() {
     unsigned char* header = m_pMapping != nullptr ? m_pMapping->Data() : nullptr;
     Record record;
     record.text.reserve(256);
+    std::wstring wide;  // the line form takes wide text
+    wide.reserve(256);
     std::string line;
     line.reserve(512);
     uint64_t fileLossesCounted = 0;
@@ -280,7 +280,9 @@ void AsyncFileListener::WriterLoop() {
                 continue;
             }
             line.clear();
-            AppendLogLine(line, record.when, record.level, record.threadId, record.text.c_str());
+            wide.clear();
+            AppendWide(wide, record.text.data(), record.text.size());
+            AppendLogLine(line, record.when, record.level, record.threadId, wide.c_str());
             if (header != nullptr && RunIsFull(runBytes, m_uRunBytes, line.size())) {
                 FlushAndMark(*m_pFile, header, seq, cell);
                 handBack(false);

@@ -33,8 +33,9 @@ struct AsyncFileListenerOptions {
     // flushInterval or when the queue runs empty; flushEveryLine flushes every batch.
     FileListenerOptions file;
     // Lines the queue holds at most; it has room for that many of up to reservedLineChars
-    // characters (longer lines take more of it), and always for one of 16384 characters,
-    // longer than the library makes; a line longer than the whole queue would be cut to fit.
+    // bytes of UTF-8 (as many ASCII characters; longer lines take more of it), and always for
+    // one longer than the library makes; a line longer than the whole queue would be cut to
+    // fit. The default takes about 2.5 MiB.
     // Open refuses a queue of more than 1 GiB (256 MiB in a 32-bit process).
     size_t queueLines = 8192;
     size_t reservedLineChars = 256;

@@ -11,6 +11,7 @@
 #include "platform/mapped_file.h"
 #include "queue_mark.h"
 #include "rotating_file.h"
+#include "utf8.h"
 
 namespace kez::host {
 namespace {
@@ -193,7 +194,8 @@ QueueRecovery RecoverFrom(const fs::path& queuePath, const fs::path& logPath, co
     }
     unsigned char* header = mapping->Data();
     const uint64_t cellCount = logqueue::HeaderCellCount(header);
-    const Ring ring(header + logqueue::kHeaderBytes, cellCount, true);
+    const Ring ring(header + logqueue::kHeaderBytes, cellCount, true, logqueue::HeaderWide(header));
+    std::wstring wide;  // the line form takes wide text
 
     // The records from the mark on, in the order they were queued.
     std::vector<Found> found;
@@ -209,7 +211,9 @@ QueueRecovery RecoverFrom(const fs::path& queuePath, const fs::path& logPath, co
         if (f.whole) {
             ring.Read(cell, record);
             f.droppedAfter = record.droppedAfter;
-            AppendLogLine(f.line, record.when, record.level, record.threadId, record.text.c_str());
+            wide.clear();
+            AppendWide(wide, record.text.data(), record.text.size());
+            AppendLogLine(f.line, record.when, record.level, record.threadId, wide.c_str());
         }
         found.push_back(std::move(f));
         walked += cells;
@@ -275,7 +279,9 @@ QueueRecovery RecoverFrom(const fs::path& queuePath, const fs::path& logPath, co
     for (; done < toWrite.size(); ++done) {
         const Found& f = found[toWrite[done]];
         ring.Read(f.cell, record);
-        AppendRecoveredText(text, record.text, marker);
+        wide.clear();
+        AppendWide(wide, record.text.data(), record.text.size());
+        AppendRecoveredText(text, wide, marker);
         line.clear();
         AppendLogLine(line, record.when, record.level, record.threadId, text.c_str());
         if (RunIsFull(runBytes, limit, line.size())) {

@@ -61,7 +61,8 @@ std::vector<std::string> LeaveDeadQueue(const fs::path& log, const std::vector<s
     uint64_t cell = 0, seq = 1;
     const auto when = std::chrono::system_clock::now();
     for (const std::wstring& text : lines) {
-        const uint64_t cells = logqueue::Ring::CellsFor(text.size());
+        size_t chars = text.size();
+        const uint64_t cells = logqueue::Ring::CellsFor(logqueue::Ring::Utf8Bytes(text.c_str(), chars, ~size_t(0)));
         ring.Reserve(cell, seq, static_cast<uint32_t>(cells));
         ring.Fill(cell, seq, when, KEZ_LEVEL_INFO, 4711, text.c_str(), text.size());
         std::string line;
@@ -143,6 +144,23 @@ TEST(QueueRecovery, RemovesNothingItCannotProveItsOwn) {
         EXPECT_EQ(recovery.recoveredLines, queued.size() - c.alreadyWritten);
         EXPECT_EQ(recovery.uncertainLines, c.certain ? 0u : queued.size() - c.alreadyWritten);
     }
+}
+
+// A queue left under the name queue files had before is recovered like one of today's.
+TEST(QueueRecovery, TheEarlierNameIsStillRecovered) {
+    const fs::path log = FreshPath(LogName());
+    fs::path earlier = log;
+    earlier += ".queue";
+    fs::remove(QueuePath(log));
+    fs::remove(earlier);
+    WriteFile(log, "");
+    const auto queued = LeaveDeadQueue(log, {L"[Q] one \u00e9\u4e2d"});
+    fs::rename(QueuePath(log), earlier);
+    const auto recovery = RecoverQueue(log);
+    EXPECT_EQ(recovery.error, "");
+    EXPECT_EQ(recovery.recoveredLines, 1u);
+    EXPECT_FALSE(fs::exists(earlier));
+    EXPECT_EQ(Occurrences(log).count(queued[0]), 1u);
 }
 
 // After the death, another process rotated the log (or a link took its place): recovery
@@ -358,6 +376,7 @@ TEST(QueueFile, IsPrivateReservedAndOutOfTheLogPatterns) {
     ASSERT_EQ(::lstat(QueuePath(log).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_GE(static_cast<uint64_t>(info.st_blocks) * 512, static_cast<uint64_t>(info.st_size));
+    EXPECT_LE(static_cast<uint64_t>(info.st_size), uint64_t(4) << 20) << "the default queue's memory";
     for (const char* pattern : {"*.log", "*.log.*"}) {
         EXPECT_NE(::fnmatch(pattern, QueuePath(log).filename().c_str(), 0), 0) << pattern;
     }
