@@ -76,9 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 const size_t bytes = chars * 2 <= size - i ? chars * 2 : (size - i) & ~size_t(1);
                 const std::wstring text = WideFromBytes(data + i, bytes);
                 i += bytes;
-                size_t chars = text.size();
+                size_t measured = text.size();
                 const uint64_t cells =
-                    logqueue::Ring::CellsFor(logqueue::Ring::Utf8Bytes(text.c_str(), chars, ~size_t(0)));
+                    logqueue::Ring::CellsFor(logqueue::Ring::Utf8Bytes(text.c_str(), measured, ~size_t(0)));
                 if (used + cells > kCells) {
                     continue;
                 }
