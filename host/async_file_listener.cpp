@@ -255,7 +255,8 @@ void AsyncFileListener::WriterLoop() {
                 header = nullptr;
                 QueueFileCut();
             }
-            if (!ring.IsCommitted(cell, seq)) {
+            const uint32_t headCells = ring.IsCommitted(cell, seq) ? ring.CellsAt(cell) : 0;
+            if (headCells == 0 || headCells > remaining) {
                 // Its record went with the part cut off, and so did those after it in the batch.
                 const uint64_t lost = batchLines;
                 LoseLines(lost);

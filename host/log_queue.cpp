@@ -211,6 +211,8 @@ uint32_t Ring::ContentCheck(uint64_t cell) const {
     return sum.Value();
 }
 
+uint32_t Ring::CellsAt(uint64_t cell) const { return Field<uint32_t>(At(cell), kCells); }
+
 bool Ring::IsReserved(uint64_t cell, uint64_t seq) const {
     const unsigned char* head = At(cell);
     const uint32_t cells = __atomic_load_n(&Field<uint32_t>(head, kCells), __ATOMIC_RELAXED);

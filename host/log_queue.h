@@ -73,6 +73,8 @@ public:
 
     // True while the record's room is taken: false once a fault has taken its memory away.
     bool IsReserved(uint64_t cell, uint64_t seq) const;
+    // The cells the record at `cell` says it takes.
+    uint32_t CellsAt(uint64_t cell) const;
     // True once the record's Fill is complete (acquire).
     bool IsCommitted(uint64_t cell, uint64_t seq) const;
     void Read(uint64_t cell, Record& out) const;
