@@ -42,6 +42,9 @@ bool QueueCells(const AsyncFileListenerOptions& options, uint64_t& cells, std::s
     return true;
 }
 
+// How far beyond the newest record the writer keeps the queue file's pages writable.
+constexpr uint64_t kPreparedAhead = 64 * 1024;
+
 void AppendNotice(std::string& line, const std::wstring& text) {
     AppendLogLine(line, std::chrono::system_clock::now(), KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
 }
@@ -196,7 +199,8 @@ void AsyncFileListener::WriterLoop() {
     std::string line;
     line.reserve(512);
     uint64_t fileLossesCounted = 0;
-    uint64_t seq = 1;  // the next record to write
+    uint64_t seq = 1;                  // the next record to write
+    uint64_t preparedFrom = capacity;  // where the pages made writable last began; none yet
 
     std::unique_lock<std::mutex> lock(m_oMutex);
     for (;;) {
@@ -216,7 +220,7 @@ void AsyncFileListener::WriterLoop() {
 
         // Crash-safe, the lines go in runs, each flushed and marked written before its cells
         // are handed back; in memory, the whole batch is one run.
-        uint64_t runCells = 0, runLines = 0, runBytes = 0, droppedAtEnd = 0;
+        uint64_t runCells = 0, runLines = 0, runBytes = 0, droppedAtEnd = 0, tail = 0;
         bool drained = false;
         auto handBack = [&](bool last) {
             lock.lock();
@@ -229,6 +233,7 @@ void AsyncFileListener::WriterLoop() {
                 m_uFlushedThrough = m_uWritten;
             }
             if (last) {
+                tail = (m_uHeadCell + m_uUsedCells) % capacity;
                 droppedAtEnd += m_uDroppedAfterBatch;
                 m_uDroppedAfterBatch = 0;
                 drained = m_uUsedCells == 0;
@@ -308,6 +313,21 @@ void AsyncFileListener::WriterLoop() {
         }
         const uint64_t written = m_uWritten + runLines;
         handBack(true);
+
+        // The pages the loggers go on to, made writable here rather than by a fault on a
+        // logging thread; again only once they have moved on by half the stretch.
+        if (header != nullptr) {
+            const uint64_t ahead = kPreparedAhead / logqueue::kCellBytes;
+            if ((tail + capacity - preparedFrom) % capacity >= ahead / 2) {
+                const uint64_t first = ahead < capacity - tail ? ahead : capacity - tail;
+                m_pMapping->PrepareForStores(logqueue::kHeaderBytes + tail * logqueue::kCellBytes,
+                                             first * logqueue::kCellBytes);
+                if (first < ahead) {
+                    m_pMapping->PrepareForStores(logqueue::kHeaderBytes, (ahead - first) * logqueue::kCellBytes);
+                }
+                preparedFrom = tail;
+            }
+        }
 
         // Before the next batch is taken: every line queued from now on came after these drops.
         if (droppedAtEnd != 0) {

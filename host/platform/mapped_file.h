@@ -52,6 +52,10 @@ public:
     // False once the file has been cut shorter than the mapping by someone else. Stores into
     // the part cut off then go to memory of the process's own instead of faulting (Unix).
     bool Intact() const;
+    // Makes `bytes` from `offset` ready to be stored into without a fault (a page the system
+    // has written back is write-protected until the next store into it faults); a hint, no
+    // store is made. Nothing where the system has no such call.
+    void PrepareForStores(size_t offset, size_t bytes) const;
     // Removes the file when `path` still names it (not a file put in its place).
     bool Remove(const std::filesystem::path& path) const;
 

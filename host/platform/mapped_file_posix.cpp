@@ -290,6 +290,21 @@ bool MappedFile::Intact() const {
     return ::fstat(static_cast<int>(m_iFile), &info) != 0 || static_cast<uint64_t>(info.st_size) >= m_uSize;
 }
 
+void MappedFile::PrepareForStores(size_t offset, size_t bytes) const {
+#if defined(MADV_POPULATE_WRITE)
+    const uintptr_t page = g_uPageBytes;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(m_pData + offset) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(m_pData + (offset + bytes < m_uSize ? offset + bytes : m_uSize));
+    if (end > begin) {
+        // Fails on an older kernel, or past the end of a cut file: a hint either way.
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+    }
+#else
+    (void)offset;
+    (void)bytes;
+#endif
+}
+
 bool MappedFile::Remove(const std::filesystem::path& path) const {
     struct stat named {
     }, held{};

@@ -263,6 +263,8 @@ bool MappedFile::Intact() const {
            static_cast<unsigned long long>(size) >= m_uSize;
 }
 
+void MappedFile::PrepareForStores(size_t, size_t) const {}
+
 bool MappedFile::Remove(const std::filesystem::path& path) const {
     // A file with a mapped view cannot be deleted: the view goes first, so this is the
     // mapping's last use.
