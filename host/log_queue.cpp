@@ -116,7 +116,11 @@ uint64_t Ring::CellsFor(size_t bytes) {
 }
 
 size_t Ring::Utf8Bytes(const wchar_t* text, size_t& chars, size_t limit) {
-    size_t bytes = 0, i = 0;
+    // The ASCII start of the line, most often all of it, in one tight loop.
+    const size_t ascii = chars < limit ? chars : limit;
+    size_t i = 0;
+    while (i < ascii && static_cast<uint32_t>(text[i]) < 0x80) ++i;
+    size_t bytes = i;
     while (i < chars) {
         if (static_cast<uint32_t>(text[i]) < 0x80) {  // the common case, one byte
             if (bytes == limit) break;
@@ -168,10 +172,16 @@ void Ring::Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_poi
     size_t bytes = 0;
     unsigned char* to = m_pCells + start;
     for (size_t i = 0; i < chars;) {
+        const uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c < 0x80 && bytes < room) {  // the common case: one byte, no wrap
+            to[bytes++] = static_cast<unsigned char>(c);
+            ++i;
+            continue;
+        }
         unsigned char encoded[4];
         size_t length = 1, units = 1;
-        if (static_cast<uint32_t>(text[i]) < 0x80) {
-            encoded[0] = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            encoded[0] = static_cast<unsigned char>(c);
         } else {
             length = EncodeUtf8(CodePointAt(text, i, chars, units), encoded);
         }
