@@ -16,8 +16,11 @@
 #include "listener_test_support.h"
 
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -420,6 +423,57 @@ TEST(QueueFile, ACutQueueFileDoesNotEndTheProcess) {
         }
         EXPECT_EQ(lines + listener.DroppedLines(), 7000u);
     }
+}
+
+// A fault of memory that is not a queue's still reaches whoever handled SIGBUS before the
+// kit, or, with nobody, ends the process as it would without the kit. Each case in a fresh
+// process, so that the kit's handler comes after the one the case sets up.
+bool g_bPreviousRan = false;
+long g_lPageBytes = 4096;
+
+void PreviousHandler(int, siginfo_t* info, void*) {
+    g_bPreviousRan = true;
+    const uintptr_t page = reinterpret_cast<uintptr_t>(info->si_addr) & ~uintptr_t(g_lPageBytes - 1);
+    ::mmap(reinterpret_cast<void*>(page), g_lPageBytes, PROT_READ | PROT_WRITE, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS,
+           -1, 0);
+}
+
+// Maps a file, cuts it, and stores into the part cut off.
+void FaultOutsideTheQueue(const fs::path& path) {
+    g_lPageBytes = ::sysconf(_SC_PAGESIZE);
+    WriteFile(path, std::string(2 * g_lPageBytes, 'x'));
+    const int fd = ::open(path.c_str(), O_RDWR);
+    auto* bytes =
+        static_cast<volatile char*>(::mmap(nullptr, 2 * g_lPageBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    ::ftruncate(fd, 0);
+    bytes[g_lPageBytes] = 'y';
+}
+
+TEST(QueueFile, OtherFaultsGoWhereTheyWentBefore) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const fs::path log = FreshPath(LogName());
+    const fs::path other = FreshPath(LogName() + ".other");
+    EXPECT_EXIT(
+        {
+            struct sigaction previous {};
+            previous.sa_sigaction = PreviousHandler;
+            previous.sa_flags = SA_SIGINFO;
+            ::sigaction(SIGBUS, &previous, nullptr);
+            auto opened = AsyncFileListener::Open(log);
+            if (!opened || !opened.listener->CrashSafe()) std::_Exit(2);
+            FaultOutsideTheQueue(other);
+            opened.listener->Close();
+            std::_Exit(g_bPreviousRan ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            auto opened = AsyncFileListener::Open(log);
+            if (!opened || !opened.listener->CrashSafe()) std::_Exit(0);
+            FaultOutsideTheQueue(other);
+            std::_Exit(0);  // survived a fault nobody handled
+        },
+        [](int status) { return WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0); }, "");
 }
 
 // With no descriptor to spare, recovery cannot open the queue: it keeps it and says so, and
