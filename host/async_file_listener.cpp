@@ -4,9 +4,12 @@
 #include <system_error>
 
 #include "config_note.h"
+#include "kit_notice.h"
 #include "line_format.h"
 #include "log_queue.h"
 #include "platform/mapped_file.h"
+#include "queue_mark.h"
+#include "utf8.h"
 
 namespace kez::host {
 namespace {
@@ -15,231 +18,55 @@ using logqueue::Mark;
 using logqueue::Record;
 using logqueue::Ring;
 
-// Runs of at most half the rotation size: a run then rotates the file at most once, a line
-// longer than that going alone.
-uint64_t RunBytes(const FileListenerOptions& options) { return options.maxBytes / 2; }
+// The library's lines are at most 10240 characters, of up to 4 bytes each in UTF-8; the queue
+// always holds one that long.
+constexpr size_t kLongestWholeLine = 49152;
 
-// The library's lines are at most 10240 characters; the queue always holds one that long.
-constexpr size_t kLongestWholeLine = 16384;
+// The largest queue Open makes: far beyond any need, and mappable in a 32-bit process.
+constexpr uint64_t kMostQueueBytes = sizeof(void*) >= 8 ? (uint64_t(1) << 30) : (uint64_t(256) << 20);
 
-uint64_t QueueCells(const AsyncFileListenerOptions& options) {
-    const size_t lines = options.queueLines > 0 ? options.queueLines : 1;
-    const uint64_t cells = lines * Ring::CellsFor(options.reservedLineChars);
-    const uint64_t longest = Ring::CellsFor(kLongestWholeLine);
-    return cells > longest ? cells : longest;
-}
-
-bool RunIsFull(uint64_t runBytes, uint64_t limit, size_t nextLine) {
-    return limit != 0 && runBytes != 0 && runBytes + nextLine > limit;
-}
-
-// Flushes the file to the system, then records in the queue file that every record before
-// `nextSeq` (which starts at `cell`) is in it, with the log's size and identity now.
-void FlushAndMark(RotatingFile& file, unsigned char* header, uint64_t nextSeq, uint64_t cell) {
-    file.Flush();
-    Mark mark;
-    mark.nextSeq = nextSeq;
-    mark.headCell = cell;
-    if (!FileSizeAndIdentity(file.Path(), mark.logSize, mark.logIdentity)) {
-        mark.logIdentity = 0;  // unknown: recovery then cuts nothing
+// The queue's cells, computed without wrapping; false, with `error`, when the options ask for
+// more than Open makes.
+bool QueueCells(const AsyncFileListenerOptions& options, uint64_t& cells, std::string& error) {
+    const uint64_t most = kMostQueueBytes / logqueue::kCellBytes;
+    const uint64_t lines = options.queueLines > 0 ? options.queueLines : 1;
+    const uint64_t perLine =
+        options.reservedLineChars < most * logqueue::kCellBytes ? Ring::CellsFor(options.reservedLineChars) : most + 1;
+    if (lines > most || perLine > most || lines * perLine > most) {
+        error = "queue too large: queueLines " + std::to_string(options.queueLines) + " of reservedLineChars " +
+                std::to_string(options.reservedLineChars) + " need more than " + std::to_string(kMostQueueBytes >> 20) +
+                " MiB";
+        return false;
     }
-    logqueue::StoreMark(header, mark);
+    const uint64_t longest = Ring::CellsFor(kLongestWholeLine);
+    cells = lines * perLine > longest ? lines * perLine : longest;
+    return true;
 }
+
+// How far beyond the newest record the writer keeps the queue file's pages writable.
+constexpr uint64_t kPreparedAhead = 64 * 1024;
 
 void AppendNotice(std::string& line, const std::wstring& text) {
     AppendLogLine(line, std::chrono::system_clock::now(), KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
 }
 
-std::wstring DroppedNoticeText(uint64_t count) {
-    return L"[KezTrace2Host] " + std::to_wstring(count) +
-           (count == 1 ? L" line dropped: the log queue was full" : L" lines dropped: the log queue was full");
-}
-
-// A process that died while rotating may have left the live file moved aside and the
-// numbered files half shifted; this finishes the rotation the way RotatingFile does it.
-void FinishRotation(const std::filesystem::path& logPath, unsigned int keptFiles) {
-    std::error_code ignored;
-    if (keptFiles == 0 || !std::filesystem::exists(RotatingFile::AsidePath(logPath), ignored)) {
-        return;
-    }
-    // The shift goes oldest first: the first missing number is where it stopped.
-    unsigned int gap = 0;
-    for (unsigned int i = 1; i <= keptFiles && gap == 0; ++i) {
-        if (!std::filesystem::exists(RotatingFile::RotatedPath(logPath, i), ignored)) {
-            gap = i;
-        }
-    }
-    if (gap == 0) {
-        std::filesystem::remove(RotatingFile::RotatedPath(logPath, keptFiles), ignored);
-        gap = keptFiles;
-    }
-    RotatingFile::ShiftIntoFirst(logPath, gap);
-}
-
-// Undoes what the run being written when the process died put into the log, so that its
-// lines can go again whole: the marked file goes back to its size at the mark. When that run
-// rotated the file, the marked file is now a rotated one (found by its identity, whatever
-// name the rotation gave it) and the live file holds only lines of the run.
-void CutBackToMark(const std::filesystem::path& logPath, const Mark& mark) {
-    if (mark.logIdentity == 0) {
-        return;
-    }
-    std::error_code ignored;
-    uint64_t size = 0, identity = 0;
-    if (FileSizeAndIdentity(logPath, size, identity) && identity == mark.logIdentity) {
-        if (size > mark.logSize) {
-            std::filesystem::resize_file(logPath, mark.logSize, ignored);
-        }
-        return;
-    }
-    const auto prefix = logPath.filename().native() + std::filesystem::path::string_type(1, '.');
-    const std::filesystem::path directory = logPath.has_parent_path() ? logPath.parent_path() : ".";
-    for (std::filesystem::directory_iterator it(directory, ignored), end; !ignored && it != end;
-         it.increment(ignored)) {
-        const std::filesystem::path& rotated = it->path();
-        if (rotated.filename().native().compare(0, prefix.size(), prefix) == 0 &&
-            FileSizeAndIdentity(rotated, size, identity) && identity == mark.logIdentity) {
-            if (size > mark.logSize) {
-                std::filesystem::resize_file(rotated, mark.logSize, ignored);
-            }
-            break;
-        }
-    }
-    if (std::filesystem::exists(logPath, ignored)) {
-        std::filesystem::resize_file(logPath, 0, ignored);
-    }
-}
-
-// The text of a recovered line: every line it makes marked.
-void AppendRecoveredText(std::wstring& out, const std::wstring& text) {
-    out.clear();
-    ForEachTextLine(text.c_str(), text.size(), [&](size_t start, size_t length) {
-        if (!out.empty()) {
-            out += L'\n';
-        }
-        out += L"[recovered] ";
-        out.append(text, start, length);
-    });
-}
-
 }  // namespace
-
-std::filesystem::path QueuePath(const std::filesystem::path& logPath) {
-    std::filesystem::path path = logPath;
-    path += ".queue";
-    return path;
-}
-
-QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListenerOptions& options) {
-    QueueRecovery result;
-    const std::filesystem::path queuePath = QueuePath(logPath);
-    std::error_code ignored;
-    if (!std::filesystem::exists(queuePath, ignored)) {
-        return result;
-    }
-    std::string error;
-    bool busy = false;
-    std::unique_ptr<MappedFile> mapping = MappedFile::OpenExisting(queuePath, error, busy);
-    if (busy) {
-        result.error = error;  // a live listener's: not ours to touch
-        return result;
-    }
-    Mark mark;
-    if (mapping == nullptr || !logqueue::HeaderValid(mapping->Data(), mapping->Size()) ||
-        !logqueue::LoadMark(mapping->Data(), mark)) {
-        // Empty, cut short while being made, or not ours: nothing to take from it.
-        mapping.reset();
-        std::filesystem::remove(queuePath, ignored);
-        return result;
-    }
-    unsigned char* header = mapping->Data();
-    const uint64_t cellCount = logqueue::HeaderCellCount(header);
-    const Ring ring(header + logqueue::kHeaderBytes, cellCount, true);
-
-    // The records from the mark on, in the order they were queued.
-    struct Found {
-        uint64_t seq, cell;
-        bool whole;
-    };
-    std::vector<Found> found;
-    uint64_t seq = mark.nextSeq, cell = mark.headCell % cellCount, walked = 0;
-    for (;;) {
-        uint32_t cells = 0;
-        const Ring::Found kind = ring.Inspect(cell, seq, cells);
-        if (kind == Ring::Found::End || walked + cells > cellCount) {
-            break;
-        }
-        found.push_back({seq, cell, kind == Ring::Found::Whole});
-        walked += cells;
-        cell = (cell + cells) % cellCount;
-        ++seq;
-    }
-    for (const Found& f : found) {
-        (f.whole ? result.recoveredLines : result.tornLines) += 1;
-    }
-
-    if (options.rotateEvery == RotationPeriod::None) {
-        FinishRotation(logPath, options.keptFiles);
-    }
-    CutBackToMark(logPath, mark);
-    if (result.recoveredLines != 0) {
-        FileListenerOptions fileOptions = options;
-        fileOptions.flushEveryLine = false;
-        fileOptions.nameIsPattern = false;  // the name the dead process's pattern gave
-        std::unique_ptr<RotatingFile> file = RotatingFile::Open(logPath, fileOptions, result.error);
-        if (file == nullptr) {
-            return result;  // the queue file stays for another attempt
-        }
-        std::string line;
-        const uint64_t n = result.recoveredLines;
-        AppendNotice(line, L"[KezTrace2Host] " + std::to_wstring(n) +
-                               (n == 1 ? L" line recovered: the process ended before writing it"
-                                       : L" lines recovered: the process ended before writing them"));
-        file->Write(line);
-        uint64_t runBytes = line.size();
-        const uint64_t limit = RunBytes(options);
-        Record record;
-        std::wstring text;
-        for (size_t i = 0; i < found.size(); ++i) {
-            if (!found[i].whole) {
-                continue;
-            }
-            ring.Read(found[i].cell, record);
-            AppendRecoveredText(text, record.text);
-            line.clear();
-            AppendLogLine(line, record.when, record.level, record.threadId, text.c_str());
-            if (RunIsFull(runBytes, limit, line.size())) {
-                FlushAndMark(*file, header, found[i].seq, found[i].cell);
-                runBytes = 0;
-            }
-            file->Write(line, record.level);
-            runBytes += line.size();
-            if (record.droppedAfter != 0) {
-                line.clear();
-                AppendNotice(line, DroppedNoticeText(record.droppedAfter));
-                file->Write(line);
-                runBytes += line.size();
-            }
-        }
-        FlushAndMark(*file, header, seq, cell);
-    }
-    mapping.reset();
-    std::filesystem::remove(queuePath, ignored);
-    return result;
-}
 
 AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::path& path,
                                                       const AsyncFileListenerOptions& options) {
     OpenResult result;
+    uint64_t cells = 0;
+    if (!QueueCells(options, cells, result.error)) {
+        return result;
+    }
     uint64_t recovered = 0;
+    std::string recoveryError;
     if (options.crashSafe) {
-        // Where the pattern, if any, leads now: a queue left by this name is this log's.
-        const std::filesystem::path actual =
-            options.file.nameIsPattern
-                ? ExpandFileNamePattern(path,
-                                        options.file.clock ? options.file.clock() : std::chrono::system_clock::now())
-                : path;
-        recovered = RecoverQueue(actual, options.file).recoveredLines;
+        // With a pattern, every log it gave may have a queue left by a process now gone.
+        const QueueRecovery recovery =
+            options.file.nameIsPattern ? RecoverPatternQueues(path, options.file) : RecoverQueue(path, options.file);
+        recovered = recovery.recoveredLines;
+        recoveryError = recovery.error;
     }
     // The writer flushes once per batch when every line is to be flushed; the file itself
     // need not flush each line as well.
@@ -249,28 +76,37 @@ AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::pat
     if (file == nullptr) {
         return result;
     }
-    const uint64_t cells = QueueCells(options);
     std::unique_ptr<MappedFile> mapping;
     if (options.crashSafe) {
-        bool busy = false;
+        MapRefusal refusal = MapRefusal::None;
         mapping = MappedFile::Create(QueuePath(file->Path()), logqueue::kHeaderBytes + cells * logqueue::kCellBytes,
-                                     result.error, busy);
+                                     result.error, refusal);
         if (mapping != nullptr) {
             Mark first;
             FileSizeAndIdentity(file->Path(), first.logSize, first.logIdentity);
             logqueue::InitHeader(mapping->Data(), cells, first);
+        } else {
+            result.error += "; the queue is kept in memory";
         }
     }
-    result.listener.reset(new AsyncFileListener(std::move(file), std::move(mapping), options, recovered));
+    try {
+        result.listener.reset(new AsyncFileListener(std::move(file), std::move(mapping), options, cells, recovered));
+    } catch (const std::exception& e) {
+        result.error = std::string("cannot make the log queue: ") + e.what();
+        return result;
+    }
     if (options.file.configNote) WriteConfigNote(*result.listener);
     if (result.listener->CrashSafe()) {
         result.error.clear();
+    }
+    if (!recoveryError.empty()) {
+        result.error = result.error.empty() ? recoveryError : recoveryError + "; " + result.error;
     }
     return result;
 }
 
 AsyncFileListener::AsyncFileListener(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
-                                     const AsyncFileListenerOptions& options, uint64_t recovered)
+                                     const AsyncFileListenerOptions& options, uint64_t cells, uint64_t recovered)
     : m_oPath(file->Path()),
       m_ePolicy(options.whenFull),
       m_bFlushEveryBatch(options.file.flushEveryLine),
@@ -278,17 +114,17 @@ AsyncFileListener::AsyncFileListener(std::unique_ptr<RotatingFile> file, std::un
       m_uMaxLines(options.queueLines > 0 ? options.queueLines : 1),
       m_uRecovered(recovered),
       m_bCrashSafe(mapping != nullptr),
+      m_fnOnError(options.file.onError),
       m_pFile(std::move(file)),
       m_pMapping(std::move(mapping)) {
-    const uint64_t cells = QueueCells(options);
     unsigned char* memory;
     if (m_pMapping != nullptr) {
         memory = m_pMapping->Data() + logqueue::kHeaderBytes;
     } else {
-        m_vecMemory.assign(cells * logqueue::kCellBytes / sizeof(uint64_t), 0);
+        m_vecMemory.assign(static_cast<size_t>(cells * logqueue::kCellBytes / sizeof(uint64_t)), 0);
         memory = reinterpret_cast<unsigned char*>(m_vecMemory.data());
     }
-    m_pRing.reset(new Ring(memory, cells, m_bCrashSafe));
+    m_pRing.reset(new Ring(memory, cells, m_pMapping != nullptr));
     m_oWriter = std::thread(&AsyncFileListener::WriterLoop, this);
 }
 
@@ -298,15 +134,22 @@ void AsyncFileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     if (pszLine == nullptr) {
         return;
     }
+    // Called from inside the library, which has no way to take an exception: a lock or a wait
+    // the system refuses loses the line, counted like the others.
+    try {
+        Queue(uLevel, pszLine);
+    } catch (...) {
+        m_uThrownDrops.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+void AsyncFileListener::Queue(unsigned int uLevel, const wchar_t* pszLine) {
     // Taken here, not by the writer: the line shows when and where it was logged.
     const auto when = std::chrono::system_clock::now();
     const uint64_t threadId = ThisThreadId();
     Ring& ring = *m_pRing;
     size_t chars = std::wcslen(pszLine);
-    if (chars > ring.MaxChars()) {
-        chars = ring.MaxChars();
-    }
-    const uint64_t cells = Ring::CellsFor(chars);
+    const uint64_t cells = Ring::CellsFor(Ring::Utf8Bytes(pszLine, chars, ring.MaxBytes()));
     const uint64_t capacity = ring.CellCount();
     const auto room = [&] { return capacity - m_uUsedCells >= cells && m_uQueuedLines < m_uMaxLines; };
 
@@ -350,13 +193,16 @@ void AsyncFileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
 void AsyncFileListener::WriterLoop() {
     const Ring& ring = *m_pRing;
     const uint64_t capacity = ring.CellCount();
-    unsigned char* const header = m_pMapping != nullptr ? m_pMapping->Data() : nullptr;
+    unsigned char* header = m_pMapping != nullptr ? m_pMapping->Data() : nullptr;
     Record record;
     record.text.reserve(256);
+    std::wstring wide;  // the line form takes wide text
+    wide.reserve(256);
     std::string line;
     line.reserve(512);
     uint64_t fileLossesCounted = 0;
-    uint64_t seq = 1;  // the next record to write
+    uint64_t seq = 1;                  // the next record to write
+    uint64_t preparedFrom = capacity;  // where the pages made writable last began; none yet
 
     std::unique_lock<std::mutex> lock(m_oMutex);
     for (;;) {
@@ -368,6 +214,7 @@ void AsyncFileListener::WriterLoop() {
         // they are read without the lock.
         uint64_t cell = m_uHeadCell;
         uint64_t remaining = m_uUsedCells;
+        uint64_t batchLines = m_uQueuedLines;
         m_uBatchCells = remaining;
         const bool flush = m_bFlushEveryBatch || m_bFlushWanted || m_bStopping;
         m_bFlushWanted = false;
@@ -375,7 +222,7 @@ void AsyncFileListener::WriterLoop() {
 
         // Crash-safe, the lines go in runs, each flushed and marked written before its cells
         // are handed back; in memory, the whole batch is one run.
-        uint64_t runCells = 0, runLines = 0, runBytes = 0, droppedAtEnd = 0;
+        uint64_t runCells = 0, runLines = 0, runBytes = 0, droppedAtEnd = 0, tail = 0;
         bool drained = false;
         auto handBack = [&](bool last) {
             lock.lock();
@@ -388,6 +235,7 @@ void AsyncFileListener::WriterLoop() {
                 m_uFlushedThrough = m_uWritten;
             }
             if (last) {
+                tail = (m_uHeadCell + m_uUsedCells) % capacity;
                 droppedAtEnd += m_uDroppedAfterBatch;
                 m_uDroppedAfterBatch = 0;
                 drained = m_uUsedCells == 0;
@@ -396,13 +244,53 @@ void AsyncFileListener::WriterLoop() {
             lock.unlock();
             runCells = runLines = runBytes = 0;
         };
+        // Someone cutting the queue file takes the lines in the part cut off with it; from then
+        // on the queue is the process's memory (the pages past the file's end are replaced with
+        // memory of its own when touched), and the writer takes the loss.
+        bool cutNow = header != nullptr && !m_pMapping->Intact();
         while (remaining != 0) {
-            while (!ring.IsCommitted(cell, seq)) {
+            for (unsigned int spins = 1; !ring.IsCommitted(cell, seq); ++spins) {
+                if (header != nullptr && !cutNow && spins % 1024 == 0) {
+                    cutNow = !m_pMapping->Intact();
+                }
+                if ((cutNow || m_bCut) && !ring.IsReserved(cell, seq)) {
+                    break;
+                }
                 std::this_thread::yield();  // its logger is still copying the line in
             }
+            if (cutNow && header != nullptr) {
+                header = nullptr;
+                QueueFileCut();
+            }
+            const uint32_t headCells = ring.IsCommitted(cell, seq) ? ring.CellsAt(cell) : 0;
+            if (headCells == 0 || headCells > remaining) {
+                // Its record went with the part cut off, and so did those after it in the batch.
+                const uint64_t lost = batchLines;
+                LoseLines(lost);
+                runCells += remaining;
+                runLines += lost;
+                cell = (cell + remaining) % capacity;
+                seq += lost;
+                remaining = 0;
+                break;
+            }
             ring.Read(cell, record);
+            --batchLines;
+            uint32_t recordCells = 0;
+            if ((cutNow || m_bCut) && ring.Inspect(cell, seq, recordCells) != Ring::Found::Whole) {
+                // Its start survived the cut, not the rest of it.
+                LoseLines(1);
+                runCells += record.cells;
+                ++runLines;
+                remaining -= record.cells;
+                cell = (cell + record.cells) % capacity;
+                ++seq;
+                continue;
+            }
             line.clear();
-            AppendLogLine(line, record.when, record.level, record.threadId, record.text.c_str());
+            wide.clear();
+            AppendWide(wide, record.text.data(), record.text.size());
+            AppendLogLine(line, record.when, record.level, record.threadId, wide.c_str());
             if (header != nullptr && RunIsFull(runBytes, m_uRunBytes, line.size())) {
                 FlushAndMark(*m_pFile, header, seq, cell);
                 handBack(false);
@@ -427,6 +315,21 @@ void AsyncFileListener::WriterLoop() {
         }
         const uint64_t written = m_uWritten + runLines;
         handBack(true);
+
+        // The pages the loggers go on to, made writable here rather than by a fault on a
+        // logging thread; again only once they have moved on by half the stretch.
+        if (header != nullptr) {
+            const uint64_t ahead = kPreparedAhead / logqueue::kCellBytes;
+            if ((tail + capacity - preparedFrom) % capacity >= ahead / 2) {
+                const uint64_t first = ahead < capacity - tail ? ahead : capacity - tail;
+                m_pMapping->PrepareForStores(logqueue::kHeaderBytes + tail * logqueue::kCellBytes,
+                                             first * logqueue::kCellBytes);
+                if (first < ahead) {
+                    m_pMapping->PrepareForStores(logqueue::kHeaderBytes, (ahead - first) * logqueue::kCellBytes);
+                }
+                preparedFrom = tail;
+            }
+        }
 
         // Before the next batch is taken: every line queued from now on came after these drops.
         if (droppedAtEnd != 0) {
@@ -461,8 +364,34 @@ void AsyncFileListener::WriterLoop() {
 
 void AsyncFileListener::WriteDroppedNotice(uint64_t count) {
     std::string line;
-    AppendNotice(line, DroppedNoticeText(count));
+    AppendNotice(line, LinesNotice(count, L"dropped", L"the log queue was full"));
     m_pFile->Write(line, KEZ_LEVEL_WARNING);
+}
+
+void AsyncFileListener::QueueFileCut() {
+    m_bCut = true;
+    m_bCrashSafe.store(false, std::memory_order_relaxed);
+    const std::string message =
+        "queue file '" + QueuePath(m_oPath).u8string() + "' was cut by another process; the queue is in memory now";
+    std::string line;
+    std::wstring text;
+    AppendWide(text, message.data(), message.size());
+    AppendNotice(line, KitNotice(text));
+    m_pFile->Write(line, KEZ_LEVEL_WARNING);
+    if (m_fnOnError) {
+        m_fnOnError(message);
+    }
+}
+
+void AsyncFileListener::LoseLines(uint64_t count) {
+    if (count == 0) {
+        return;
+    }
+    std::string line;
+    AppendNotice(line, LinesNotice(count, L"lost", L"the queue file was cut by another process"));
+    m_pFile->Write(line, KEZ_LEVEL_WARNING);
+    std::lock_guard<std::mutex> lock(m_oMutex);
+    m_uDroppedTotal += count;
 }
 
 void AsyncFileListener::Flush() {
@@ -484,16 +413,15 @@ void AsyncFileListener::Close() {
         m_oWriter.join();
         // Every line is in the log and marked so: the queue file has nothing left to give.
         if (m_pMapping != nullptr) {
+            m_pMapping->Remove(QueuePath(m_oPath));
             m_pMapping.reset();
-            std::error_code ignored;
-            std::filesystem::remove(QueuePath(m_oPath), ignored);
         }
     });
 }
 
 uint64_t AsyncFileListener::DroppedLines() const {
     std::lock_guard<std::mutex> lock(m_oMutex);
-    return m_uDroppedTotal;
+    return m_uDroppedTotal + m_uThrownDrops.load(std::memory_order_relaxed);
 }
 
 uint64_t AsyncFileListener::AcceptedLines() const {

@@ -3,10 +3,12 @@
 #ifndef KEZTRACE2_HOST_ASYNC_FILE_LISTENER_H
 #define KEZTRACE2_HOST_ASYNC_FILE_LISTENER_H
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "../trace/trace_log.h"
+#include "queue_recovery.h"
 #include "rotating_file.h"
 
 namespace kez::host {
@@ -30,12 +33,14 @@ struct AsyncFileListenerOptions {
     // flushInterval or when the queue runs empty; flushEveryLine flushes every batch.
     FileListenerOptions file;
     // Lines the queue holds at most; it has room for that many of up to reservedLineChars
-    // characters (longer lines take more of it), and always for one of 16384 characters,
-    // longer than the library makes; a line longer than the whole queue would be cut to fit.
+    // bytes of UTF-8 (as many ASCII characters; longer lines take more of it), and always for
+    // one longer than the library makes; a line longer than the whole queue would be cut to
+    // fit. The default takes about 2.5 MiB.
+    // Open refuses a queue of more than 1 GiB (256 MiB in a 32-bit process).
     size_t queueLines = 8192;
     size_t reservedLineChars = 256;
     QueueFullPolicy whenFull = QueueFullPolicy::Wait;
-    // Keep the queue in a file mapped into memory, "<log>.queue" beside the log, so that the
+    // Keep the queue in a file mapped into memory, "<log>-queue" beside the log, so that the
     // lines survive the process, however it ends (abort, a crash, a kill no handler sees):
     // the next Open of the same log, or RecoverQueue, writes the lines the process had not
     // written. The writer flushes every batch to the system before it counts the batch as
@@ -43,29 +48,6 @@ struct AsyncFileListenerOptions {
     // what the queue holds when the process dies is lost.
     bool crashSafe = true;
 };
-
-// What RecoverQueue did.
-struct QueueRecovery {
-    uint64_t recoveredLines = 0;  // complete lines put into the log
-    uint64_t tornLines = 0;       // begun but never completed lines (their OnLog had not returned)
-    std::string error;            // empty unless the log could not be written
-};
-
-// Writes into the log the lines that the crash-safe queue of a listener on `logPath` held but
-// had not written when its process ended, and removes the queue file; nothing to do when
-// there is none. AsyncFileListener::Open does this itself; a tool calls it for a process that
-// will not come back. A queue file that a live listener holds is left alone (`error` says so).
-//
-// The recovered lines come after one notice line, each marked after its thread id:
-//   ... WARNING <id> [KezTrace2Host] 3 lines recovered: the process ended before writing them
-//   2026-03-01T14:05:09.042Z INFO    4711 [recovered] [Media] frame sent
-// Every line is in the file exactly once: the queue's mark records the log's size after each
-// written batch, and recovery cuts the log back to that size (the batch that was being written
-// when the process died goes again, whole) before it writes the lines from the mark on.
-QueueRecovery RecoverQueue(const std::filesystem::path& logPath, const FileListenerOptions& options = {});
-
-// The queue file of the listener on `logPath`: "<log>.queue".
-std::filesystem::path QueuePath(const std::filesystem::path& logPath);
 
 class MappedFile;
 namespace logqueue {
@@ -95,8 +77,11 @@ public:
     };
 
     // Recovers what a previous process left in the queue file first (see RecoverQueue).
-    // When the queue file cannot be made, or a live listener (in this process or another) holds
-    // it, the listener keeps its queue in memory: CrashSafe() says which, and `error` why.
+    // When the queue file cannot be made (no room on the disk for it, say), a live listener (in
+    // this process or another) holds it, or a file is in its place that is not this user's own
+    // (a link, another user's, one others may write), the listener keeps its queue in memory:
+    // CrashSafe() says which, and `error` why; `error` also tells what recovery left undone.
+    // A queue larger than the options allow is refused.
     static OpenResult Open(const std::filesystem::path& path, const AsyncFileListenerOptions& options = {});
 
     // Close()s. Unregister the listener first.
@@ -115,22 +100,27 @@ public:
     // counted. Safe to call more than once, also from several threads.
     void Close();
 
-    // Lines not written: dropped at a full queue or after Close, or lost by the file.
+    // Lines not written: dropped at a full queue or after Close, lost by the file, or lost
+    // with the part of the queue file someone else cut off.
     uint64_t DroppedLines() const;
     // Lines taken into the queue.
     uint64_t AcceptedLines() const;
     // Lines the previous process had left in the queue, written by Open.
     uint64_t RecoveredLines() const { return m_uRecovered; }
-    // True when the queue is in the mapped file.
-    bool CrashSafe() const { return m_bCrashSafe; }
+    // True when the queue is in the mapped file; false from the moment the writer finds the file
+    // cut by someone else (told in the log and to options.file.onError).
+    bool CrashSafe() const { return m_bCrashSafe.load(std::memory_order_relaxed); }
 
     const std::filesystem::path& Path() const { return m_oPath; }
 
 private:
     AsyncFileListener(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
-                      const AsyncFileListenerOptions& options, uint64_t recovered);
+                      const AsyncFileListenerOptions& options, uint64_t cells, uint64_t recovered);
+    void Queue(unsigned int uLevel, const wchar_t* pszLine);
     void WriterLoop();
     void WriteDroppedNotice(uint64_t count);
+    void QueueFileCut();
+    void LoseLines(uint64_t count);
 
     const std::filesystem::path m_oPath;
     const QueueFullPolicy m_ePolicy;
@@ -140,9 +130,12 @@ private:
     const uint64_t m_uRunBytes;
     const uint64_t m_uMaxLines;
     const uint64_t m_uRecovered;
-    const bool m_bCrashSafe;
-    std::unique_ptr<RotatingFile> m_pFile;   // the writer's alone; closed when it ends
-    std::unique_ptr<MappedFile> m_pMapping;  // null: the queue is in m_vecMemory
+    std::atomic<bool> m_bCrashSafe;
+    bool m_bCut = false;  // the writer's: the queue file was cut under it
+    const std::function<void(const std::string&)> m_fnOnError;
+    std::atomic<uint64_t> m_uThrownDrops{0};  // lines lost to an exception inside OnLog
+    std::unique_ptr<RotatingFile> m_pFile;    // the writer's alone; closed when it ends
+    std::unique_ptr<MappedFile> m_pMapping;   // null: the queue is in m_vecMemory
     std::vector<uint64_t> m_vecMemory;
     std::unique_ptr<logqueue::Ring> m_pRing;  // cells outside the queue belong to loggers
 

@@ -12,7 +12,7 @@ static_assert(kText <= kCellBytes, "a record's fixed part fits its first cell");
 
 // Offsets within the header page.
 constexpr char kMagic[8] = {'K', 'e', 'z', 'Q', 'u', 'e', 'u', 'e'};
-constexpr uint32_t kVersion = 1;
+constexpr uint32_t kVersion = 2, kWideVersion = 1;
 constexpr size_t kHVersion = 8, kHCellBytes = 12, kHWcharBytes = 16, kHCellCount = 24, kHGeneration = 32, kHMarks = 40,
                  kMarkBytes = 5 * 8;
 static_assert(kHMarks + 2 * kMarkBytes <= kHeaderBytes, "the header fits its page");
@@ -63,16 +63,82 @@ struct WordSum {
     uint32_t Value() const { return static_cast<uint32_t>(Mix(a ^ Mix(b))); }
 };
 
-}  // namespace
-
-Ring::Ring(unsigned char* cells, uint64_t cellCount, bool checked)
-    : m_pCells(cells), m_uCellCount(cellCount), m_bChecked(checked) {}
-
-uint64_t Ring::CellsFor(size_t chars) {
-    return (kText + Padded(chars * sizeof(wchar_t)) + kCellBytes - 1) / kCellBytes;
+// The code point at text[i], UTF-16 pairs joined where wchar_t has 16 bits; a lone surrogate or
+// a value beyond U+10FFFF is U+FFFD. `units` tells how many units it took.
+uint32_t CodePointAt(const wchar_t* text, size_t i, size_t chars, size_t& units) {
+    units = 1;
+    uint32_t c = static_cast<uint32_t>(text[i]);
+    if (sizeof(wchar_t) == 2) {
+        c &= 0xFFFF;
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < chars) {
+            const uint32_t low = static_cast<uint32_t>(text[i + 1]) & 0xFFFF;
+            if (low >= 0xDC00 && low < 0xE000) {
+                units = 2;
+                return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            }
+        }
+    }
+    return (c >= 0xD800 && c < 0xE000) || c > 0x10FFFF ? 0xFFFD : c;
 }
 
-size_t Ring::MaxChars() const { return static_cast<size_t>((m_uCellCount * kCellBytes - kText) / sizeof(wchar_t)); }
+size_t Utf8Length(uint32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+size_t EncodeUtf8(uint32_t c, unsigned char* out) {
+    if (c < 0x80) {
+        out[0] = static_cast<unsigned char>(c);
+        return 1;
+    }
+    if (c < 0x800) {
+        out[0] = static_cast<unsigned char>(0xC0 | c >> 6);
+        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 2;
+    }
+    if (c < 0x10000) {
+        out[0] = static_cast<unsigned char>(0xE0 | c >> 12);
+        out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        return 3;
+    }
+    out[0] = static_cast<unsigned char>(0xF0 | c >> 18);
+    out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+    out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    return 4;
+}
+
+}  // namespace
+
+Ring::Ring(unsigned char* cells, uint64_t cellCount, bool checked, bool wide)
+    : m_pCells(cells), m_uCellCount(cellCount), m_bChecked(checked), m_bWide(wide) {}
+
+uint64_t Ring::CellsFor(size_t bytes) {
+    return (kText + ((static_cast<uint64_t>(bytes) + 7) & ~uint64_t(7)) + kCellBytes - 1) / kCellBytes;
+}
+
+size_t Ring::Utf8Bytes(const wchar_t* text, size_t& chars, size_t limit) {
+    // The ASCII start of the line, most often all of it, in one tight loop.
+    const size_t ascii = chars < limit ? chars : limit;
+    size_t i = 0;
+    while (i < ascii && static_cast<uint32_t>(text[i]) < 0x80) ++i;
+    size_t bytes = i;
+    while (i < chars) {
+        if (static_cast<uint32_t>(text[i]) < 0x80) {  // the common case, one byte
+            if (bytes == limit) break;
+            ++bytes;
+            ++i;
+            continue;
+        }
+        size_t units = 1;
+        const size_t length = Utf8Length(CodePointAt(text, i, chars, units));
+        if (bytes + length > limit) break;
+        bytes += length;
+        i += units;
+    }
+    chars = i;
+    return bytes;
+}
+
+size_t Ring::MaxBytes() const { return static_cast<size_t>(m_uCellCount * kCellBytes - kText); }
 
 unsigned char* Ring::TextAt(uint64_t cell, size_t offset) const {
     uint64_t position = cell * kCellBytes + kText + offset;
@@ -97,16 +163,37 @@ void Ring::AddDropped(uint64_t cell) { ++Field<uint32_t>(At(cell), kDropped); }
 void Ring::Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_point when, unsigned int level,
                 uint64_t threadId, const wchar_t* text, size_t chars) {
     unsigned char* head = At(cell);
-    const size_t bytes = chars * sizeof(wchar_t);
     Field<uint32_t>(head, kLevel) = level;
     Field<int64_t>(head, kTime) = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     Field<uint64_t>(head, kThread) = threadId;
-    Field<uint32_t>(head, kTextBytes) = static_cast<uint32_t>(bytes);
     const size_t ringBytes = m_uCellCount * kCellBytes;
     const size_t start = cell * kCellBytes + kText;
-    const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
-    std::memcpy(m_pCells + start, text, first);
-    std::memcpy(m_pCells, reinterpret_cast<const unsigned char*>(text) + first, bytes - first);
+    const size_t room = ringBytes - start;  // before the ring wraps
+    size_t bytes = 0;
+    unsigned char* to = m_pCells + start;
+    for (size_t i = 0; i < chars;) {
+        const uint32_t c = static_cast<uint32_t>(text[i]);
+        if (c < 0x80 && bytes < room) {  // the common case: one byte, no wrap
+            to[bytes++] = static_cast<unsigned char>(c);
+            ++i;
+            continue;
+        }
+        unsigned char encoded[4];
+        size_t length = 1, units = 1;
+        if (c < 0x80) {
+            encoded[0] = static_cast<unsigned char>(c);
+        } else {
+            length = EncodeUtf8(CodePointAt(text, i, chars, units), encoded);
+        }
+        if (bytes + length <= room) {
+            std::memcpy(to + bytes, encoded, length);
+        } else {
+            for (size_t b = 0; b < length; ++b) *TextAt(cell, bytes + b) = encoded[b];
+        }
+        bytes += length;
+        i += units;
+    }
+    Field<uint32_t>(head, kTextBytes) = static_cast<uint32_t>(bytes);
     for (size_t pad = bytes; pad < Padded(bytes); ++pad) {
         *TextAt(cell, pad) = 0;
     }
@@ -134,6 +221,15 @@ uint32_t Ring::ContentCheck(uint64_t cell) const {
     return sum.Value();
 }
 
+uint32_t Ring::CellsAt(uint64_t cell) const { return Field<uint32_t>(At(cell), kCells); }
+
+bool Ring::IsReserved(uint64_t cell, uint64_t seq) const {
+    const unsigned char* head = At(cell);
+    const uint32_t cells = __atomic_load_n(&Field<uint32_t>(head, kCells), __ATOMIC_RELAXED);
+    return __atomic_load_n(&Field<uint64_t>(head, kSeq), __ATOMIC_RELAXED) == seq &&
+           __atomic_load_n(&Field<uint32_t>(head, kReserveCheck), __ATOMIC_RELAXED) == ReserveCheck(seq, cells);
+}
+
 bool Ring::IsCommitted(uint64_t cell, uint64_t seq) const {
     return __atomic_load_n(&Field<uint32_t>(At(cell), kCommit), __ATOMIC_ACQUIRE) == CommitValue(seq);
 }
@@ -146,14 +242,37 @@ void Ring::Read(uint64_t cell, Record& out) const {
     out.threadId = Field<uint64_t>(head, kThread);
     out.droppedAfter = Field<uint32_t>(head, kDropped);
     out.cells = Field<uint32_t>(head, kCells);
-    const size_t bytes = Field<uint32_t>(head, kTextBytes);
-    out.text.resize(bytes / sizeof(wchar_t));
+    // Bounded by the record's own cells, whatever the field says: a record the writer reads
+    // after a fault may hold anything.
+    size_t bytes = Field<uint32_t>(head, kTextBytes);
+    const uint64_t room = out.cells == 0 || out.cells > m_uCellCount ? 0 : out.cells * kCellBytes - kText;
+    if (bytes > room) {
+        bytes = static_cast<size_t>(room);
+    }
     const size_t ringBytes = m_uCellCount * kCellBytes;
     const size_t start = cell * kCellBytes + kText;
+    if (m_bWide) {
+        // An earlier version's record: wide text, made UTF-8 here.
+        bytes -= bytes % sizeof(wchar_t);
+        std::wstring wide(bytes / sizeof(wchar_t), L'\0');
+        const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
+        unsigned char* to = reinterpret_cast<unsigned char*>(&wide[0]);
+        std::memcpy(to, m_pCells + start, first);
+        std::memcpy(to + first, m_pCells, bytes - first);
+        out.text.clear();
+        for (size_t i = 0; i < wide.size();) {
+            unsigned char encoded[4];
+            size_t units = 1;
+            const size_t length = EncodeUtf8(CodePointAt(wide.data(), i, wide.size(), units), encoded);
+            out.text.append(reinterpret_cast<const char*>(encoded), length);
+            i += units;
+        }
+        return;
+    }
+    out.text.resize(bytes);
     const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
-    unsigned char* to = reinterpret_cast<unsigned char*>(&out.text[0]);
-    std::memcpy(to, m_pCells + start, first);
-    std::memcpy(to + first, m_pCells, bytes - first);
+    std::memcpy(&out.text[0], m_pCells + start, first);
+    std::memcpy(&out.text[0] + first, m_pCells, bytes - first);
 }
 
 Ring::Found Ring::Inspect(uint64_t cell, uint64_t seq, uint32_t& cells) const {
@@ -165,7 +284,7 @@ Ring::Found Ring::Inspect(uint64_t cell, uint64_t seq, uint32_t& cells) const {
     }
     if (Field<uint32_t>(head, kCommit) != CommitValue(seq) ||
         Field<uint32_t>(head, kTextBytes) > cells * kCellBytes - kText ||
-        Field<uint32_t>(head, kTextBytes) % sizeof(wchar_t) != 0 ||
+        (m_bWide && Field<uint32_t>(head, kTextBytes) % sizeof(wchar_t) != 0) ||
         Field<uint32_t>(head, kCheck) != ContentCheck(cell)) {
         return Found::Torn;
     }
@@ -174,8 +293,8 @@ Ring::Found Ring::Inspect(uint64_t cell, uint64_t seq, uint32_t& cells) const {
 
 bool HeaderValid(const unsigned char* file, size_t fileBytes) {
     if (fileBytes < kHeaderBytes || std::memcmp(file, kMagic, sizeof(kMagic)) != 0 ||
-        Field<uint32_t>(file, kHVersion) != kVersion || Field<uint32_t>(file, kHCellBytes) != kCellBytes ||
-        Field<uint32_t>(file, kHWcharBytes) != sizeof(wchar_t)) {
+        (Field<uint32_t>(file, kHVersion) != kVersion && Field<uint32_t>(file, kHVersion) != kWideVersion) ||
+        Field<uint32_t>(file, kHCellBytes) != kCellBytes || Field<uint32_t>(file, kHWcharBytes) != sizeof(wchar_t)) {
         return false;
     }
     const uint64_t cells = Field<uint64_t>(file, kHCellCount);
@@ -197,6 +316,8 @@ void InitHeader(unsigned char* file, uint64_t cellCount, const Mark& first) {
 }
 
 uint64_t HeaderCellCount(const unsigned char* file) { return Field<uint64_t>(file, kHCellCount); }
+
+bool HeaderWide(const unsigned char* file) { return Field<uint32_t>(file, kHVersion) == kWideVersion; }
 
 void StoreMark(unsigned char* file, Mark mark) {
     const uint64_t next = Field<uint64_t>(file, kHGeneration) + 1;

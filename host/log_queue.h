@@ -1,10 +1,11 @@
 // Internal to the host kit: the layout of AsyncFileListener's queue, a ring of 64-byte cells in the
-// process's memory or in a mapped "<log>.queue" file, where what a logging thread stored
+// process's memory or in a mapped "<log>-queue" file, where what a logging thread stored
 // survives the process.
 //
 // Each line is one record of whole cells, wrapping at the end of the ring:
 //   seq (8) cells (4) reserveCheck (4) droppedAfter (4) level (4) timeNs (8) threadId (8)
-//   textBytes (4) check (4) commit (4) unused (4), then the wide text, zero-padded to 8 bytes.
+//   textBytes (4) check (4) commit (4) unused (4), then the text in UTF-8, zero-padded to 8
+// bytes (in version 1 files, which recovery still reads, the wide text).
 // The first three are set under the sink's lock when the room is taken, the sequence numbers
 // rising by one per record; the logging thread then fills in the line, its check over all
 // of it, and last stores `commit` (release), so that a record with a valid commit and check
@@ -42,29 +43,38 @@ struct Record {
     uint64_t threadId = 0;
     uint32_t droppedAfter = 0;  // lines dropped at a full queue while this was the newest
     uint32_t cells = 0;
-    std::wstring text;
+    std::string text;  // UTF-8
 };
 
 // Cells of ring memory, 8-byte aligned; `checked` computes the check each record carries (a
 // queue in the process's memory does without).
 class Ring {
 public:
-    Ring(unsigned char* cells, uint64_t cellCount, bool checked);
+    // `wide`: a version 1 ring, whose records hold wide text (read only).
+    Ring(unsigned char* cells, uint64_t cellCount, bool checked, bool wide = false);
 
     uint64_t CellCount() const { return m_uCellCount; }
-    // Cells a line of `chars` wide characters takes.
-    static uint64_t CellsFor(size_t chars);
-    // The longest line one record holds: the whole ring.
-    size_t MaxChars() const;
+    // Cells a line of `bytes` bytes of UTF-8 takes.
+    static uint64_t CellsFor(size_t bytes);
+    // The UTF-8 bytes of the first `chars` characters of `text`, at most `limit`: `chars` is
+    // cut to the characters that fit.
+    static size_t Utf8Bytes(const wchar_t* text, size_t& chars, size_t limit);
+    // The longest line one record holds, in bytes: the whole ring.
+    size_t MaxBytes() const;
 
     // Takes `cells` cells from `cell` on for record `seq` (under the owner's lock).
     void Reserve(uint64_t cell, uint64_t seq, uint32_t cells);
     // Counts a line dropped behind the record at `cell` (under the owner's lock).
     void AddDropped(uint64_t cell);
-    // Stores the line into a reserved record and commits it.
+    // Stores the line, `chars` characters that Utf8Bytes measured, into a reserved record and
+    // commits it.
     void Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_point when, unsigned int level,
               uint64_t threadId, const wchar_t* text, size_t chars);
 
+    // True while the record's room is taken: false once a fault has taken its memory away.
+    bool IsReserved(uint64_t cell, uint64_t seq) const;
+    // The cells the record at `cell` says it takes.
+    uint32_t CellsAt(uint64_t cell) const;
     // True once the record's Fill is complete (acquire).
     bool IsCommitted(uint64_t cell, uint64_t seq) const;
     void Read(uint64_t cell, Record& out) const;
@@ -86,12 +96,15 @@ private:
     unsigned char* m_pCells;
     uint64_t m_uCellCount;
     bool m_bChecked;
+    bool m_bWide;
 };
 
 // The header page of a queue file.
 bool HeaderValid(const unsigned char* file, size_t fileBytes);
 void InitHeader(unsigned char* file, uint64_t cellCount, const Mark& first);
 uint64_t HeaderCellCount(const unsigned char* file);
+// True for a version 1 file, whose records hold wide text.
+bool HeaderWide(const unsigned char* file);
 void StoreMark(unsigned char* file, Mark mark);
 bool LoadMark(const unsigned char* file, Mark& mark);
 

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "../trace/trace_log.h"
+#include "kit_notice.h"
 #include "line_format.h"
 #include "platform/append_file.h"
 #include "platform/make_folders.h"
@@ -133,6 +134,39 @@ void RotatingFile::ShiftIntoFirst(const fs::path& path, unsigned int gap) {
     fs::rename(AsidePath(path), RotatedPath(path, 1), ignored);
 }
 
+void RotatingFile::FinishInterruptedRotation(const fs::path& path, unsigned int keptFiles) {
+    std::error_code ignored;
+    if (keptFiles == 0 || !fs::exists(fs::symlink_status(AsidePath(path), ignored))) {
+        return;
+    }
+    // The shift goes oldest first: the first missing number is where it stopped.
+    unsigned int gap = 0;
+    for (unsigned int i = 1; i <= keptFiles && gap == 0; ++i) {
+        if (!fs::exists(fs::symlink_status(RotatedPath(path, i), ignored))) {
+            gap = i;
+        }
+    }
+    if (gap == 0) {
+        fs::remove(RotatedPath(path, keptFiles), ignored);
+        gap = keptFiles;
+    }
+    ShiftIntoFirst(path, gap);
+}
+
+std::vector<fs::path> RotatingFile::RotatedCandidates(const fs::path& path) {
+    std::vector<fs::path> found;
+    const auto prefix = path.filename().native() + fs::path::string_type(1, '.');
+    const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ignored;
+    for (fs::directory_iterator it(directory, ignored), end; !ignored && it != end; it.increment(ignored)) {
+        const fs::path::string_type name = it->path().filename().native();
+        if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+            found.push_back(it->path());
+        }
+    }
+    return found;
+}
+
 int64_t RotatingFile::PeriodOf(Clock::time_point when) const {
     using namespace std::chrono;
     const int64_t seconds = duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
@@ -201,14 +235,11 @@ bool RotatingFile::FlushBuffer(Clock::time_point now) {
             notices += " [cut short]\n";
         }
         if (m_uUnreported != 0) {
-            const std::wstring text = L"[KezTrace2Host] " + std::to_wstring(m_uUnreported) +
-                                      (m_uUnreported == 1 ? L" line dropped: " : L" lines dropped: ") +
-                                      Widened(m_sLossReason);
+            const std::wstring text = LinesNotice(m_uUnreported, L"dropped", Widened(m_sLossReason));
             m_fnNoticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
         }
         for (const std::string& note : m_vecNotes) {
-            m_fnNoticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(),
-                           (L"[KezTrace2Host] " + Widened(note)).c_str());
+            m_fnNoticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), KitNotice(Widened(note)).c_str());
         }
         const size_t written = WriteAppendFile(m_hFile, notices.data(), notices.size(), error);
         uint64_t size = 0;

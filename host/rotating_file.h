@@ -73,6 +73,14 @@ public:
     // first, so that no rename meets an existing target, which Windows refuses), then the
     // file moved aside becomes number 1.
     static void ShiftIntoFirst(const std::filesystem::path& path, unsigned int gap);
+    // Ends the size rotation a dead process left half done (the live file moved aside, the
+    // numbered files half shifted) the way Rotate would have; nothing when there is none.
+    static void FinishInterruptedRotation(const std::filesystem::path& path, unsigned int keptFiles);
+    // Every file a rotation of `path` may have made: "<name>.<anything>" beside it, numbered
+    // or dated (symbolic links included: the caller looks at what each is).
+    static std::vector<std::filesystem::path> RotatedCandidates(const std::filesystem::path& path);
+    // Why the last lost lines were lost (see DroppedLines).
+    const std::string& LossReason() const { return m_sLossReason; }
 
 private:
     RotatingFile(std::filesystem::path path, const FileListenerOptions& options);

@@ -223,7 +223,7 @@ TEST(AsyncFileListener, QueueFileLivesWhileTheSinkIsOpen) {
     auto opened = AsyncFileListener::Open(path);
     ASSERT_TRUE(opened);
     EXPECT_FALSE(opened.listener->CrashSafe());
-    EXPECT_NE(opened.error.find(".queue"), std::string::npos) << opened.error;
+    EXPECT_NE(opened.error.find("-queue"), std::string::npos) << opened.error;
     opened.listener->OnLog(KEZ_LEVEL_INFO, L"[Load] line");
     opened.listener->Close();
     EXPECT_EQ(SplitLines(ReadFileBytes(path)).size(), 3u);

@@ -85,11 +85,13 @@ int main(int argc, char** argv) {
     const uint64_t dieAfter = std::strtoull(argv[5], nullptr, 10);
 
     std::string error;
-    bool busy = false;
+    kez::host::MapRefusal refusal = kez::host::MapRefusal::None;
     std::filesystem::path progressPath = log;
     progressPath += ".progress";
+    std::error_code ignored;
+    std::filesystem::remove(progressPath, ignored);  // the last run's
     auto progress =
-        kez::host::MappedFile::Create(progressPath, static_cast<size_t>(threads) * sizeof(uint32_t), error, busy);
+        kez::host::MappedFile::Create(progressPath, static_cast<size_t>(threads) * sizeof(uint32_t), error, refusal);
     if (!progress) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
