@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "../trace/trace_log.h"
+#include "kit_notice.h"
 #include "platform/executable_directory.h"
 #include "utf8.h"
 
@@ -163,10 +164,10 @@ std::string ConfigNoteText(const ConfigNote& note) {
 }
 
 void WriteConfigNote(IKezLogCallback& listener) {
-    std::wstring line = L"[KezTrace2Host] ";
-    const std::string text = ConfigNoteText(ReadConfigNote());
-    AppendWide(line, text.data(), text.size());
-    listener.OnLog(KEZ_LEVEL_INFO, line.c_str());
+    std::wstring text;
+    const std::string utf8 = ConfigNoteText(ReadConfigNote());
+    AppendWide(text, utf8.data(), utf8.size());
+    listener.OnLog(KEZ_LEVEL_INFO, KitNotice(text).c_str());
 }
 
 }  // namespace kez::host

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/host_platform.h"
+#include "kit_notice.h"
 #include "line_format.h"
 #include "listener_guard.h"
 #include "utf8.h"
@@ -92,8 +93,7 @@ void ConsoleListener::TellLosses() {
     if (lost == 0) {
         return;
     }
-    const std::wstring text = L"[KezTrace2Host] " + std::to_wstring(lost) +
-                              (lost == 1 ? L" line dropped: out of memory" : L" lines dropped: out of memory");
+    const std::wstring text = LinesNotice(lost, L"dropped", L"out of memory");
     // Not through FormatLineNow: the line waiting behind this notice lives in its buffer.
     std::string notice;
     AppendLogLine(notice, std::chrono::system_clock::now(), KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());

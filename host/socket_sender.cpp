@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit_notice.h"
 #include "platform/syslog_socket.h"
 
 namespace kez::host {
@@ -21,10 +22,7 @@ constexpr std::chrono::milliseconds kRoomWait{50};
 constexpr std::chrono::milliseconds kLightSleep{1};
 constexpr int kLightSleeps = 200;
 
-std::wstring LossText(uint64_t count, const wchar_t* reason) {
-    return L"[KezTrace2Host] " + std::to_wstring(count) + (count == 1 ? L" line dropped: " : L" lines dropped: ") +
-           reason;
-}
+std::wstring LossText(uint64_t count, const wchar_t* reason) { return LinesNotice(count, L"dropped", reason); }
 
 }  // namespace
 
