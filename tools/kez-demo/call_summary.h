@@ -7,8 +7,9 @@
 #include "call_simulation.h"
 #include "report/report.h"
 
-// Prints the main figures of the record, decoded: counters and rates, the shares of the
-// classes and histogram buckets by name, averages, and the error bits by name.
+// Prints the main figures of the record, decoded by kez-report's decoder: counters and
+// rates, the shares of the classes and histogram buckets by name, averages, and the error
+// bits by name.
 void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& record, const CallFacts& facts);
 
 #endif
