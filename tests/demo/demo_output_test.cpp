@@ -510,8 +510,12 @@ TEST(DemoFleet, TheSameForASeedWhateverTheThreadsSpreadAndCarryingItsRegression)
 
 TEST(DemoOptions, OutNamesTheRecordFile) {
     std::remove("named.bin");
-    ASSERT_EQ(RunDemo("--quiet --seconds 5 --out named.bin").exitCode, 0);
+    const DemoRun named = RunDemo("--quiet --seconds 5 --out named.bin");
+    ASSERT_EQ(named.exitCode, 0) << named.err;
     EXPECT_EQ(ReadFileBytes("named.bin").size(), sizeof(_NewGrossReportStruct));
+    const std::string first = LinesOf(named.out).at(0);
+    EXPECT_EQ(first.rfind("Call report: 5 s simulated", 0), 0u) << first;
+    EXPECT_TRUE(EndsWith(first, "; record written to named.bin")) << first;
     const DemoRun bad = RunDemo("--quiet --seconds 5 --out no-such-dir/named.bin");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("cannot create no-such-dir/named.bin"), std::string::npos) << bad.err;

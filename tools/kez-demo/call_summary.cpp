@@ -91,10 +91,11 @@ unsigned LaneOf(const DecodedRecord& rec, const char* name, unsigned k) {
 
 }  // namespace
 
-void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const CallFacts& facts) {
+void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const CallFacts& facts,
+                      const std::string& recordFile) {
     const DecodedRecord rec = kezreport::DecodeRecord(reinterpret_cast<const unsigned char*>(&r), 0, 0);
-    std::fprintf(out, "Call report: %u s simulated, %u loss bursts; record written to call-report.bin\n",
-                 facts.simulatedMs / 1000, facts.lossBursts);
+    std::fprintf(out, "Call report: %u s simulated, %u loss bursts; record written to %s\n", facts.simulatedMs / 1000,
+                 facts.lossBursts, recordFile.c_str());
 
     std::fprintf(out, "Set-up\n");
     std::fprintf(out, "  %-28s%u ms\n", "audio connected after", U(r.ulAudioConnectTime));

@@ -133,7 +133,7 @@ int Run(const std::vector<DemoArg>& args) {
         std::fflush(stderr);
         std::fputc('\n', stdout);
     }
-    PrintCallSummary(stdout, record, facts);
+    PrintCallSummary(stdout, record, facts, ShownPath(options.outFile));
     if (!saved) {
         std::fprintf(stderr, "kez-demo: %s\n", error.c_str());
         return 1;
