@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "record_decoder.h"
 #include "report/class_series.h"
+#include "tools/kez-report/record_decoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "arg_parser.h"
+#include "tools/common/arg_parser.h"
 
 struct DemoOptions {
     uint32_t seconds = 60;  // simulated length of the call
