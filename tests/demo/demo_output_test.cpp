@@ -7,6 +7,7 @@
 #include <functional>
 
 #include <map>
+#include <regex>
 #include <set>
 
 #include "demo_run.h"
@@ -43,6 +44,10 @@ std::vector<unsigned> Percentages(const std::string& text) {
         }
     }
     return values;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 std::vector<unsigned> SharesOf(KEZULONG word) {
@@ -346,39 +351,80 @@ TEST(DemoOptions, ShapeTheCall) {
     }
 }
 
+// Every argument error is one line in the tools' common form, and nothing runs.
 TEST(DemoOptions, BadOptionsGetAClearMessageAndExitCode2) {
     const struct {
         const char* arguments;
         const char* message;
     } cases[] = {
-        {"--bogus", "unknown option '--bogus'"},
-        {"--seconds", "option --seconds needs a value"},
-        {"--seconds 0", "option --seconds takes a whole number from 1 to 3600, not '0'"},
+        {"--bogus", "unknown option --bogus"},
+        {"--seconds", "--seconds needs N"},
+        {"--seconds 0", "--seconds takes a whole number from 1 to 3600, not '0'"},
         {"--seconds 12x", "not '12x'"},
         {"--seconds -5", "not '-5'"},
-        {"--loss 51", "option --loss takes a whole number from 0 to 50"},
-        {"--fps=0", "option --fps takes a whole number from 1 to 60"},
-        {"--seed 4294967296", "option --seed takes a whole number"},
-        {"--quiet=1", "option --quiet takes no value"},
-        {"--log", "option --log needs a value"},
-        {"extra", "unknown option 'extra'"},
-        {"--fleet 0", "option --fleet takes a whole number from 1 to 100000000"},
-        {"--days 367", "option --days takes a whole number from 1 to 366"},
-        {"--out=", "option --out needs a file name"},
+        {"--loss 51", "--loss takes a whole number from 0 to 50"},
+        {"--fps=0", "--fps takes a whole number from 1 to 60"},
+        {"--seed 4294967296", "--seed takes a whole number"},
+        {"--quiet=1", "--quiet takes no value"},
+        {"--help=1", "--help takes no value"},
+        {"--log", "--log needs FILE"},
+        {"extra", "unexpected argument 'extra'"},
+        {"--quiet -- --seed 3", "unexpected argument '--seed'"},
+        {"--fleet 0", "--fleet takes a whole number from 1 to 100000000"},
+        {"--days 367", "--days takes a whole number from 1 to 366"},
+        {"--out=", "--out needs a file name"},
     };
     for (const auto& c : cases) {
         const DemoRun run = RunDemo(c.arguments);
         EXPECT_EQ(run.exitCode, 2) << c.arguments;
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+        const std::vector<std::string> lines = LinesOf(run.err);
+        ASSERT_EQ(lines.size(), 1u) << c.arguments << ": " << run.err;
+        EXPECT_EQ(lines[0].rfind("kez-demo: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.message), std::string::npos) << c.arguments << ": " << lines[0];
+        EXPECT_TRUE(EndsWith(lines[0], " (try --help)")) << lines[0];
         EXPECT_EQ(run.out, "") << c.arguments;
     }
+}
+
+// What --help lists is what the demo takes, as "--name VALUE" and as "--name=VALUE".
+TEST(DemoOptions, EveryOptionInHelpIsAccepted) {
+    const DemoRun help = RunDemo("--help");
+    ASSERT_EQ(help.exitCode, 0) << help.err;
+    const std::map<std::string, std::string> values = {{"N", "3"}, {"P", "1"}, {"MS", "5"}, {"D", "1"}};
+    const std::regex row(R"(^  (--[a-z-]+)(?: ([A-Z]+))?)");
+    std::vector<std::string> seen;
+    for (const std::string& line : LinesOf(help.out)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, row)) continue;
+        const std::string name = m[1], valueName = m[2];
+        seen.push_back(name);
+        std::vector<std::string> forms = {name};
+        if (!valueName.empty()) {
+            // A file name of its own for each run; a fleet goes to a new file only.
+            const std::string value = valueName == "FILE" ? "help-" + name.substr(2) + ".out" : values.at(valueName);
+            forms = {name + " " + value, name + "=" + value};
+        }
+        for (const std::string& form : forms) {
+            SCOPED_TRACE(form);
+            std::remove(("help-" + name.substr(2) + ".out").c_str());
+            const std::string extra = name == "--fleet" ? " --out help-fleet.out" : "";
+            const DemoRun run = RunDemo("--seconds 2 --quiet " + form + extra);
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.err.find("try --help"), std::string::npos) << run.err;
+            EXPECT_NE(run.out, "");
+        }
+    }
+    for (const char* listed : {"--seconds", "--fleet", "--out", "--quiet", "--help", "--version"}) {
+        EXPECT_NE(std::find(seen.begin(), seen.end(), listed), seen.end()) << listed << " is not in --help";
+    }
+    EXPECT_EQ(RunDemo("--version").out.rfind("kez-demo ", 0), 0u);
 }
 
 TEST(DemoOptions, HelpAndAnUnopenableLogFile) {
     const DemoRun help = RunDemo("--help");
     EXPECT_EQ(help.exitCode, 0);
     for (const char* option : {"--seconds", "--seed", "--loss", "--jitter", "--fps", "--log", "--quiet", "--help",
-                               "--out", "--fleet", "--days", "--threads"}) {
+                               "--version", "--out", "--fleet", "--days", "--threads"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     // A folder where the file would be: missing folders of a log's path are made, so that
@@ -464,8 +510,12 @@ TEST(DemoFleet, TheSameForASeedWhateverTheThreadsSpreadAndCarryingItsRegression)
 
 TEST(DemoOptions, OutNamesTheRecordFile) {
     std::remove("named.bin");
-    ASSERT_EQ(RunDemo("--quiet --seconds 5 --out named.bin").exitCode, 0);
+    const DemoRun named = RunDemo("--quiet --seconds 5 --out named.bin");
+    ASSERT_EQ(named.exitCode, 0) << named.err;
     EXPECT_EQ(ReadFileBytes("named.bin").size(), sizeof(_NewGrossReportStruct));
+    const std::string first = LinesOf(named.out).at(0);
+    EXPECT_EQ(first.rfind("Call report: 5 s simulated", 0), 0u) << first;
+    EXPECT_TRUE(EndsWith(first, "; record written to named.bin")) << first;
     const DemoRun bad = RunDemo("--quiet --seconds 5 --out no-such-dir/named.bin");
     EXPECT_EQ(bad.exitCode, 1);
     EXPECT_NE(bad.err.find("cannot create no-such-dir/named.bin"), std::string::npos) << bad.err;

@@ -3,73 +3,99 @@
 #include <string>
 
 #include "report/class_series.h"
+#include "tools/kez-report/record_decoder.h"
 
 namespace {
+
+using kezreport::DecodedField;
+using kezreport::DecodedRecord;
 
 // KEZULONG is unsigned long on Windows, unsigned int elsewhere; printf wants one type.
 unsigned U(KEZULONG value) { return static_cast<unsigned>(value); }
 
-// One byte of a packed word; byte 0 is bits 31-24.
-unsigned ByteOf(KEZULONG word, int index) { return static_cast<unsigned>(word >> (24 - 8 * index)) & 0xFF; }
+// The decoded member that holds word `word` of a class series, or a histogram: found through
+// the series table, as the decoder's field table names it.
+const DecodedField* ShareField(const DecodedRecord& rec, const ClassSeries& series, unsigned word) {
+    for (const DecodedField& f : rec.fields)
+        if (f.info->series == &series && f.info->seriesWord == word) return &f;
+    return nullptr;
+}
+
+const DecodedField* HistogramField(const DecodedRecord& rec, const HistogramSeries& hist) {
+    for (const DecodedField& f : rec.fields)
+        if (f.info->histogram == &hist) return &f;
+    return nullptr;
+}
+
+const DecodedField* NamedField(const DecodedRecord& rec, const char* name) {
+    const std::size_t i = kezreport::DecodedFieldIndex(name);
+    return i < rec.fields.size() ? &rec.fields[i] : nullptr;
+}
 
 // The shares of one word of a class series, with the series table's class names.
-void PrintShares(std::FILE* out, const char* label, const _NewGrossReportStruct& r, const ClassSeries& series,
-                 int word = 0) {
+void PrintShares(std::FILE* out, const char* label, const DecodedRecord& rec, const ClassSeries& series,
+                 unsigned word = 0) {
     std::fprintf(out, "  %-28s", label);
-    for (int i = 0; i < 4; ++i) {
-        std::fprintf(out, "%s%s: %u%%", i == 0 ? "" : ", ", series.classNames[4 * word + i],
-                     ByteOf(r.*series.words[word], i));
+    if (const DecodedField* f = ShareField(rec, series, word)) {
+        for (const kezreport::ClassShare& share : f->shares)
+            std::fprintf(out, "%s%s: %u%%", &share == &f->shares.front() ? "" : ", ", share.name, share.percent);
     }
     std::fprintf(out, "\n");
 }
 
-// Histogram words: bucket shares at scale 255, four buckets to a word. Buckets with no share
-// are left out; the share is shown in percent, rounded.
-void PrintHistogram(std::FILE* out, const char* label, const _NewGrossReportStruct& r, const HistogramSeries& hist) {
-    const KEZULONG* words =
-        reinterpret_cast<const KEZULONG*>(reinterpret_cast<const unsigned char*>(&r) + hist.wordsOffset);
+// The summary shows whole percents. They are rounded from the stored share: rounding the
+// decoder's tenths once more would take 7.45 (7.5) up to 8.
+unsigned WholePercent(const kezreport::Bucket& bucket) { return (bucket.share255 * 100 + 127) / 255; }
+
+// Histogram buckets with no share are left out.
+void PrintHistogram(std::FILE* out, const char* label, const DecodedRecord& rec, const HistogramSeries& hist) {
     std::fprintf(out, "  %-28s", label);
     bool any = false;
-    for (KEZULONG i = 0; i < hist.list->count; ++i) {
-        const unsigned share = ByteOf(words[i / 4], static_cast<int>(i % 4));
-        if (share != 0) {
-            std::fprintf(out, "%s%s: %u%%", any ? ", " : "", hist.list->bucketNames[i], (share * 100 + 127) / 255);
+    if (const DecodedField* f = HistogramField(rec, hist)) {
+        for (const kezreport::Bucket& bucket : f->buckets) {
+            if (bucket.share255 == 0) continue;
+            std::fprintf(out, "%s%s: %u%%", any ? ", " : "", bucket.range, WholePercent(bucket));
             any = true;
         }
     }
     std::fprintf(out, "%s\n", any ? "" : "(no samples)");
 }
 
-template <size_t N>
-std::string ErrorNames(KEZULONG bits, const KezErrorBitName (&names)[N]) {
+// The set bits of an error word from the highest, by name where the report names them.
+std::string ErrorNames(const DecodedField* f) {
+    if (f == nullptr) return "none";
     std::string text;
+    const auto add = [&text](const std::string& item) { text += (text.empty() ? "" : ", ") + item; };
+    char hex[32];
     for (int bit = 7; bit >= 0; --bit) {
-        const KEZULONG mask = 1u << bit;
-        if ((bits & mask) != 0) {
-            if (!text.empty()) {
-                text += ", ";
-            }
-            const char* name = nullptr;
-            for (const KezErrorBitName& b : names) {
-                if (b.ulMask == mask) name = b.pszName;
-            }
-            text += name != nullptr ? name : "bit 0x" + std::to_string(mask);
+        const uint32_t mask = 1u << bit;
+        for (const kezreport::ErrorBit& b : f->bits)
+            if (b.set && b.mask == mask) add(b.name);
+        if ((f->otherBits & mask) != 0) {
+            std::snprintf(hex, sizeof(hex), "bit 0x%X", static_cast<unsigned>(mask));
+            add(hex);
         }
     }
-    if ((bits & ~0xFFu) != 0) {
-        char higher[32];
-        std::snprintf(higher, sizeof(higher), "%shigher bits 0x%X", text.empty() ? "" : ", ", U(bits & ~0xFFu));
-        text += higher;
+    if ((f->otherBits & ~0xFFu) != 0) {
+        std::snprintf(hex, sizeof(hex), "higher bits 0x%X", static_cast<unsigned>(f->otherBits & ~0xFFu));
+        add(hex);
     }
     return text.empty() ? "none" : text;
 }
 
+// Part k of a member the dump splits into lanes.
+unsigned LaneOf(const DecodedRecord& rec, const char* name, unsigned k) {
+    const DecodedField* f = NamedField(rec, name);
+    return f != nullptr && k < f->parts.size() ? f->parts[k].value : 0;
+}
+
 }  // namespace
 
-void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const CallFacts& facts) {
-    const KEZULONG gapWord = r.ulActualVideoSendBRSamples;
-    std::fprintf(out, "Call report: %u s simulated, %u loss bursts; record written to call-report.bin\n",
-                 facts.simulatedMs / 1000, facts.lossBursts);
+void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const CallFacts& facts,
+                      const std::string& recordFile) {
+    const DecodedRecord rec = kezreport::DecodeRecord(reinterpret_cast<const unsigned char*>(&r), 0, 0);
+    std::fprintf(out, "Call report: %u s simulated, %u loss bursts; record written to %s\n", facts.simulatedMs / 1000,
+                 facts.lossBursts, recordFile.c_str());
 
     std::fprintf(out, "Set-up\n");
     std::fprintf(out, "  %-28s%u ms\n", "audio connected after", U(r.ulAudioConnectTime));
@@ -90,9 +116,9 @@ void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const Call
     std::fprintf(out, "  %-28s%u / %u\n", "packets sent / received", U(r.ulAudioPacketsSend), U(r.ulAudioPacketsRecv));
     std::fprintf(out, "  %-28s%u kbps\n", "bit rate average", static_cast<unsigned>(r.ucAudioBRAvg));
     std::fprintf(out, "  %-28s%u%% of the seconds\n", "error correction on", static_cast<unsigned>(r.ucFECStatus));
-    PrintShares(out, "send loss", r, kAudioSendLossSeries);
-    PrintShares(out, "send jitter", r, kAudioSendJitterSeries);
-    PrintShares(out, "send delay", r, kAudioSendDelaySeries);
+    PrintShares(out, "send loss", rec, kAudioSendLossSeries);
+    PrintShares(out, "send jitter", rec, kAudioSendJitterSeries);
+    PrintShares(out, "send delay", rec, kAudioSendDelaySeries);
     std::fprintf(out, "  %-28s%u%%\n", "voice active", static_cast<unsigned>(r.ucVoiceTimeRate));
 
     std::fprintf(out, "Video\n");
@@ -102,45 +128,45 @@ void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const Call
                  U(r.ulActualVideoSendBRAvg));
     std::fprintf(out, "  %-28s%u / %u kbps\n", "recv bit rate inside/actual", U(r.ulInsideVideoRecvBRAvg),
                  U(r.ulActualVideoRecvBRAvg));
-    PrintShares(out, "send bit rate (inside)", r, kInsideSendBitRateSeries);
-    PrintShares(out, "send bit rate (actual)", r, kActualSendBitRateSeries);
-    PrintShares(out, "recv bit rate (inside)", r, kInsideRecvBitRateSeries);
-    PrintShares(out, "recv bit rate (actual)", r, kActualRecvBitRateSeries);
-    PrintShares(out, "send frame rate", r, kSendFrameRateSeries);
-    PrintShares(out, "recv frame rate", r, kRecvFrameRateSeries);
-    PrintShares(out, "send loss", r, kSendLossSeries);
-    PrintShares(out, "recv loss", r, kRecvLossSeries);
-    PrintShares(out, "recv loss (heavy)", r, kRecvLossSeries, 1);
+    PrintShares(out, "send bit rate (inside)", rec, kInsideSendBitRateSeries);
+    PrintShares(out, "send bit rate (actual)", rec, kActualSendBitRateSeries);
+    PrintShares(out, "recv bit rate (inside)", rec, kInsideRecvBitRateSeries);
+    PrintShares(out, "recv bit rate (actual)", rec, kActualRecvBitRateSeries);
+    PrintShares(out, "send frame rate", rec, kSendFrameRateSeries);
+    PrintShares(out, "recv frame rate", rec, kRecvFrameRateSeries);
+    PrintShares(out, "send loss", rec, kSendLossSeries);
+    PrintShares(out, "recv loss", rec, kRecvLossSeries);
+    PrintShares(out, "recv loss (heavy)", rec, kRecvLossSeries, 1);
     std::fprintf(out, "  %-28s%u%% / %u%%\n", "loss average send / recv",
                  static_cast<unsigned>(r.ucVideoPktLossRateSendAvg),
                  static_cast<unsigned>(r.ucVideoPktLossRateRecvAvg));
-    PrintShares(out, "loss after resending", r, kLossLevelSeries);
+    PrintShares(out, "loss after resending", rec, kLossLevelSeries);
     std::fprintf(out, "  %-28s%u%% of the seconds\n", "resend requests", static_cast<unsigned>(r.ucResendUsage));
-    PrintShares(out, "send jitter", r, kSendJitterSeries);
-    PrintShares(out, "recv jitter", r, kRecvJitterSeries);
-    PrintShares(out, "delay", r, kVideoDelaySeries);
-    PrintShares(out, "gaps between frames", r, kFrameIntervalSeries);
+    PrintShares(out, "send jitter", rec, kSendJitterSeries);
+    PrintShares(out, "recv jitter", rec, kRecvJitterSeries);
+    PrintShares(out, "delay", rec, kVideoDelaySeries);
+    PrintShares(out, "gaps between frames", rec, kFrameIntervalSeries);
     std::fprintf(out, "  %-28s%u ms\n", "longest gap", U(r.ulInsideVideoSendBRSamples));
-    PrintShares(out, "key frame packets", r, kIFramePacketsSeries);
-    PrintShares(out, "send level", r, kSendLevelSeries);
-    PrintShares(out, "CPU usage", r, kCpuUsageSeries);
-    std::fprintf(out, "  %-28s%u%%\n", "CPU usage average", U(gapWord & 0xFFu));
-    std::fprintf(out, "  %-28s%u\n", "frames sent", U(r.ulVideoSendFrameRateSamples & 0x0FFFFFFFu));
+    PrintShares(out, "key frame packets", rec, kIFramePacketsSeries);
+    PrintShares(out, "send level", rec, kSendLevelSeries);
+    PrintShares(out, "CPU usage", rec, kCpuUsageSeries);
+    std::fprintf(out, "  %-28s%u%%\n", "CPU usage average", LaneOf(rec, "ulActualVideoSendBRSamples", 2));
+    std::fprintf(out, "  %-28s%u\n", "frames sent", LaneOf(rec, "ulVideoSendFrameRateSamples", 2));
 
     std::fprintf(out, "Video histograms\n");
-    PrintHistogram(out, "inside send kbps", r, kInsideSendBitRateHist);
-    PrintHistogram(out, "actual send kbps", r, kActualSendBitRateHist);
-    PrintHistogram(out, "inside recv kbps", r, kInsideRecvBitRateHist);
-    PrintHistogram(out, "actual recv kbps", r, kActualRecvBitRateHist);
-    PrintHistogram(out, "send fps", r, kSendFrameRateHist);
-    PrintHistogram(out, "recv fps", r, kRecvFrameRateHist);
-    PrintHistogram(out, "shown fps", r, kFrameRate3Hist);
-    PrintHistogram(out, "send loss", r, kSendLossHist);
-    PrintHistogram(out, "recv loss", r, kRecvLossHist);
-    PrintHistogram(out, "send jitter", r, kSendJitterHist);
-    PrintHistogram(out, "recv jitter", r, kRecvJitterHist);
+    PrintHistogram(out, "inside send kbps", rec, kInsideSendBitRateHist);
+    PrintHistogram(out, "actual send kbps", rec, kActualSendBitRateHist);
+    PrintHistogram(out, "inside recv kbps", rec, kInsideRecvBitRateHist);
+    PrintHistogram(out, "actual recv kbps", rec, kActualRecvBitRateHist);
+    PrintHistogram(out, "send fps", rec, kSendFrameRateHist);
+    PrintHistogram(out, "recv fps", rec, kRecvFrameRateHist);
+    PrintHistogram(out, "shown fps", rec, kFrameRate3Hist);
+    PrintHistogram(out, "send loss", rec, kSendLossHist);
+    PrintHistogram(out, "recv loss", rec, kRecvLossHist);
+    PrintHistogram(out, "send jitter", rec, kSendJitterHist);
+    PrintHistogram(out, "recv jitter", rec, kRecvJitterHist);
 
     std::fprintf(out, "Errors\n");
-    std::fprintf(out, "  %-28s%s\n", "audio", ErrorNames(r.AudioErr, kKezAudioErrorBitNames).c_str());
-    std::fprintf(out, "  %-28s%s\n", "video", ErrorNames(r.VideoErr, kKezVideoErrorBitNames).c_str());
+    std::fprintf(out, "  %-28s%s\n", "audio", ErrorNames(NamedField(rec, "AudioErr")).c_str());
+    std::fprintf(out, "  %-28s%s\n", "video", ErrorNames(NamedField(rec, "VideoErr")).c_str());
 }

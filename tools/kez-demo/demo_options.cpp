@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
+
+using kez::tools::ParsedArgs;
+using kez::tools::ParsedOption;
 
 struct NumberOption {
     const char* name;
@@ -34,85 +36,83 @@ bool ParseNumber(const std::string& text, uint32_t min, uint32_t max, uint32_t& 
     return true;
 }
 
-}  // namespace
-
-const char* DemoUsage() {
-    return "usage: kez-demo [options]\n"
-           "Simulates a video call in accelerated time, traces it through KezTrace2 and prints\n"
-           "a summary of the call report, which it also writes to call-report.bin (or --out FILE).\n"
-           "With --fleet N it writes N simulated calls of a fleet to a call report file instead.\n"
-           "\n"
-           "  --seconds N    simulated length of the call, 1 to 3600 (default 60)\n"
-           "  --seed N       seed of the simulation, 0 to 4294967295 (default 1)\n"
-           "  --loss P       average packet loss in percent, 0 to 50 (default 2)\n"
-           "  --jitter MS    typical network jitter in milliseconds, 0 to 1000 (default 20)\n"
-           "  --fps N        capture frame rate of both ends, 1 to 60 (default 15)\n"
-           "  --log FILE     also append the trace to FILE\n"
-           "  --out FILE     where the record goes (default call-report.bin); with --fleet the\n"
-           "                 call report file, which must not exist yet\n"
-           "  --quiet        no trace on the console, only the summary\n"
-           "  --fleet N      N calls, 1 to 100000000, over --days D (1 to 366, default 7) from\n"
-           "                 several client versions, platforms, regions and networks; the same\n"
-           "                 for the same --seed; version 5.3.0 does worse on cellular networks\n"
-           "  --threads N    simulation threads for --fleet (default: one per core)\n"
-           "  --help         this text\n"
-           "\n"
-           "The trace level and filters come from KezTraceCfg.ini beside the executable.\n";
+// A file name in the system's own form: option names are ASCII, so the value's offset in
+// the argument is the same there.
+std::filesystem::path FileValue(const ParsedOption& option, const std::vector<DemoArg>& args) {
+    return std::filesystem::path(args[option.valueIndex].substr(option.valueOffset));
 }
 
-bool ParseDemoOptions(int argc, const char* const* argv, DemoOptions& options, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        std::string value;
-        bool hasValue = false;
-        const size_t equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            value = arg.substr(equals + 1);
-            arg.resize(equals);
-            hasValue = true;
-        }
-        if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (arg == "--quiet") {
-            if (hasValue) {
-                error = "option --quiet takes no value";
-                return false;
-            }
+const char* const kAbout =
+    "Simulates a video call in accelerated time, traces it through KezTrace2 and prints\n"
+    "a summary of the call report, which it also writes to call-report.bin (or --out FILE).\n"
+    "With --fleet N it writes N simulated calls of a fleet to a call report file instead.\n";
+const char* const kEpilogue = "The trace level and filters come from KezTraceCfg.ini beside the executable.\n";
+
+const kez::tools::OptionSpec kDemoOptions[] = {
+    {"--seconds", "N", "simulated length of the call, 1 to 3600 (default 60)", ""},
+    {"--seed", "N", "seed of the simulation, 0 to 4294967295 (default 1)", ""},
+    {"--loss", "P", "average packet loss in percent, 0 to 50 (default 2)", ""},
+    {"--jitter", "MS", "typical network jitter in milliseconds, 0 to 1000 (default 20)", ""},
+    {"--fps", "N", "capture frame rate of both ends, 1 to 60 (default 15)", ""},
+    {"--log", "FILE", "also append the trace to FILE", ""},
+    {"--out", "FILE",
+     "where the record goes (default call-report.bin); with --fleet the\n"
+     "call report file, which must not exist yet",
+     ""},
+    {"--quiet", "", "no trace on the console, only the summary", ""},
+    {"--fleet", "N",
+     "N calls, 1 to 100000000, over --days D from several client versions,\n"
+     "platforms, regions and networks; the same for the same --seed;\n"
+     "version 5.3.0 does worse on cellular networks",
+     ""},
+    {"--days", "D", "the fleet's period in days, 1 to 366 (default 7)", ""},
+    {"--threads", "N", "simulation threads for --fleet, up to 256 (default: one per core)", ""},
+};
+
+}  // namespace
+
+kez::tools::ArgParser MakeDemoParser() {
+    kez::tools::ArgParser parser("kez-demo", "[options]", kAbout, kEpilogue);
+    for (const kez::tools::OptionSpec& option : kDemoOptions) parser.Add(option);
+    return parser;
+}
+
+bool ReadDemoOptions(const ParsedArgs& parsed, const std::vector<DemoArg>& args, DemoOptions& options,
+                     std::string& error) {
+    if (!parsed.positionals.empty()) {
+        error = "unexpected argument '" + ShownPath(args[parsed.positionals[0]]) + "'; the demo takes options only";
+        return false;
+    }
+    for (const ParsedOption& option : parsed.options) {
+        if (option.name == "--quiet") {
             options.quiet = true;
             continue;
         }
-        const NumberOption* number = nullptr;
-        for (const NumberOption& candidate : kNumberOptions) {
-            if (arg == candidate.name) {
-                number = &candidate;
-            }
-        }
-        if (number == nullptr && arg != "--log" && arg != "--out") {
-            error = "unknown option '" + arg + "'";
-            return false;
-        }
-        if (!hasValue) {
-            if (i + 1 >= argc) {
-                error = "option " + arg + " needs a value";
+        if (option.name == "--log" || option.name == "--out") {
+            if (option.value.empty()) {
+                error = option.name + " needs a file name";
                 return false;
             }
-            value = argv[++i];
-        }
-        if (number == nullptr) {
-            if (value.empty()) {
-                error = "option " + arg + " needs a file name";
-                return false;
-            }
-            (arg == "--log" ? options.logFile : options.outFile) = value;
+            (option.name == "--log" ? options.logFile : options.outFile) = FileValue(option, args);
             continue;
         }
-        if (!ParseNumber(value, number->min, number->max, options.*(number->field))) {
-            error = "option " + arg + " takes a whole number from " + std::to_string(number->min) + " to " +
-                    std::to_string(number->max) + ", not '" + value + "'";
-            return false;
+        for (const NumberOption& number : kNumberOptions) {
+            if (option.name != number.name) continue;
+            const std::string value = kez::tools::Utf8(option.value);
+            if (!ParseNumber(value, number.min, number.max, options.*(number.field))) {
+                error = option.name + " takes a whole number from " + std::to_string(number.min) + " to " +
+                        std::to_string(number.max) + ", not '" + value + "'";
+                return false;
+            }
         }
     }
     return true;
+}
+
+std::string ShownPath(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return kez::tools::Utf8(path.wstring());
+#else
+    return path.string();
+#endif
 }

@@ -133,7 +133,7 @@ constexpr uint64_t kChunkCalls = 256;
 bool WriteFleet(const FleetOptions& options, std::string& error) {
     std::error_code ec;
     if (std::filesystem::symlink_status(options.out, ec).type() != std::filesystem::file_type::not_found) {
-        error = options.out + " exists already; a fleet is written to a new file";
+        error = ShownPath(options.out) + " exists already; a fleet is written to a new file";
         return false;
     }
     kez::host::CallReportFile file;
@@ -230,7 +230,7 @@ bool WriteFleet(const FleetOptions& options, std::string& error) {
     for (auto& t : pool) t.join();
     if (terminal) std::fprintf(stderr, "\r%60s\r", "");
     if (failed) {
-        error = "cannot write the fleet to " + options.out + ": " + workerError;
+        error = "cannot write the fleet to " + ShownPath(options.out) + ": " + workerError;
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #define KEZTRACE2_TOOLS_KEZ_DEMO_FLEET_SIMULATION_H
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "host/call_frame.h"
@@ -13,7 +14,7 @@ struct FleetOptions {
     uint64_t calls = 0;
     uint32_t days = 7;
     uint32_t seed = 1;
-    std::string out;
+    std::filesystem::path out;
     unsigned threads = 0;  // 0: one per core
 };
 

@@ -1,11 +1,17 @@
 // kez-demo: a host of KezTrace2 that simulates one video call and shows what the library
 // makes of it, the trace on standard error and a summary of the call report on standard
 // output.
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "call_simulation.h"
 #include "call_summary.h"
@@ -15,21 +21,29 @@
 #include "host/file_listener.h"
 #include "host/tee_listener.h"
 #include "report/report.h"
-#include "tools/tool_version.h"
+#include "tools/tool_main.h"
 #include "trace/trace_log.h"
 
 namespace {
 
-bool WriteRecord(const _NewGrossReportStruct& record, const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+std::FILE* CreateRecordFile(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+bool WriteRecord(const _NewGrossReportStruct& record, const std::filesystem::path& path, std::string& error) {
+    std::FILE* file = CreateRecordFile(path);
     if (file == nullptr) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
+        error = "cannot create " + ShownPath(path) + ": " + std::strerror(errno);
         return false;
     }
     const bool written = std::fwrite(&record, sizeof(record), 1, file) == 1;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "cannot write " + ShownPath(path) + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -50,23 +64,35 @@ int RunFleet(const DemoOptions& options) {
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%u calls over %u days (seed %u) written to %s in %.1f s\n", options.fleet, options.days, options.seed,
-                options.outFile.c_str(), s);
+                ShownPath(options.outFile).c_str(), s);
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (kez::tools::PrintVersionIfAsked(argc, argv, "kez-demo")) return 0;
+int Run(const std::vector<DemoArg>& args) {
+#if defined(_WIN32)
+    // The summary is text for the console, as it always was; the other tools' output is
+    // binary for their records and pages.
+    _setmode(_fileno(stdout), _O_TEXT);
+#endif
+    std::vector<std::wstring> wide;
+#if defined(_WIN32)
+    wide = args;
+#else
+    for (const DemoArg& a : args) wide.push_back(kez::tools::WideFromUtf8(a));
+#endif
+    kez::tools::ArgParser parser = MakeDemoParser();
+    kez::tools::ParsedArgs parsed;
     DemoOptions options;
     std::string error;
-    if (!ParseDemoOptions(argc, argv, options, error)) {
-        std::fprintf(stderr, "kez-demo: %s\n(try kez-demo --help)\n", error.c_str());
-        return 2;
+    switch (parser.Parse(wide, parsed)) {
+    case kez::tools::ArgParser::kHelp: std::fputs(parser.Help().c_str(), stdout); return 0;
+    case kez::tools::ArgParser::kVersion: std::fputs(parser.VersionLine().c_str(), stdout); return 0;
+    case kez::tools::ArgParser::kError: error = parser.error(); break;
+    case kez::tools::ArgParser::kRun: ReadDemoOptions(parsed, args, options, error); break;
     }
-    if (options.help) {
-        std::fputs(DemoUsage(), stdout);
-        return 0;
+    if (!error.empty()) {
+        std::fputs(parser.ErrorLine(error).c_str(), stderr);
+        return 2;
     }
     if (options.fleet) return RunFleet(options);
 
@@ -107,10 +133,18 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         std::fputc('\n', stdout);
     }
-    PrintCallSummary(stdout, record, facts);
+    PrintCallSummary(stdout, record, facts, ShownPath(options.outFile));
     if (!saved) {
         std::fprintf(stderr, "kez-demo: %s\n", error.c_str());
         return 1;
     }
     return 0;
 }
+
+int RunArgs(kez::tools::NativeChar** first, kez::tools::NativeChar** last) {
+    return Run(std::vector<DemoArg>(first, last));
+}
+
+}  // namespace
+
+KEZ_TOOL_MAIN("kez-demo", RunArgs)
