@@ -30,20 +30,28 @@ test=(
     "${package[@]}"
     chromium            # the report tool's test renders its HTML page headless
     clang-format        # the sources keep the house style (.clang-format)
+    clickhouse-client   # kez-report --load: the two-shard cluster of the load test
+    clickhouse-server
+    default-jre-headless  # runs ZooKeeper
     gdb                 # reads the separate debug files back
     git
     googletest
     libbenchmark-dev
     libclang-rt-14-dev
+    libcurl4-openssl-dev  # kez-report --load into ClickHouse (its HTTP interface)
     libgtest-dev
+    libpq-dev           # kez-report --load into PostgreSQL
     libspdlog-dev
+    libsqlite3-dev      # kez-report --load into SQLite
     pkg-config
+    postgresql          # the load test starts its own server on loopback
     python3
     spin                # checks the trace gate's model (trace/model)
     sqlite3             # imports the report tool's CSV
     unzip
     wine
     wine32:i386
+    zookeeper           # coordinates the ClickHouse cluster's ON CLUSTER statements
 )
 
 groups=("$@")

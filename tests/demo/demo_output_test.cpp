@@ -6,7 +6,11 @@
 #include <algorithm>
 #include <functional>
 
+#include <map>
+#include <set>
+
 #include "demo_run.h"
+#include "host/call_frame.h"
 #include "listener_test_support.h"
 #include "report/class_series.h"
 #include "report/report.h"
@@ -358,6 +362,9 @@ TEST(DemoOptions, BadOptionsGetAClearMessageAndExitCode2) {
         {"--quiet=1", "option --quiet takes no value"},
         {"--log", "option --log needs a value"},
         {"extra", "unknown option 'extra'"},
+        {"--fleet 0", "option --fleet takes a whole number from 1 to 100000000"},
+        {"--days 367", "option --days takes a whole number from 1 to 366"},
+        {"--out=", "option --out needs a file name"},
     };
     for (const auto& c : cases) {
         const DemoRun run = RunDemo(c.arguments);
@@ -370,12 +377,96 @@ TEST(DemoOptions, BadOptionsGetAClearMessageAndExitCode2) {
 TEST(DemoOptions, HelpAndAnUnopenableLogFile) {
     const DemoRun help = RunDemo("--help");
     EXPECT_EQ(help.exitCode, 0);
-    for (const char* option : {"--seconds", "--seed", "--loss", "--jitter", "--fps", "--log", "--quiet", "--help"}) {
+    for (const char* option : {"--seconds", "--seed", "--loss", "--jitter", "--fps", "--log", "--quiet", "--help",
+                               "--out", "--fleet", "--days", "--threads"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const DemoRun badLog = RunDemo("--quiet --log no-such-dir/trace.log");
     EXPECT_EQ(badLog.exitCode, 1);
     EXPECT_NE(badLog.err.find("cannot open log file"), std::string::npos) << badLog.err;
+}
+
+struct FleetCall {
+    kez::host::CallInfo info;
+    _NewGrossReportStruct record;
+};
+
+std::vector<FleetCall> ReadFleet(const std::string& path) {
+    const std::string bytes = ReadFileBytes(path);
+    std::vector<FleetCall> calls;
+    for (std::size_t at = 0; at < bytes.size();) {
+        FleetCall c;
+        unsigned char record[kez::host::kCallRecordSize];
+        std::size_t size = 0;
+        auto status = kez::host::DecodeCallFrame(reinterpret_cast<const unsigned char*>(bytes.data() + at),
+                                                 bytes.size() - at, size, record, c.info);
+        EXPECT_EQ(status, kez::host::FrameStatus::Whole) << "at byte " << at;
+        if (status != kez::host::FrameStatus::Whole) break;
+        std::memcpy(&c.record, record, sizeof record);
+        calls.push_back(c);
+        at += size;
+    }
+    return calls;
+}
+
+TEST(DemoFleet, TheSameForASeedWhateverTheThreadsSpreadAndCarryingItsRegression) {
+    std::remove("fleet-a.calls");
+    std::remove("fleet-b.calls");
+    std::remove("fleet-c.calls");
+    ASSERT_EQ(RunDemo("--fleet 2000 --days 3 --seed 5 --threads 1 --out fleet-a.calls").exitCode, 0);
+    ASSERT_EQ(RunDemo("--fleet 2000 --days 3 --seed 5 --threads 4 --out fleet-b.calls").exitCode, 0);
+    ASSERT_EQ(RunDemo("--fleet 2000 --days 3 --seed 6 --threads 4 --out fleet-c.calls").exitCode, 0);
+    // Compared whole: a difference of one byte is a fault, and a dump of the files helps nobody.
+    EXPECT_TRUE(ReadFileBytes("fleet-a.calls") == ReadFileBytes("fleet-b.calls")) << "one thread and four differ";
+    EXPECT_TRUE(ReadFileBytes("fleet-a.calls") != ReadFileBytes("fleet-c.calls")) << "seeds 5 and 6 agree";
+
+    const std::vector<FleetCall> calls = ReadFleet("fleet-a.calls");
+    ASSERT_EQ(calls.size(), 2000u);
+    std::set<std::string> ids, versions, platforms, regions, networks;
+    // Mean video receive loss of cellular calls, per version.
+    std::map<std::string, std::pair<double, int>> cellularLoss;
+    const int64_t first = 1767225600000, last = first + 3 * 86400000ll;
+    for (const FleetCall& c : calls) {
+        ids.insert(c.info.callId);
+        versions.insert(c.info.clientVersion);
+        platforms.insert(c.info.platform);
+        regions.insert(c.info.region);
+        networks.insert(c.info.network);
+        EXPECT_GE(c.info.startUtcMs, first);
+        EXPECT_LT(c.info.startUtcMs, last);
+        EXPECT_GE(c.info.durationMs, 5000u);
+        EXPECT_GT(c.record.ulAudioPacketsRecv, 0u) << c.info.callId;
+        if (c.info.network == "cellular") {
+            cellularLoss[c.info.clientVersion].first += c.record.ucVideoPktLossRateRecvAvg;
+            cellularLoss[c.info.clientVersion].second += 1;
+        }
+    }
+    EXPECT_EQ(ids.size(), calls.size());
+    EXPECT_GE(versions.size(), 4u);
+    EXPECT_EQ(platforms.size(), 5u);
+    EXPECT_EQ(regions.size(), 4u);
+    EXPECT_EQ(networks, (std::set<std::string>{"cellular", "wifi", "wired"}));
+    const auto mean = [&](const std::string& v) { return cellularLoss[v].first / cellularLoss[v].second; };
+    for (const auto& v : cellularLoss) {
+        if (v.first != "5.3.0") {
+            EXPECT_GT(mean("5.3.0"), 3 * mean(v.first)) << v.first;
+        }
+    }
+
+    // A fleet goes to a new file only: an existing one is left as it was.
+    const DemoRun again = RunDemo("--fleet 10 --out fleet-a.calls");
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("exists already"), std::string::npos) << again.err;
+    EXPECT_TRUE(ReadFileBytes("fleet-a.calls") == ReadFileBytes("fleet-b.calls")) << "the refused run changed the file";
+}
+
+TEST(DemoOptions, OutNamesTheRecordFile) {
+    std::remove("named.bin");
+    ASSERT_EQ(RunDemo("--quiet --seconds 5 --out named.bin").exitCode, 0);
+    EXPECT_EQ(ReadFileBytes("named.bin").size(), sizeof(_NewGrossReportStruct));
+    const DemoRun bad = RunDemo("--quiet --seconds 5 --out no-such-dir/named.bin");
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("cannot create no-such-dir/named.bin"), std::string::npos) << bad.err;
 }
 
 }  // namespace

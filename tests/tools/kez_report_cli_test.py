@@ -293,6 +293,42 @@ def fleet_file():
     return path
 
 
+class Load(unittest.TestCase):
+    def test_refusals_name_the_reason(self):
+        # The Windows build has no --load: there every URL gets the same refusal.
+        windows = bool(ARGS.emulator)
+        cases = [
+            (["--load", "sqlite:x.db", "--json", sample_file()], 2, "--load takes only the inputs"),
+            (["--schema", "oracle"], 2, "--schema takes sqlite, postgresql or clickhouse"),
+            (["--schema", "sqlite", "--cluster", "two"], 2, "--cluster goes with --schema clickhouse"),
+        ]
+        loads = [
+            (["--load", "mysql://x", sample_file()], 2, "--load takes sqlite:PATH"),
+            (["--load", "clickhouse://127.0.0.1:1/db?shards=2", sample_file()], 2, "takes ?cluster=NAME"),
+            (["--load", "clickhouse://127.0.0.1:1/d-b", sample_file()], 2, "letters, digits and _"),
+            # Nothing listens on port 1 of loopback.
+            (["--load", "clickhouse://127.0.0.1:1/db", sample_file()], 4, "clickhouse at 127.0.0.1:1"),
+            (["--load", "postgresql://kez@127.0.0.1:1/db", sample_file()], 4, "postgresql: cannot connect"),
+            (["--load", "sqlite:" + work("no-such-folder/x.db"), sample_file()], 4, "cannot open"),
+        ]
+        for args, code, message in cases + ([(a, 2, "--load is not in this build") for a, _, _ in loads]
+                                            if windows else loads):
+            r = run(args)
+            self.assertEqual(r.returncode, code, (args, r.stderr))
+            self.assertIn(message, r.stderr.decode(), args)
+
+    def test_schema_for_each_engine(self):
+        for engine, key in (("sqlite", "call_id TEXT NOT NULL PRIMARY KEY"),
+                            ("postgresql", "call_id TEXT NOT NULL PRIMARY KEY"),
+                            ("clickhouse", "ENGINE = ReplacingMergeTree() ORDER BY call_id")):
+            r = run(["--schema", engine])
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn(key, r.stdout.decode())
+        r = run(["--schema", "clickhouse", "--cluster", "two"])
+        self.assertIn("CREATE TABLE IF NOT EXISTS default.calls_local ON CLUSTER two", r.stdout.decode())
+        self.assertIn("ENGINE = Distributed(two, default, calls_local, cityHash64(call_id))", r.stdout.decode())
+
+
 class Records(unittest.TestCase):
     def test_pick_one_or_a_range(self):
         for arg, expected in (("2", [2]), ("1-2", [1, 2]), ("2-", [2]), ("1", [1])):
@@ -313,12 +349,19 @@ class Records(unittest.TestCase):
         self.assertEqual(r.returncode, 2)
         self.assertEqual(r.stdout, b"")
         self.assertIn("holds 2 records; --records asks for 2-5", r.stderr.decode())
-        # From a pipe the count is known only at its end.
+
+    def test_a_pipe_ends_a_range_as_the_file_does(self):
+        # The two records of the sample file, given by name and through a pipe, for every
+        # range form on both sides of the count.
         with open(sample_file(), "rb") as f:
-            r = run(["--json", "--records", "2-5"], stdin=f.read())
-        self.assertEqual(r.returncode, 2)
-        self.assertEqual([x["record"] for x in json_records(r.stdout)], [2])
-        self.assertIn("holds 2 records; --records asks for more", r.stderr.decode())
+            data = f.read()
+        for arg in ("1", "2", "3", "2-", "3-", "4-", "1-2", "2-3", "3-5", "1-1"):
+            by_name = run(["--json", "--records", arg, sample_file()])
+            piped = run(["--json", "--records", arg], stdin=data)
+            self.assertEqual(piped.returncode, by_name.returncode, arg)
+            self.assertEqual(piped.stdout, by_name.stdout, arg)
+            self.assertEqual(piped.stderr.decode().replace("standard input", sample_file()),
+                             by_name.stderr.decode(), arg)
 
 
 class Verdict(unittest.TestCase):

@@ -100,6 +100,7 @@ private:
 
         AlignCallStart(m_uAudioConnectMs);
         Sample(RST_AudioConnect, 0);
+        m_oFacts.audioConnectMs = m_uAudioConnectMs;
         __LogFunc(KEZ_LEVEL_INFO, kAudio, L"audio connected after %u ms", m_uAudioConnectMs);
         Sample(RST_OwnVideoOkTime, m_uOwnVideoOkMs);
         m_oFacts.audioPhaseMs = m_oFacts.simulatedMs - m_uAudioConnectMs;
@@ -281,6 +282,7 @@ private:
         m_oRecv.videoLost += lost;
         if (first) {
             AlignCallStart(at);
+            m_oFacts.firstPacketMs = at;
         }
         Sample(RST_VideoPacketsRecv, packets - lost);
         Sample(RST_VideoBytesRecv, bytes / packets * (packets - lost));
@@ -309,6 +311,7 @@ private:
             at = m_uFirstFrameMs;
             AlignCallStart(at);
             Sample(RST_OpVideoOk, 0);
+            m_oFacts.firstFrameMs = at;
             __LogFunc(KEZ_LEVEL_INFO, kVideo, L"first remote frame shown at %u ms", at);
         }
         if (m_uLastShownMs != 0) {
@@ -382,7 +385,7 @@ private:
     }
 
     uint32_t CpuLoad() {
-        if (m_uCpuSpikeLeft == 0 && m_oRandom.Chance(30000)) {
+        if (m_uCpuSpikeLeft == 0 && m_oRandom.Chance(m_oOptions.cpuSpikePpm)) {
             m_uCpuSpikeLeft = 2;
         }
         uint32_t cpu = 15 + m_oOptions.fps / 2 + m_uSendKbps / 100 + m_oRandom.Between(0, 10);

@@ -17,6 +17,11 @@ struct CallFacts {
     uint32_t framesSent = 0;
     uint32_t framesShown = 0;  // remote frames decoded and displayed
     uint32_t bitRateCuts = 0;  // times our sender lowered its video bit rate
+    // When the milestones the report stamps with the tick counter came, in simulated time
+    // (0: never); the record holds them too, but a tick may step while one is stamped.
+    uint32_t audioConnectMs = 0;
+    uint32_t firstPacketMs = 0;
+    uint32_t firstFrameMs = 0;
 };
 
 // Runs the whole call against `report`, which must be fresh, and leaves it closed: the

@@ -17,7 +17,8 @@ struct NumberOption {
 const NumberOption kNumberOptions[] = {
     {"--seconds", &DemoOptions::seconds, 1, 3600}, {"--seed", &DemoOptions::seed, 0, 0xFFFFFFFFu},
     {"--loss", &DemoOptions::lossPercent, 0, 50},  {"--jitter", &DemoOptions::jitterMs, 0, 1000},
-    {"--fps", &DemoOptions::fps, 1, 60},
+    {"--fps", &DemoOptions::fps, 1, 60},           {"--fleet", &DemoOptions::fleet, 1, 100000000},
+    {"--days", &DemoOptions::days, 1, 366},        {"--threads", &DemoOptions::threads, 0, 256},
 };
 
 bool ParseNumber(const std::string& text, uint32_t min, uint32_t max, uint32_t& value) {
@@ -38,7 +39,8 @@ bool ParseNumber(const std::string& text, uint32_t min, uint32_t max, uint32_t& 
 const char* DemoUsage() {
     return "usage: kez-demo [options]\n"
            "Simulates a video call in accelerated time, traces it through KezTrace2 and prints\n"
-           "a summary of the call report, which it also writes to call-report.bin.\n"
+           "a summary of the call report, which it also writes to call-report.bin (or --out FILE).\n"
+           "With --fleet N it writes N simulated calls of a fleet to a call report file instead.\n"
            "\n"
            "  --seconds N    simulated length of the call, 1 to 3600 (default 60)\n"
            "  --seed N       seed of the simulation, 0 to 4294967295 (default 1)\n"
@@ -46,7 +48,13 @@ const char* DemoUsage() {
            "  --jitter MS    typical network jitter in milliseconds, 0 to 1000 (default 20)\n"
            "  --fps N        capture frame rate of both ends, 1 to 60 (default 15)\n"
            "  --log FILE     also append the trace to FILE\n"
+           "  --out FILE     where the record goes (default call-report.bin); with --fleet the\n"
+           "                 call report file, which must not exist yet\n"
            "  --quiet        no trace on the console, only the summary\n"
+           "  --fleet N      N calls, 1 to 100000000, over --days D (1 to 366, default 7) from\n"
+           "                 several client versions, platforms, regions and networks; the same\n"
+           "                 for the same --seed; version 5.3.0 does worse on cellular networks\n"
+           "  --threads N    simulation threads for --fleet (default: one per core)\n"
            "  --help         this text\n"
            "\n"
            "The trace level and filters come from KezTraceCfg.ini beside the executable.\n";
@@ -81,7 +89,7 @@ bool ParseDemoOptions(int argc, const char* const* argv, DemoOptions& options, s
                 number = &candidate;
             }
         }
-        if (number == nullptr && arg != "--log") {
+        if (number == nullptr && arg != "--log" && arg != "--out") {
             error = "unknown option '" + arg + "'";
             return false;
         }
@@ -94,10 +102,10 @@ bool ParseDemoOptions(int argc, const char* const* argv, DemoOptions& options, s
         }
         if (number == nullptr) {
             if (value.empty()) {
-                error = "option --log needs a file name";
+                error = "option " + arg + " needs a file name";
                 return false;
             }
-            options.logFile = value;
+            (arg == "--log" ? options.logFile : options.outFile) = value;
             continue;
         }
         if (!ParseNumber(value, number->min, number->max, options.*(number->field))) {

@@ -1,13 +1,16 @@
 // kez-demo: a host of KezTrace2 that simulates one video call and shows what the library
 // makes of it, the trace on standard error and a summary of the call report on standard
 // output.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "call_simulation.h"
 #include "call_summary.h"
 #include "demo_options.h"
+#include "fleet_simulation.h"
 #include "host/console_listener.h"
 #include "host/file_listener.h"
 #include "host/tee_listener.h"
@@ -17,21 +20,38 @@
 
 namespace {
 
-constexpr const char* kRecordFile = "call-report.bin";
-
-bool WriteRecord(const _NewGrossReportStruct& record, std::string& error) {
-    std::FILE* file = std::fopen(kRecordFile, "wb");
+bool WriteRecord(const _NewGrossReportStruct& record, const std::string& path, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) {
-        error = std::string("cannot create ") + kRecordFile;
+        error = "cannot create " + path + ": " + std::strerror(errno);
         return false;
     }
     const bool written = std::fwrite(&record, sizeof(record), 1, file) == 1;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        error = std::string("cannot write ") + kRecordFile;
+        error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
     return true;
+}
+
+int RunFleet(const DemoOptions& options) {
+    FleetOptions fleet;
+    fleet.calls = options.fleet;
+    fleet.days = options.days;
+    fleet.seed = options.seed;
+    fleet.out = options.outFile;
+    fleet.threads = options.threads;
+    std::string error;
+    const auto started = std::chrono::steady_clock::now();
+    if (!WriteFleet(fleet, error)) {
+        std::fprintf(stderr, "kez-demo: %s\n", error.c_str());
+        return 1;
+    }
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("%u calls over %u days (seed %u) written to %s in %.1f s\n", options.fleet, options.days, options.seed,
+                options.outFile.c_str(), s);
+    return 0;
 }
 
 }  // namespace
@@ -48,6 +68,7 @@ int main(int argc, char** argv) {
         std::fputs(DemoUsage(), stdout);
         return 0;
     }
+    if (options.fleet) return RunFleet(options);
 
     // Only the first registered listener gets the lines, so the console and the file share
     // one registration through a tee.
@@ -81,7 +102,7 @@ int main(int argc, char** argv) {
               static_cast<unsigned>(realMs + 0.5));
     Log_DelListener(&listener);
 
-    const bool saved = WriteRecord(record, error);
+    const bool saved = WriteRecord(record, options.outFile, error);
     if (console) {
         std::fflush(stderr);
         std::fputc('\n', stdout);

@@ -27,6 +27,10 @@
 #include "output_file.h"
 #include "record_decoder.h"
 #include "record_reader.h"
+#if defined(KEZ_REPORT_LOAD)
+#include "load_command.h"
+#endif
+#include "table_schema.h"
 #include "table_writer.h"
 #include "tools/tool_version.h"
 #include "verdict.h"
@@ -39,6 +43,8 @@ namespace {
 
 const char kUsage[] =
     "usage: kez-report [--json [--compact] | --csv] [--summary] [--html PAGE] [--records N[-M]] [FILE]\n"
+    "       kez-report --load URL FILE...\n"
+    "       kez-report --schema sqlite|postgresql|clickhouse [--cluster NAME]\n"
     "Decodes gross report records (384 bytes each, back to back) from FILE, or from standard\n"
     "input when FILE is - or missing, one record at a time.\n"
     "  (default)       a readable table per record, with its verdict\n"
@@ -52,10 +58,17 @@ const char kUsage[] =
     "                  --summary the distributions across calls; standard output then gets\n"
     "                  only what --json or --csv asks for\n"
     "  --records N-M   only records N to M (1-based; N alone, or N- to the end)\n"
+    "  --load URL FILE...  every call of the files (call report files or bare records) into\n"
+    "                  the calls table: sqlite:PATH, postgresql://..., or\n"
+    "                  clickhouse://HOST:PORT/DATABASE[?cluster=NAME]; made when missing;\n"
+    "                  calls already there (by call id) are left out\n"
+    "  --schema ENGINE prints the calls table's DDL for sqlite, postgresql or clickhouse\n"
+    "  --cluster NAME  with --schema clickhouse: a table calls_local on every shard of the\n"
+    "                  cluster and a Distributed table calls over them\n"
     "  --version       the version of kez-report\n"
     "An option's value may also follow an equals sign: --html=PAGE, --records=N-M.\n"
     "Exit codes: 0 decoded, 2 unusable input or arguments, 3 output not written (the message\n"
-    "names the file and the reason).\n";
+    "names the file and the reason), 4 the database refused the load.\n";
 
 constexpr uint64_t kMaxPageRecords = 200;
 
@@ -127,8 +140,50 @@ const char* FindEquals(NativeArg a) { return std::strchr(a, '='); }
 #define KEZ_MODE(m) m
 #endif
 
+int PrintSchema(const std::string& name, const std::string& cluster) {
+    kezreport::Engine engine;
+    if (!kezreport::EngineFromName(name, engine)) return Fail("--schema takes sqlite, postgresql or clickhouse");
+    if (!cluster.empty() && engine != kezreport::Engine::Clickhouse)
+        return Fail("--cluster goes with --schema clickhouse");
+    std::fputs(kezreport::TableDdl(engine, "", cluster).c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
+}
+
+int Load(const std::string& url, const std::vector<NativeArg>& names, bool otherOptions) {
+    if (otherOptions) return Fail("--load takes only the inputs, no other option");
+#if defined(KEZ_REPORT_LOAD)
+    std::vector<kezreport::LoadInput> inputs;
+    if (names.empty()) inputs.push_back({stdin, "standard input"});
+    int code = 0;
+    for (NativeArg name : names) {
+        if (Text(name) == "-") {
+            inputs.push_back({stdin, "standard input"});
+            continue;
+        }
+        std::FILE* f = Open(name, KEZ_MODE("rb"));
+        if (!f) {
+            code = Fail("cannot open " + Text(name) + ": " + std::strerror(errno));
+            break;
+        }
+        inputs.push_back({f, Text(name)});
+    }
+    if (code == 0) code = kezreport::RunLoad(url, inputs);
+    for (const kezreport::LoadInput& in : inputs)
+        if (in.file != stdin) std::fclose(in.file);
+    return code;
+#else
+    (void)url;
+    (void)names;
+    return Fail(
+        "--load is not in this build of kez-report (the Windows build leaves it out): write --csv "
+        "and import that, or load from Linux");
+#endif
+}
+
 int Run(const std::vector<NativeArg>& args) {
     bool json = false, csv = false, summary = false, compact = false;
+    std::string schema, cluster, loadUrl;
+    std::vector<NativeArg> inputs;
     NativeArg htmlPath = nullptr, inputPath = nullptr;
     kezreport::RecordRange range;
     std::string error;
@@ -139,7 +194,8 @@ int Run(const std::vector<NativeArg>& args) {
         if (a.compare(0, 2, "--") == 0 && FindEquals(args[i])) {
             value = FindEquals(args[i]) + 1;
             a = a.substr(0, a.find('='));
-            if (a != "--html" && a != "--records") return FailUsage("option " + a + " takes no value");
+            if (a != "--html" && a != "--records" && a != "--schema" && a != "--cluster" && a != "--load")
+                return FailUsage("option " + a + " takes no value");
         }
         if (a == "--json") {
             json = true;
@@ -149,6 +205,12 @@ int Run(const std::vector<NativeArg>& args) {
             csv = true;
         } else if (a == "--summary") {
             summary = true;
+        } else if (a == "--schema" || a == "--cluster" || a == "--load") {
+            if (!value) {
+                if (++i >= args.size()) return FailUsage(a + " needs a value");
+                value = args[i];
+            }
+            (a == "--schema" ? schema : a == "--cluster" ? cluster : loadUrl) = Text(value);
         } else if (a == "--html" || a == "--records") {
             if (!value) {
                 if (++i >= args.size()) return FailUsage(a + " needs a value");
@@ -165,12 +227,16 @@ int Run(const std::vector<NativeArg>& args) {
                        : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
         } else if (a.size() > 1 && a[0] == '-') {
             return FailUsage("unknown option " + a);
-        } else if (inputPath) {
-            return FailUsage("only one input file, please");
         } else {
-            inputPath = args[i];
+            inputs.push_back(args[i]);
         }
     }
+    if (!loadUrl.empty())
+        return Load(loadUrl, inputs, json || csv || summary || htmlPath || range.first != 1 || range.last);
+    if (inputs.size() > 1) return FailUsage("only one input file, please (more go with --load)");
+    if (!inputs.empty()) inputPath = inputs[0];
+    if (!schema.empty()) return PrintSchema(schema, cluster);
+    if (!cluster.empty()) return Fail("--cluster goes with --schema clickhouse");
     if (json && csv) return Fail("--json and --csv do not go together");
     if (csv && summary) return Fail("--csv writes records; --summary does not go with it");
     if (compact && (!json || summary))
@@ -210,8 +276,7 @@ int Run(const std::vector<NativeArg>& args) {
                                                                    : kezreport::Detail::Raw;
     while (reader.Next(bytes)) {
         uint64_t index = reader.Index();
-        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(index * kezreport::kRecordSize), rec,
-                                    detail);
+        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(reader.Offset()), rec, detail);
         kezreport::Verdict verdict = kezreport::Judge(rec);
         if (summary) {
             fleet.Add(rec, verdict);
@@ -250,6 +315,10 @@ int Run(const std::vector<NativeArg>& args) {
     bool pageOk = page.Finish(), outOk = out.Finish();
     if (!outOk) return Fail(out.error(), 3);
     if (!pageOk) return Fail(page.error(), 3);
+    if (reader.DamagedFrames())
+        std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n", source.c_str(),
+                     (unsigned long long)reader.DamagedFrames(), reader.DamagedFrames() == 1 ? "frame" : "frames",
+                     (unsigned long long)reader.DamagedBytes());
     if (reader.Failed()) return Fail(reader.error());
     return 0;
 }
