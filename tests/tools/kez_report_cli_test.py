@@ -181,8 +181,9 @@ class Arguments(unittest.TestCase):
         self.assertTrue({"--json", "--compact", "--csv", "--summary", "--html", "--records", "--version"} <= options,
                         options)
         page = work("options.html")
-        takes = {"--html": page, "--records": "1"}
-        needs = {"--compact": ["--json"]}
+        takes = {"--html": page, "--records": "1", "--load": "sqlite:" + work("options.db"), "--schema": "sqlite",
+                 "--cluster": "two"}
+        needs = {"--compact": ["--json"], "--cluster": ["--schema", "clickhouse"]}
         for o in sorted(options):
             args = needs.get(o, []) + [o] + ([takes[o]] if o in takes else []) + [sample_file()]
             r = run(args)

@@ -175,7 +175,10 @@ Schema Build() {
         [](C c, Value& v) {
             if (c.row->verdict->findings.empty()) return;
             v.kind = Value::Text;
-            for (const Finding& f : c.row->verdict->findings) v.t += (v.t.empty() ? "" : "; ") + f.text;
+            for (const Finding& f : c.row->verdict->findings) {
+                if (!v.t.empty()) v.t += "; ";
+                f.AppendText(v.t);
+            }
         });
 
     const std::vector<DecodedField>& sample = DecodeRecord(std::vector<unsigned char>(kRecordSize).data(), 0, 0).fields;
