@@ -182,8 +182,9 @@ class Arguments(unittest.TestCase):
                         options)
         page = work("options.html")
         takes = {"--html": page, "--records": "1", "--load": "sqlite:" + work("options.db"), "--schema": "sqlite",
-                 "--cluster": "two"}
-        needs = {"--compact": ["--json"], "--cluster": ["--schema", "clickhouse"]}
+                 "--cluster": "two", "--by": "day,network", "--compare": "platform=ios,platform=linux"}
+        needs = {"--compact": ["--json"], "--cluster": ["--schema", "clickhouse"], "--by": ["--summary"],
+                 "--compare": ["--summary"]}
         for o in sorted(options):
             args = needs.get(o, []) + [o] + ([takes[o]] if o in takes else []) + [sample_file()]
             r = run(args)
