@@ -37,6 +37,14 @@ uint64_t ExactValues::CountAtMost(uint64_t v) const {
     return n;
 }
 
+std::vector<std::pair<uint64_t, uint64_t>> ExactValues::Distinct() const {
+    std::vector<std::pair<uint64_t, uint64_t>> out;
+    for (std::size_t v = 0; v < m_dense.size(); ++v)
+        if (m_dense[v]) out.push_back({v, m_dense[v]});
+    for (const auto& e : m_sparse) out.push_back(e);
+    return out;
+}
+
 namespace {
 
 GroupStats Empty() {

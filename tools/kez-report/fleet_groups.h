@@ -39,6 +39,8 @@ public:
     uint64_t Max() const;
     // How many values are at most v.
     uint64_t CountAtMost(uint64_t v) const;
+    // Each value that occurs, ascending, with its count.
+    std::vector<std::pair<uint64_t, uint64_t>> Distinct() const;
 
 private:
     static constexpr uint64_t kDense = 1u << 16;

@@ -66,7 +66,10 @@ public:
 
     void WriteTable(std::ostream& out) const;
     void WriteJson(std::ostream& out) const;
-    void WriteHtml(std::ostream& out, const std::string& source) const;
+    // The fleet page's counts: calls over each threshold and with each error bit, as bars.
+    void WriteHtmlCounts(std::ostream& out) const;
+    uint64_t WithData() const { return m_withData; }
+    uint64_t Bad() const { return m_bad; }
 
     uint64_t Records() const { return m_records; }
 
