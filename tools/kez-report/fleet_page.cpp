@@ -91,7 +91,8 @@ void Axes(std::ostream& out, const Plot& p, const std::string& xLabel, const std
         for (std::size_t i = 0; i < n; ++i)
             if ((i % every == 0 && n - 1 - i > every / 2) || i + 1 == n)
                 out << "<text class=\"small\" x=\"" << p.X(double(i)) << "\" y=\"" << p.height - p.bottom + 13
-                    << "\" text-anchor=\"middle\">" << HtmlEscape((*xNames)[i].substr(5)) << "</text>\n";
+                    << "\" text-anchor=\"" << (i + 1 == n && n > 1 ? "end" : "middle") << "\">"
+                    << HtmlEscape((*xNames)[i].substr(5)) << "</text>\n";
     } else {
         for (double x = 0; x <= p.xTop + 1e-9; x += p.xStep)
             out << "<line class=\"axis\" x1=\"" << p.X(x) << "\" x2=\"" << p.X(x) << "\" y1=\"" << p.height - p.bottom
