@@ -186,6 +186,8 @@ class Arguments(unittest.TestCase):
         needs = {"--compact": ["--json"], "--cluster": ["--schema", "clickhouse"], "--by": ["--summary"],
                  "--compare": ["--summary"]}
         for o in sorted(options):
+            if o == "--load" and ARGS.emulator:
+                continue  # the Windows build refuses it, as Load checks
             args = needs.get(o, []) + [o] + ([takes[o]] if o in takes else []) + [sample_file()]
             r = run(args)
             self.assertEqual(r.returncode, 0, (args, r.stderr))
