@@ -44,33 +44,46 @@ uint32_t ValueBins::LowOf(std::size_t bin) {
     return uint32_t(((uint64_t(1) << 8) | step) << (exp - 8));
 }
 
-void ValueBins::Grow(std::size_t bin) { m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0); }
+void ValueBins::AddRare(uint32_t v) {
+    const std::size_t bin = BinOf(v);
+    if (bin >= m_bins.size()) m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0);
+    ++m_bins[bin];
+    if (v < kExact) return;
+    m_largeSum += v;
+    if (v > m_largeMax) m_largeMax = v;
+}
 
-const std::vector<uint64_t>& ValueBins::Cumulative() const {
-    if (m_cumulative.size() != m_bins.size() || m_cumulativeCount != m_count) {
-        m_cumulativeCount = m_count;
-        m_cumulative.resize(m_bins.size());
-        uint64_t seen = 0;
-        for (std::size_t b = 0; b < m_bins.size(); ++b) m_cumulative[b] = seen += m_bins[b];
+uint64_t ValueBins::Count() const {
+    uint64_t n = 0;
+    for (uint32_t c : m_bins) n += c;
+    return n;
+}
+
+double ValueBins::Mean() const {
+    uint64_t n = 0, sum = m_largeSum;
+    for (std::size_t b = 0; b < m_bins.size(); ++b) {
+        n += m_bins[b];
+        if (b < kExact) sum += uint64_t(b) * m_bins[b];
     }
-    return m_cumulative;
+    return n ? double(sum) / double(n) : 0.0;
+}
+
+uint32_t ValueBins::Max() const {
+    if (m_largeMax) return m_largeMax;
+    for (std::size_t b = std::min(m_bins.size(), kExact); b-- > 0;)
+        if (m_bins[b]) return uint32_t(b);
+    return 0;
 }
 
 uint32_t ValueBins::Percentile(double p) const {
-    if (!m_count) return 0;
-    uint64_t rank = uint64_t(std::ceil(p / 100.0 * double(m_count)));
+    const uint64_t count = Count();
+    if (!count) return 0;
+    uint64_t rank = uint64_t(std::ceil(p / 100.0 * double(count)));
     if (rank == 0) rank = 1;
-    const std::vector<uint64_t>& cum = Cumulative();
-    std::size_t bin = std::size_t(std::lower_bound(cum.begin(), cum.end(), rank) - cum.begin());
-    return bin < cum.size() ? LowOf(bin) : m_max;
-}
-
-uint64_t ValueBins::CountBetween(uint32_t low, uint32_t high) const {
-    const std::vector<uint64_t>& cum = Cumulative();
-    if (cum.empty()) return 0;
-    std::size_t lo = BinOf(low), hi = std::min(BinOf(high), cum.size() - 1);
-    if (lo > hi) return 0;
-    return cum[hi] - (lo ? cum[lo - 1] : 0);
+    uint64_t seen = 0;
+    for (std::size_t b = 0; b < m_bins.size(); ++b)
+        if ((seen += m_bins[b]) >= rank) return LowOf(b);
+    return Max();
 }
 
 FleetSummary::FleetSummary() {
