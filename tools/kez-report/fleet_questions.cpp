@@ -139,6 +139,20 @@ std::string PercentileSql(Engine engine, const std::vector<std::size_t>& fields,
              ", measure;\n";
         return s;
     }
+    if (engine == Engine::Postgresql) {
+        // percentile_disc takes the first value whose position reaches p * n: nearest rank
+        // (the product rounds to the integer it should be for 0.5, 0.9 and 0.99).
+        s = "SELECT " + by + ", measure, count(*) AS calls";
+        for (unsigned p : kPercentiles) {
+            char level[16];
+            std::snprintf(level, sizeof level, "%.2f", p / 100.0);
+            s +=
+                std::string(",\n    percentile_disc(") + level + ") WITHIN GROUP (ORDER BY x) AS p" + std::to_string(p);
+        }
+        s += "\nFROM (\n" + MeasureRows(engine, fields, where) + ") AS v\nGROUP BY " + by + ", measure\nORDER BY " +
+             by + ", measure;\n";
+        return s;
+    }
     s = "SELECT " + by + ", measure, count(*) AS calls";
     for (unsigned p : kPercentiles)
         s +=

@@ -8,14 +8,10 @@
 --   frame_rate: video receive frame rate at most 5 fps (% of samples), column video_receive_frame_rate_at_most_5_fps_pct
 --   bit_rate: mean actual video receive bit rate (kbps), column mean_actual_video_receive_bit_rate_kbps
 SELECT day, measure, count(*) AS calls,
-    max(CASE WHEN rn = (n * 50 + 99) / 100 THEN x END) AS p50,
-    max(CASE WHEN rn = (n * 90 + 99) / 100 THEN x END) AS p90,
-    max(CASE WHEN rn = (n * 99 + 99) / 100 THEN x END) AS p99
+    percentile_disc(0.50) WITHIN GROUP (ORDER BY x) AS p50,
+    percentile_disc(0.90) WITHIN GROUP (ORDER BY x) AS p90,
+    percentile_disc(0.99) WITHIN GROUP (ORDER BY x) AS p99
 FROM (
-  SELECT day, measure, x,
-    row_number() OVER (PARTITION BY day, measure ORDER BY x) AS rn,
-    count(*) OVER (PARTITION BY day, measure) AS n
-  FROM (
     SELECT to_char(start_utc, 'YYYY-MM-DD') AS day, 'connect' AS measure, audio_connected_after_ms AS x FROM calls WHERE audio_connected_after_ms IS NOT NULL
     UNION ALL
     SELECT to_char(start_utc, 'YYYY-MM-DD') AS day, 'audio_loss' AS measure, audio_send_loss_over_10_pct_pct AS x FROM calls WHERE audio_send_loss_over_10_pct_pct IS NOT NULL
@@ -25,7 +21,6 @@ FROM (
     SELECT to_char(start_utc, 'YYYY-MM-DD') AS day, 'frame_rate' AS measure, video_receive_frame_rate_at_most_5_fps_pct AS x FROM calls WHERE video_receive_frame_rate_at_most_5_fps_pct IS NOT NULL
     UNION ALL
     SELECT to_char(start_utc, 'YYYY-MM-DD') AS day, 'bit_rate' AS measure, mean_actual_video_receive_bit_rate_kbps AS x FROM calls WHERE mean_actual_video_receive_bit_rate_kbps IS NOT NULL
-  ) AS v
-) AS r
+) AS v
 GROUP BY day, measure
 ORDER BY day, measure;
