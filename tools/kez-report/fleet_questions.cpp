@@ -153,14 +153,17 @@ std::string PercentileSql(Engine engine, const std::vector<std::size_t>& fields,
              by + ", measure;\n";
         return s;
     }
-    s = "SELECT " + by + ", measure, count(*) AS calls";
+    // SQLite: a count per distinct value first, then the running count over those few rows;
+    // p is the lowest value whose running count reaches the rank.
+    s = "SELECT " + by + ", measure, max(n) AS calls";
     for (unsigned p : kPercentiles)
-        s +=
-            ",\n    max(CASE WHEN rn = (n * " + std::to_string(p) + " + 99) / 100 THEN x END) AS p" + std::to_string(p);
-    s += "\nFROM (\n  SELECT " + by + ", measure, x,\n    row_number() OVER (PARTITION BY " + by +
-         ", measure ORDER BY x) AS rn,\n    count(*) OVER (PARTITION BY " + by + ", measure) AS n\n  FROM (\n" +
-         MeasureRows(engine, fields, where) + "  ) AS v\n) AS r\nGROUP BY " + by + ", measure\nORDER BY " + by +
-         ", measure;\n";
+        s += ",\n    min(CASE WHEN cum >= (n * " + std::to_string(p) + " + 99) / 100 THEN x END) AS p" +
+             std::to_string(p);
+    s += "\nFROM (\n  SELECT " + by + ", measure, x,\n    sum(c) OVER (PARTITION BY " + by +
+         ", measure ORDER BY x) AS cum,\n    sum(c) OVER (PARTITION BY " + by +
+         ", measure) AS n\n  FROM (\n    SELECT " + by + ", measure, x, count(*) AS c FROM (\n" +
+         MeasureRows(engine, fields, where) + "    ) AS v GROUP BY " + by +
+         ", measure, x\n  ) AS d\n) AS r\nGROUP BY " + by + ", measure\nORDER BY " + by + ", measure;\n";
     return s;
 }
 

@@ -7,15 +7,16 @@
 --   jitter: audio send jitter over 100 ms (% of samples), column audio_send_jitter_over_100_ms_pct
 --   frame_rate: video receive frame rate at most 5 fps (% of samples), column video_receive_frame_rate_at_most_5_fps_pct
 --   bit_rate: mean actual video receive bit rate (kbps), column mean_actual_video_receive_bit_rate_kbps
-SELECT region, measure, count(*) AS calls,
-    max(CASE WHEN rn = (n * 50 + 99) / 100 THEN x END) AS p50,
-    max(CASE WHEN rn = (n * 90 + 99) / 100 THEN x END) AS p90,
-    max(CASE WHEN rn = (n * 99 + 99) / 100 THEN x END) AS p99
+SELECT region, measure, max(n) AS calls,
+    min(CASE WHEN cum >= (n * 50 + 99) / 100 THEN x END) AS p50,
+    min(CASE WHEN cum >= (n * 90 + 99) / 100 THEN x END) AS p90,
+    min(CASE WHEN cum >= (n * 99 + 99) / 100 THEN x END) AS p99
 FROM (
   SELECT region, measure, x,
-    row_number() OVER (PARTITION BY region, measure ORDER BY x) AS rn,
-    count(*) OVER (PARTITION BY region, measure) AS n
+    sum(c) OVER (PARTITION BY region, measure ORDER BY x) AS cum,
+    sum(c) OVER (PARTITION BY region, measure) AS n
   FROM (
+    SELECT region, measure, x, count(*) AS c FROM (
     SELECT region, 'connect' AS measure, audio_connected_after_ms AS x FROM calls WHERE audio_connected_after_ms IS NOT NULL
     UNION ALL
     SELECT region, 'audio_loss' AS measure, audio_send_loss_over_10_pct_pct AS x FROM calls WHERE audio_send_loss_over_10_pct_pct IS NOT NULL
@@ -25,7 +26,8 @@ FROM (
     SELECT region, 'frame_rate' AS measure, video_receive_frame_rate_at_most_5_fps_pct AS x FROM calls WHERE video_receive_frame_rate_at_most_5_fps_pct IS NOT NULL
     UNION ALL
     SELECT region, 'bit_rate' AS measure, mean_actual_video_receive_bit_rate_kbps AS x FROM calls WHERE mean_actual_video_receive_bit_rate_kbps IS NOT NULL
-  ) AS v
+    ) AS v GROUP BY region, measure, x
+  ) AS d
 ) AS r
 GROUP BY region, measure
 ORDER BY region, measure;
