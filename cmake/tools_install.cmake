@@ -1,13 +1,15 @@
 # What every program under tools/ gets without a line of its own: a version resource on
 # Windows, an install into bin/ (component "tools") and separate debug information.
 
-# The executables defined under tools/, at any depth.
+# The executables defined under tools/, at any depth, but for the build's own helpers (the
+# property KEZ_BUILD_HELPER set), which are neither shipped nor given a manual page.
 function(kez_collect_executables dir out)
     set(found)
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(t IN LISTS targets)
         get_target_property(type ${t} TYPE)
-        if(type STREQUAL EXECUTABLE)
+        get_target_property(helper ${t} KEZ_BUILD_HELPER)
+        if(type STREQUAL EXECUTABLE AND NOT helper)
             list(APPEND found ${t})
         endif()
     endforeach()

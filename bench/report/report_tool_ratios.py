@@ -71,6 +71,8 @@ def main():
         ("kez-report --csv", [tool, "--csv", data], True),
         ("kez-report --json", [tool, "--json", data], True),
         ("kez-report --json --compact", [tool, "--json", "--compact", data], True),
+        # The fleet questions read the calls table's values, from fully decoded records.
+        ("kez-report --summary --by platform", [tool, "--summary", "--by", "platform", data], True),
     ]
     if args.before:
         cases += [("before: kez-report " + " ".join(cmd[1:-1]), [args.before] + cmd[1:], True)

@@ -182,13 +182,14 @@ class Arguments(unittest.TestCase):
                         options)
         page = work("options.html")
         takes = {"--html": page, "--records": "1", "--load": "sqlite:" + work("options.db"), "--schema": "sqlite",
-                 "--cluster": "two"}
-        needs = {"--compact": ["--json"], "--cluster": ["--schema", "clickhouse"]}
+                 "--cluster": "two", "--by": "day,network", "--compare": "platform=ios,platform=linux"}
+        needs = {"--compact": ["--json"], "--cluster": ["--schema", "clickhouse"], "--by": ["--summary"],
+                 "--compare": ["--summary"]}
         for o in sorted(options):
+            if o == "--load" and ARGS.emulator:
+                continue  # the Windows build refuses it, as Load checks
             args = needs.get(o, []) + [o] + ([takes[o]] if o in takes else []) + [sample_file()]
             r = run(args)
-            if o == "--load" and b"not in this build" in r.stderr:
-                continue  # the Windows build leaves the databases out and says so
             self.assertEqual(r.returncode, 0, (args, r.stderr))
 
     def test_values_after_an_equals_sign(self):
@@ -296,6 +297,37 @@ def fleet_file():
     return path
 
 
+def crc32c(data):
+    crc = 0xFFFFFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0x82F63B78 if crc & 1 else 0)
+    return crc ^ 0xFFFFFFFF
+
+
+def call_frame(rec, call_id, start_ms, version, platform="linux", region="eu-west", network="wifi"):
+    """A call report file's frame: the record and who made the call."""
+    body = rec + struct.pack("<qI", start_ms, 60000)
+    for text in (call_id, version, platform, region, network):
+        body += bytes([len(text)]) + text.encode()
+    body += b"\0"
+    return b"K\xd9CF" + struct.pack("<HHII", 1, 16, 16 + len(body), crc32c(body)) + body
+
+
+def call_fleet_file():
+    """The records of fleet_file as calls over two days, versions 1.0 and 2.0 alternating."""
+    path = work("fleet.calls")
+    if not os.path.exists(path):
+        with open(fleet_file(), "rb") as f:
+            data = f.read()
+        with open(path, "wb") as f:
+            for i in range(100):
+                day = 1767225600000 + (i % 2) * 86400000
+                f.write(call_frame(data[384 * i:384 * (i + 1)], f"c{i + 1}", day + i * 1000, ["1.0", "2.0"][i % 2]))
+    return path
+
+
 class Load(unittest.TestCase):
     def test_refusals_name_the_reason(self):
         # The Windows build has no --load: there every URL gets the same refusal.
@@ -392,6 +424,24 @@ class Verdict(unittest.TestCase):
 
 
 class Summary(unittest.TestCase):
+    def test_by_groups_and_refusals(self):
+        r = run(["--summary", "--by", "client_version,day", call_fleet_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        groups = r.stdout.decode().split("\n\n")[1]  # the table of calls and bad calls
+        rows = re.findall(r"^(\S+ / \S+) +(\d+) +(\d+) +(\d+) ", groups, re.M)
+        # Versions alternate with days, so each version has calls on one day only; every
+        # fourth call, all of version 2.0, has an error bit.
+        self.assertEqual(rows, [("1.0 / 2026-01-01", "50", "50", "0"), ("2.0 / 2026-01-02", "50", "50", "25")])
+        for args, text in ((["--by", "day"], "go with --summary"),
+                           (["--summary", "--by", "week"], "--by takes fields"),
+                           (["--summary", "--by", "day,day"], "twice"),
+                           (["--summary", "--compare", "platform=ios"], "two sides"),
+                           (["--summary", "--compare", "os=ios,platform=linux"], "--compare takes")):
+            r = run(args + [call_fleet_file()])
+            self.assertEqual(r.returncode, 2, args)
+            self.assertIn(text, r.stderr.decode(), args)
+            self.assertEqual(r.stdout, b"")
+
     def test_percentiles_and_error_bits(self):
         r = run(["--summary", "--json", fleet_file()])
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -589,37 +639,49 @@ class Html(unittest.TestCase):
         self.assertIn("50 further records are left out of this page", html)
         self.assertIn("250 records decoded.", html)
 
-    def test_fleet_page_has_its_distributions_and_renders(self):
-        page = work("fleet.html")
-        r = run(["--summary", "--html", page, fleet_file()])
+    def test_fleet_page_answers_the_fleet_questions_and_renders(self):
+        page = work("fleetq.html")
+        r = run(["--summary", "--by", "client_version", "--compare", "client_version=1.0,client_version=2.0",
+                 "--html", page, call_fleet_file()])
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout, b"", "with a page and no --json, the summary goes to the page only")
         with open(page, encoding="utf-8") as f:
             html = f.read()
         self.assertNotIn("<script", html.lower())
-        self.assertIsNone(re.search(r"(src|href)\s*=", html), "nothing loaded from outside")
-        self.assertIn('<p class="headline bad">75 good, 25 bad', html)
-        distributions = re.findall(r'<svg class="chart fleet-chart distribution" data-field="([^"]+)"', html)
-        summary = json.loads(run(["--summary", "--json", fleet_file()]).stdout)["summary"]
-        self.assertEqual(distributions, [m["key"] for m in summary["measures"]], "one chart per measure")
-        # Connect times 1 to 100 ms in ten bars up to the 99th percentile: 1-9, eight of ten
-        # calls each, then 90 and more.
-        chart = html.split('data-field="ulAudioConnectTime"')[1].split("</svg>")[0]
-        self.assertEqual(re.findall(r">([^<]*%)<", chart), ["9.0%"] + ["10.0%"] * 8 + ["11.0%"])
-        self.assertIn(">0-9<", chart)
-        self.assertIn(">at least 90<", chart)
-        self.assertIn("p50 50, p90 90, p99 99", html)
-        chart = html.split('data-field="error-bits"')[1].split("</svg>")[0]
-        self.assertIn(">AudioErr.Engine<", chart)
-        self.assertIn(">25.0%<", chart)
+        self.assertNotRegex(html, r"src\s*=", "nothing loaded from outside")
+        links = re.findall(r'href="([^"]+)"', html)
+        self.assertEqual(links, [f"fleetq-call-{n}.html" for n in range(1, 21)], "only the worst calls' own pages")
+        self.assertIn('<p class="headline bad">25 of 100 calls bad (25.0%)</p>', html)
+        # Connect times 1 to 100 ms: nearest rank gives 50, 90 and 99, with units.
+        row = html.split("<td>audio connected after</td>")[1].split("</tr>")[0]
+        self.assertEqual(re.findall(r'class="n">([^<]*)<', row)[:4], ["100", "50 ms", "90 ms", "99 ms"])
+        measures = json.loads(run(["--summary", "--json", "--by", "day", call_fleet_file()]).stdout)
+        keys = list(measures["all"]["measures"])
+        # One CDF per measure for the fleet, and one more per measure for the comparison.
+        self.assertEqual(re.findall(r'<svg class="cdf" data-field="([^"]+)"', html), keys + keys)
+        cdf = html.split('<svg class="cdf" data-field="connect"')[1].split("</svg>")[0]
+        ticks = re.findall(r'text-anchor="middle">(\d+)</text>', cdf)
+        self.assertEqual(ticks, ["0", "20", "40", "60", "80", "100"], "round bins up to the p99")
+        self.assertRegex(html, r"<h2>By client version</h2>")
+        self.assertIn("<td>1.0</td>", html.split("<h2>By client version</h2>")[1])
+        self.assertIn("client version 1.0 against client version 2.0", html)
+        # Two days: a line each for the bad share and every measure.
+        self.assertEqual(re.findall(r'<svg class="days" data-field="([^"]+)"', html), ["bad"] + keys)
+        # The worst: the Engine bit fails one check; the slowest connect of those comes first.
+        worst = re.findall(r'<a href="[^"]+">([^<]+)</a>', html)
+        self.assertEqual(worst[:3], ["c100", "c96", "c92"])
+        with open(work("fleetq-call-1.html"), encoding="utf-8") as f:
+            first = f.read()
+        self.assertIn("call c100 (client 2.0", first)
+        self.assertIn("AudioErr", first)
         if ARGS.chromium is None:
             return
-        self.screenshot(page, work("fleet.png"))
+        self.screenshot(page, work("fleetq.png"))
         d = chromium("--dump-dom", page)
         self.assertEqual(d.returncode, 0, d.stderr.decode(errors="replace")[-2000:])
         dom = d.stdout.decode("utf-8")
-        self.assertEqual(dom.count('<svg class="chart fleet-chart distribution"'), len(distributions))
-        self.assertEqual(dom.count('<svg class="chart fleet-chart"'), 2)
+        self.assertEqual(dom.count('<svg class="cdf"'), 2 * len(keys))
+        self.assertEqual(dom.count('<svg class="days"'), 1 + len(keys))
 
 
 def main():

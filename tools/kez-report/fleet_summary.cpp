@@ -44,33 +44,46 @@ uint32_t ValueBins::LowOf(std::size_t bin) {
     return uint32_t(((uint64_t(1) << 8) | step) << (exp - 8));
 }
 
-void ValueBins::Grow(std::size_t bin) { m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0); }
+void ValueBins::AddRare(uint32_t v) {
+    const std::size_t bin = BinOf(v);
+    if (bin >= m_bins.size()) m_bins.resize(bin < kExact ? kExact : kExact + (32 - 12) * kSteps, 0);
+    ++m_bins[bin];
+    if (v < kExact) return;
+    m_largeSum += v;
+    if (v > m_largeMax) m_largeMax = v;
+}
 
-const std::vector<uint64_t>& ValueBins::Cumulative() const {
-    if (m_cumulative.size() != m_bins.size() || m_cumulativeCount != m_count) {
-        m_cumulativeCount = m_count;
-        m_cumulative.resize(m_bins.size());
-        uint64_t seen = 0;
-        for (std::size_t b = 0; b < m_bins.size(); ++b) m_cumulative[b] = seen += m_bins[b];
+uint64_t ValueBins::Count() const {
+    uint64_t n = 0;
+    for (uint32_t c : m_bins) n += c;
+    return n;
+}
+
+double ValueBins::Mean() const {
+    uint64_t n = 0, sum = m_largeSum;
+    for (std::size_t b = 0; b < m_bins.size(); ++b) {
+        n += m_bins[b];
+        if (b < kExact) sum += uint64_t(b) * m_bins[b];
     }
-    return m_cumulative;
+    return n ? double(sum) / double(n) : 0.0;
+}
+
+uint32_t ValueBins::Max() const {
+    if (m_largeMax) return m_largeMax;
+    for (std::size_t b = std::min(m_bins.size(), kExact); b-- > 0;)
+        if (m_bins[b]) return uint32_t(b);
+    return 0;
 }
 
 uint32_t ValueBins::Percentile(double p) const {
-    if (!m_count) return 0;
-    uint64_t rank = uint64_t(std::ceil(p / 100.0 * double(m_count)));
+    const uint64_t count = Count();
+    if (!count) return 0;
+    uint64_t rank = uint64_t(std::ceil(p / 100.0 * double(count)));
     if (rank == 0) rank = 1;
-    const std::vector<uint64_t>& cum = Cumulative();
-    std::size_t bin = std::size_t(std::lower_bound(cum.begin(), cum.end(), rank) - cum.begin());
-    return bin < cum.size() ? LowOf(bin) : m_max;
-}
-
-uint64_t ValueBins::CountBetween(uint32_t low, uint32_t high) const {
-    const std::vector<uint64_t>& cum = Cumulative();
-    if (cum.empty()) return 0;
-    std::size_t lo = BinOf(low), hi = std::min(BinOf(high), cum.size() - 1);
-    if (lo > hi) return 0;
-    return cum[hi] - (lo ? cum[lo - 1] : 0);
+    uint64_t seen = 0;
+    for (std::size_t b = 0; b < m_bins.size(); ++b)
+        if ((seen += m_bins[b]) >= rank) return LowOf(b);
+    return Max();
 }
 
 FleetSummary::FleetSummary() {
@@ -214,53 +227,25 @@ void FleetSummary::WriteJson(std::ostream& out) const {
     out << "}}}\n";
 }
 
-void FleetSummary::WriteHtml(std::ostream& out, const std::string& source) const {
-    WriteHtmlHead(out, "Fleet summary: " + source);
-    out << "<h1>Fleet summary</h1><p class=\"sub\">" << HtmlEscape(source) << ", " << m_records
-        << (m_records == 1 ? " record" : " records") << ", " << m_withData << " with call data</p>\n";
-    out << "<p class=\"headline " << (m_bad ? "bad" : "good") << "\">" << m_good << " good, " << m_bad << " bad ("
-        << Percent(m_bad, m_withData) << "% of calls over a threshold)</p>\n";
-
+void FleetSummary::WriteHtmlCounts(std::ostream& out) const {
     std::vector<ChartBar> bars;
-    for (const auto& c : m_failedChecks)
-        bars.push_back({c.first, unsigned(m_withData ? c.second * 1000 / m_withData : 0),
-                        Percent(c.second, m_withData) + "%", c.second != 0});
+    for (std::size_t c = 0; c < m_failedChecks.size(); ++c) {
+        const FieldInfo* info = nullptr;
+        for (const FieldInfo& f : RecordFields())
+            if (m_failedChecks[c].first == f.name) info = &f;
+        const uint64_t n = m_failedChecks[c].second;
+        bars.push_back({info ? info->title : m_failedChecks[c].first, unsigned(m_withData ? n * 1000 / m_withData : 0),
+                        Percent(n, m_withData) + "%", n != 0});
+    }
     out << "<div class=\"charts\">\n";
-    WriteBarChart(out, "fleet-chart", "over-threshold", "Calls over each threshold", "share of calls", bars);
+    WriteBarChart(out, "fleet-chart", "over-threshold", "Calls over each threshold of the verdict",
+                  "share of calls with data", bars);
     bars.clear();
     for (const auto& e : m_errorBits)
         bars.push_back({e.first, unsigned(m_withData ? e.second * 1000 / m_withData : 0),
                         Percent(e.second, m_withData) + "%", e.second != 0});
-    WriteBarChart(out, "fleet-chart", "error-bits", "Calls with each error bit", "share of calls", bars);
+    WriteBarChart(out, "fleet-chart", "error-bits", "Calls with each error bit", "share of calls with data", bars);
     out << "</div>\n";
-
-    // Each measure's distribution across calls in ten bars, with its percentiles in the caption.
-    for (const char* group : {"set-up", "audio", "video", "cpu"}) {
-        out << "<h3>" << group << "</h3>\n<div class=\"charts\">\n";
-        for (std::size_t i = 0; i < m_measures.size(); ++i) {
-            const Measure& m = m_measures[i];
-            if (m.group != group) continue;
-            const ValueBins& b = m_bins[i];
-            uint32_t top = m.share ? 100 : std::max<uint32_t>(b.Percentile(99), 10);
-            uint32_t width = (top + 9) / 10;
-            bars.clear();
-            for (uint32_t k = 0; k < 10; ++k) {
-                uint32_t low = k * width, high = k == 9 ? 0xFFFFFFFFu : low + width - 1;
-                uint64_t n = b.CountBetween(low, high);
-                std::string label = k == 9        ? "at least " + std::to_string(low)
-                                    : low == high ? std::to_string(low)
-                                                  : std::to_string(low) + "-" + std::to_string(high);
-                bars.push_back(
-                    {label, unsigned(b.Count() ? n * 1000 / b.Count() : 0), Percent(n, b.Count()) + "%", false});
-            }
-            std::string stats = "n " + std::to_string(b.Count()) + ", mean " + Number(b.Mean()) + ", p50 " +
-                                std::to_string(b.Percentile(50)) + ", p90 " + std::to_string(b.Percentile(90)) +
-                                ", p99 " + std::to_string(b.Percentile(99)) + "; bars: share of calls";
-            WriteBarChart(out, "fleet-chart distribution", m.key, m.title + " (" + m.unit + ")", stats, bars);
-        }
-        out << "</div>\n";
-    }
-    out << "</body></html>\n";
 }
 
 }  // namespace kezreport

@@ -14,25 +14,24 @@
 
 namespace kezreport {
 
-// Values binned for percentiles.
+// Values binned for percentiles. Adding a value below kExact is one increment: the count,
+// the sum and the highest value are read back from the bins, and only larger values keep
+// their own sum and maximum.
 class ValueBins {
 public:
     ValueBins();
     void Add(uint32_t v) {
-        std::size_t bin = BinOf(v);
-        if (bin >= m_bins.size()) Grow(bin);
-        ++m_bins[bin];
-        ++m_count;
-        m_sum += v;
-        if (v > m_max) m_max = v;
+        if (v < kExact && !m_bins.empty()) {
+            ++m_bins[v];
+            return;
+        }
+        AddRare(v);
     }
-    uint64_t Count() const { return m_count; }
-    double Mean() const { return m_count ? double(m_sum) / double(m_count) : 0.0; }
+    uint64_t Count() const;
+    double Mean() const;
     // The p-th percentile (nearest rank), as the lowest value of its bin.
     uint32_t Percentile(double p) const;
-    uint32_t Max() const { return m_max; }
-    // How many values lie in [low, high].
-    uint64_t CountBetween(uint32_t low, uint32_t high) const;
+    uint32_t Max() const;
 
     static constexpr std::size_t kExact = 4096;  // values below are binned one by one
     static std::size_t BinOf(uint32_t v) { return v < kExact ? v : BinOfLarge(v); }
@@ -40,15 +39,11 @@ public:
 
 private:
     static std::size_t BinOfLarge(uint32_t v);
-    void Grow(std::size_t bin);
-    const std::vector<uint64_t>& Cumulative() const;
+    void AddRare(uint32_t v);  // the first value, and values of kExact and more
 
     std::vector<uint32_t> m_bins;
-    mutable std::vector<uint64_t> m_cumulative;  // of m_bins, made when first read
-    mutable uint64_t m_cumulativeCount = 0;      // m_count when it was made
-    uint64_t m_count = 0;
-    uint64_t m_sum = 0;
-    uint32_t m_max = 0;
+    uint64_t m_largeSum = 0;  // of the values of kExact and more
+    uint32_t m_largeMax = 0;
 };
 
 struct Measure {
@@ -66,7 +61,10 @@ public:
 
     void WriteTable(std::ostream& out) const;
     void WriteJson(std::ostream& out) const;
-    void WriteHtml(std::ostream& out, const std::string& source) const;
+    // The fleet page's counts: calls over each threshold and with each error bit, as bars.
+    void WriteHtmlCounts(std::ostream& out) const;
+    uint64_t WithData() const { return m_withData; }
+    uint64_t Bad() const { return m_bad; }
 
     uint64_t Records() const { return m_records; }
 

@@ -21,6 +21,8 @@
 #endif
 
 #include "csv_writer.h"
+#include "fleet_groups.h"
+#include "fleet_page.h"
 #include "fleet_summary.h"
 #include "html_writer.h"
 #include "json_writer.h"
@@ -42,7 +44,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: kez-report [--json [--compact] | --csv] [--summary] [--html PAGE] [--records N[-M]] [FILE]\n"
+    "usage: kez-report [--json [--compact] | --csv] [--summary [--by FIELDS] [--compare F=A,F=B]]\n"
+    "                  [--html PAGE] [--records N[-M]] [FILE]\n"
     "       kez-report --load URL FILE...\n"
     "       kez-report --schema sqlite|postgresql|clickhouse [--cluster NAME]\n"
     "Decodes gross report records (384 bytes each, back to back) from FILE, or from standard\n"
@@ -54,6 +57,11 @@ const char kUsage[] =
     "  --csv           one CSV row per record, one column per decoded value\n"
     "  --summary       the fleet view instead: count, mean and percentiles of the key\n"
     "                  measures across all records, and the share of calls per error bit\n"
+    "  --by FIELDS     with --summary: the fleet questions per group of calls, FIELDS one or\n"
+    "                  more of day,client_version,platform,region,network: p50/p90/p99 of\n"
+    "                  each fleet measure (nearest rank), the share of bad calls, and the\n"
+    "                  worst calls; the same numbers as the query pack gives in a database\n"
+    "  --compare F=A,F=B  with --summary: the calls with field F = A against those with B\n"
     "  --html PAGE     writes a self-contained HTML page: the records (at most 200), or with\n"
     "                  --summary the distributions across calls; standard output then gets\n"
     "                  only what --json or --csv asks for\n"
@@ -182,7 +190,8 @@ int Load(const std::string& url, const std::vector<NativeArg>& names, bool other
 
 int Run(const std::vector<NativeArg>& args) {
     bool json = false, csv = false, summary = false, compact = false;
-    std::string schema, cluster, loadUrl;
+    std::string schema, cluster, loadUrl, byText, compareText;
+    bool byGiven = false, compareGiven = false;
     std::vector<NativeArg> inputs;
     NativeArg htmlPath = nullptr, inputPath = nullptr;
     kezreport::RecordRange range;
@@ -194,7 +203,8 @@ int Run(const std::vector<NativeArg>& args) {
         if (a.compare(0, 2, "--") == 0 && FindEquals(args[i])) {
             value = FindEquals(args[i]) + 1;
             a = a.substr(0, a.find('='));
-            if (a != "--html" && a != "--records" && a != "--schema" && a != "--cluster" && a != "--load")
+            if (a != "--html" && a != "--records" && a != "--schema" && a != "--cluster" && a != "--load" &&
+                a != "--by" && a != "--compare")
                 return FailUsage("option " + a + " takes no value");
         }
         if (a == "--json") {
@@ -205,6 +215,13 @@ int Run(const std::vector<NativeArg>& args) {
             csv = true;
         } else if (a == "--summary") {
             summary = true;
+        } else if (a == "--by" || a == "--compare") {
+            if (!value) {
+                if (++i >= args.size()) return FailUsage(a + " needs a value");
+                value = args[i];
+            }
+            (a == "--by" ? byGiven : compareGiven) = true;
+            (a == "--by" ? byText : compareText) = Text(value);
         } else if (a == "--schema" || a == "--cluster" || a == "--load") {
             if (!value) {
                 if (++i >= args.size()) return FailUsage(a + " needs a value");
@@ -232,7 +249,8 @@ int Run(const std::vector<NativeArg>& args) {
         }
     }
     if (!loadUrl.empty())
-        return Load(loadUrl, inputs, json || csv || summary || htmlPath || range.first != 1 || range.last);
+        return Load(loadUrl, inputs,
+                    json || csv || summary || htmlPath || range.first != 1 || range.last || byGiven || compareGiven);
     if (inputs.size() > 1) return FailUsage("only one input file, please (more go with --load)");
     if (!inputs.empty()) inputPath = inputs[0];
     if (!schema.empty()) return PrintSchema(schema, cluster);
@@ -241,6 +259,14 @@ int Run(const std::vector<NativeArg>& args) {
     if (csv && summary) return Fail("--csv writes records; --summary does not go with it");
     if (compact && (!json || summary))
         return Fail("--compact is a form of --json for records; give --json, without --summary");
+    if ((byGiven || compareGiven) && !summary) return Fail("--by and --compare go with --summary");
+    std::vector<std::size_t> byFields;
+    std::vector<kezreport::CompareSide> compare;
+    if (byGiven && !kezreport::ParseGroupFields(byText, byFields, error)) return Fail(error);
+    if (compareGiven && !kezreport::ParseCompare(compareText, compare, error)) return Fail(error);
+    // The questions per group, the page's breakdowns and its worst calls read the calls
+    // table's figures, which need the decoded class shares.
+    const bool grouped = summary && (byGiven || compareGiven || htmlPath);
 
     bool fromStdin = !inputPath || Text(inputPath) == "-";
     std::string source = fromStdin ? "standard input" : Text(inputPath);
@@ -263,6 +289,7 @@ int Run(const std::vector<NativeArg>& args) {
     const uint64_t total = reader.SizeKnown() ? reader.TotalRecords() : 0;
 
     kezreport::FleetSummary fleet;
+    kezreport::FleetGroups groups(byFields, htmlPath != nullptr, compare);
     if (pageFile && !summary) kezreport::WriteHtmlBegin(page, source);
     if (csv) kezreport::WriteCsvHeader(out);
     Progress progress(reader.SizeKnown() ? reader.SelectedRecords() : 0);
@@ -270,7 +297,8 @@ int Run(const std::vector<NativeArg>& args) {
     uint64_t done = 0, leftOut = 0;
     kezreport::DecodedRecord rec{};
     // Only the table and the page need the decoded lists; the JSON the notes.
-    const kezreport::Detail detail = summary                       ? kezreport::Detail::Raw
+    const kezreport::Detail detail = grouped                       ? kezreport::Detail::Full
+                                     : summary                     ? kezreport::Detail::Raw
                                      : pageFile || (!json && !csv) ? kezreport::Detail::Full
                                      : json                        ? kezreport::Detail::Checked
                                                                    : kezreport::Detail::Raw;
@@ -280,6 +308,9 @@ int Run(const std::vector<NativeArg>& args) {
         kezreport::Verdict verdict = kezreport::Judge(rec);
         if (summary) {
             fleet.Add(rec, verdict);
+            if (grouped)
+                groups.Add(reader.Call(), reader.Call() ? std::string() : source + "#" + std::to_string(index + 1), rec,
+                           verdict, bytes);
         } else {
             if (records) {
                 if (json && compact)
@@ -304,11 +335,16 @@ int Run(const std::vector<NativeArg>& args) {
     }
     if (in != stdin) std::fclose(in);
     if (summary && out.good()) {
+        const bool questions = byGiven || compareGiven;
         if (json)
-            fleet.WriteJson(out);
+            questions ? groups.WriteJson(out) : fleet.WriteJson(out);
         else if (!htmlPath)
-            fleet.WriteTable(out);
-        if (pageFile) fleet.WriteHtml(page, source);
+            questions ? groups.WriteTable(out) : fleet.WriteTable(out);
+        if (pageFile && !kezreport::WriteFleetPage(page, Text(htmlPath), source, fleet, groups, error)) {
+            page.Finish();
+            out.Finish();
+            return Fail(error, 3);
+        }
     } else if (pageFile) {
         kezreport::WriteHtmlEnd(page, done, leftOut);
     }

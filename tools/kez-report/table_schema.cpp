@@ -30,7 +30,8 @@ struct Schema {
     // or whether 0 means that.
     std::vector<std::vector<std::size_t>> emptyWhen;
     std::vector<char> zeroIsNull;
-    std::vector<char> ofRecord;  // per column: a value of the record or a figure from it
+    std::vector<char> ofRecord;             // per column: a value of the record or a figure from it
+    std::vector<std::string> limitColumns;  // per check of the verdict
 };
 
 std::string Snake(const std::string& text) {
@@ -207,6 +208,8 @@ Schema Build() {
     for (const Limit& l : Limits()) {
         const std::size_t i = indexOf(l.field);
         const FieldInfo& info = *sample[i].info;
+        // A value or error word is compared in its own column, named as below.
+        s.limitColumns.push_back(Snake(info.title) + (l.how == Limit::AnyBit ? "" : UnitSuffix(info.unit)));
         if (l.how == Limit::SharesAbove) {
             uint32_t over = 0;
             unsigned from = 0;
@@ -218,7 +221,8 @@ Schema Build() {
                 }
             }
             const std::string unit = SeriesUnitText(info);
-            add(Snake(info.title) + "_over_" + std::to_string(over) + UnitSuffix(unit) + "_pct", ColumnType::Integer,
+            s.limitColumns.back() = Snake(info.title) + "_over_" + std::to_string(over) + UnitSuffix(unit) + "_pct";
+            add(s.limitColumns.back(), ColumnType::Integer,
                 "share of the " + std::string(info.title) + " samples over " + std::to_string(over) + " " + unit +
                     ", the figure the verdict checks against " + std::to_string(kShareOfSamplesPercent) +
                     "%; NULL when the series has no samples",
@@ -313,8 +317,9 @@ const Schema& TheSchema() {
 
 const std::vector<Column>& TableColumns() { return TheSchema().columns; }
 
-void RowValues(const CallRow& row, std::vector<Value>& out) {
-    const Schema& s = TheSchema();
+namespace {
+
+RowContext Context(const Schema& s, const CallRow& row) {
     RowContext c{&row, row.verdict->status == Verdict::NoData, {}};
     const std::vector<DecodedField>& fields = row.record->fields;
     c.notMeasured.assign(fields.size(), c.noData ? 1 : 0);
@@ -327,15 +332,41 @@ void RowValues(const CallRow& row, std::vector<Value>& out) {
                 if (empty) c.notMeasured[i] = 1;
             }
         }
+    return c;
+}
+
+void ValueOf(const Schema& s, const RowContext& c, std::size_t k, Value& v) {
+    v.kind = Value::Null;
+    v.t.clear();
+    // What a record without call data holds was not measured; the call's own facts
+    // and the verdict stay.
+    if (c.noData && s.ofRecord[k] && s.columns[k].name.compare(0, 4, "bad_") != 0) return;
+    s.extract[k](c, v);
+}
+
+}  // namespace
+
+void RowValues(const CallRow& row, std::vector<Value>& out) {
+    const Schema& s = TheSchema();
+    const RowContext c = Context(s, row);
     out.resize(s.columns.size());
-    for (std::size_t k = 0; k < s.columns.size(); ++k) {
-        out[k].kind = Value::Null;
-        out[k].t.clear();
-        // What a record without call data holds was not measured; the call's own facts
-        // and the verdict stay.
-        if (c.noData && s.ofRecord[k] && s.columns[k].name.compare(0, 4, "bad_") != 0) continue;
-        s.extract[k](c, out[k]);
-    }
+    for (std::size_t k = 0; k < s.columns.size(); ++k) ValueOf(s, c, k, out[k]);
+}
+
+void RowValuesOf(const CallRow& row, const std::vector<std::size_t>& columns, std::vector<Value>& out) {
+    const Schema& s = TheSchema();
+    const RowContext c = Context(s, row);
+    out.resize(columns.size());
+    for (std::size_t k = 0; k < columns.size(); ++k) ValueOf(s, c, columns[k], out[k]);
+}
+
+const std::string& LimitColumn(std::size_t check) { return TheSchema().limitColumns.at(check); }
+
+std::size_t ColumnIndex(const std::string& name) {
+    const std::vector<Column>& cols = TableColumns();
+    for (std::size_t k = 0; k < cols.size(); ++k)
+        if (cols[k].name == name) return k;
+    return std::size_t(-1);
 }
 
 bool EngineFromName(const std::string& name, Engine& engine) {

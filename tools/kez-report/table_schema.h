@@ -43,6 +43,13 @@ struct CallRow {
     const Verdict* verdict;
 };
 void RowValues(const CallRow& row, std::vector<Value>& out);
+// Only the columns asked for (places in TableColumns): out[k] for columns[k].
+void RowValuesOf(const CallRow& row, const std::vector<std::size_t>& columns, std::vector<Value>& out);
+// The column the check Limits()[check] compares: the verdict's figure for a share limit,
+// else the member's own column.
+const std::string& LimitColumn(std::size_t check);
+// The place of a column in TableColumns, or size_t(-1).
+std::size_t ColumnIndex(const std::string& name);
 
 enum class Engine { Sqlite, Postgresql, Clickhouse };
 // false for a name that is none of "sqlite", "postgresql", "clickhouse".

@@ -1,0 +1,26 @@
+-- p50, p90 and p99 of each measure per platform.
+-- Percentiles are nearest rank: of n values in ascending order, the one at
+-- rank ceil(n * p / 100); NULL (not measured) is left out.
+-- Measures:
+--   connect: audio connected after (ms), column audio_connected_after_ms
+--   audio_loss: audio send loss over 10% (% of samples), column audio_send_loss_over_10_pct_pct
+--   jitter: audio send jitter over 100 ms (% of samples), column audio_send_jitter_over_100_ms_pct
+--   frame_rate: video receive frame rate at most 5 fps (% of samples), column video_receive_frame_rate_at_most_5_fps_pct
+--   bit_rate: mean actual video receive bit rate (kbps), column mean_actual_video_receive_bit_rate_kbps
+SELECT platform, measure, count(*) AS calls,
+    percentile_disc(0.50) WITHIN GROUP (ORDER BY x) AS p50,
+    percentile_disc(0.90) WITHIN GROUP (ORDER BY x) AS p90,
+    percentile_disc(0.99) WITHIN GROUP (ORDER BY x) AS p99
+FROM (
+    SELECT platform, 'connect' AS measure, audio_connected_after_ms AS x FROM calls WHERE audio_connected_after_ms IS NOT NULL
+    UNION ALL
+    SELECT platform, 'audio_loss' AS measure, audio_send_loss_over_10_pct_pct AS x FROM calls WHERE audio_send_loss_over_10_pct_pct IS NOT NULL
+    UNION ALL
+    SELECT platform, 'jitter' AS measure, audio_send_jitter_over_100_ms_pct AS x FROM calls WHERE audio_send_jitter_over_100_ms_pct IS NOT NULL
+    UNION ALL
+    SELECT platform, 'frame_rate' AS measure, video_receive_frame_rate_at_most_5_fps_pct AS x FROM calls WHERE video_receive_frame_rate_at_most_5_fps_pct IS NOT NULL
+    UNION ALL
+    SELECT platform, 'bit_rate' AS measure, mean_actual_video_receive_bit_rate_kbps AS x FROM calls WHERE mean_actual_video_receive_bit_rate_kbps IS NOT NULL
+) AS v
+GROUP BY platform, measure
+ORDER BY platform, measure;
