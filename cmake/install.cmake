@@ -38,7 +38,8 @@ install(FILES report/report.h report/report_codes.h report/report_records.h repo
 install(FILES hooks/hooks.h DESTINATION ${KEZ_INCLUDE_DEST}/hooks COMPONENT dev)
 # The README with the pictures it links, so that the links hold in the installed folder.
 install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
-install(FILES tools/kez-report/record-page.png DESTINATION ${CMAKE_INSTALL_DOCDIR}/tools/kez-report COMPONENT runtime)
+install(FILES tools/kez-report/record-page.png tools/kez-report/fleet-page.png tools/kez-report/fleet-page-breakdown.png
+    DESTINATION ${CMAKE_INSTALL_DOCDIR}/tools/kez-report COMPONENT runtime)
 
 install(EXPORT KezTrace2Targets NAMESPACE KezTrace2:: DESTINATION ${KEZ_CMAKE_DEST} COMPONENT dev)
 configure_package_config_file(cmake/KezTrace2Config.cmake.in
