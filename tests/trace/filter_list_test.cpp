@@ -122,6 +122,76 @@ TEST(FilterListDifferentialTest, SameResultAsTryingEveryPositionWithTheRuntime) 
     }
 }
 
+// The same rule where the scan takes sixteen characters at a time: subjects mostly in ASCII
+// (a character beyond it now and then, also ones that fold to ASCII), of lengths around the
+// block edges and beyond one run of the scan, with entries cut from the subject itself in
+// another case so that they occur, straddle blocks and runs, or are longer than the text.
+// The subject lies inside a buffer that goes on with the entries' own texts: what follows
+// the subject may be read but must never count.
+TEST(FilterListDifferentialTest, BlockScanFindsWhatTheRuntimeFinds) {
+    const std::wstring kAscii = L"abcdefgABCDEFG xyz-01";
+    const std::wstring kBeyond = L"\u212a\u0130\u00e9\u0416\u03c3";
+    const size_t kLengths[] = {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 100, 257, 258, 259, 300, 520, 700};
+    uint32_t uSeed = 777;
+    auto next = [&](size_t n) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        return size_t((uSeed >> 8) % uint32_t(n));
+    };
+    auto otherCase = [](wchar_t c) {
+        return wchar_t(c >= L'a' && c <= L'z' ? c - 32 : c >= L'A' && c <= L'Z' ? c + 32 : c);
+    };
+    for (size_t nLength : kLengths) {
+        for (int round = 0; round < 300; ++round) {
+            std::wstring subject;
+            const bool bMixed = round % 3 == 0;
+            for (size_t i = 0; i < nLength; ++i)
+                subject += bMixed && next(20) == 0 ? kBeyond[next(kBeyond.size())] : kAscii[next(kAscii.size())];
+            std::vector<std::wstring> entries;
+            const size_t nEntries = 1 + next(round % 10 == 0 ? 12 : 8);
+            for (size_t e = 0; e < nEntries; ++e) {
+                // Mostly a piece of the subject near a block edge, sometimes the whole of it
+                // and more, sometimes a single character.
+                const size_t nKind = next(6);
+                size_t nText = nKind == 0 ? 1 : nKind == 1 ? nLength + 1 : 1 + next(nKind == 2 ? 40 : 8);
+                if (nText > 127) nText = 127;
+                std::wstring text;
+                if (nText <= nLength) {
+                    size_t nAt = (next(nLength / 16 + 1) * 16 + next(5)) % (nLength - nText + 1);
+                    if (next(2)) nAt = nAt >= 2 ? nAt - 2 : nAt;
+                    text = subject.substr(nAt, nText);
+                } else {
+                    text = subject + kAscii.substr(0, nText - nLength);
+                }
+                for (wchar_t& c : text) c = next(2) ? otherCase(c) : c;
+                if (next(4) == 0) text[next(text.size())] = kAscii[next(kAscii.size())];
+                entries.push_back((next(2) ? L"+" : L"-") + text);
+            }
+            LogFilterList list = MakeList(entries);
+            bool bExpected = list.At(list.Count() - 1).bInclude == false;
+            for (uint32_t i = 0; i < list.Count(); ++i) {
+                const wchar_t* pszText = list.At(i).szText;
+                const size_t nText = std::wcslen(pszText);
+                bool bOccurs = false;
+                for (size_t pos = 0; pos + nText <= subject.size() && !bOccurs; ++pos)
+                    bOccurs = KezWcsnicmp(subject.c_str() + pos, pszText, nText) == 0;
+                if (bOccurs) {
+                    bExpected = list.At(i).bInclude;
+                    break;
+                }
+            }
+            std::wstring buffer = subject;
+            for (const std::wstring& e : entries) buffer += e.substr(1);
+            buffer += std::wstring(16, L'\u0416');
+            ASSERT_EQ(TestFilterList(list, subject.c_str()), bExpected)
+                << "length " << nLength << ", round " << round << ": "
+                << ::testing::PrintToString(FilterCase{entries, subject.c_str(), bExpected});
+            ASSERT_EQ(TestFilterList(list, buffer.c_str(), subject.size(), buffer.size()), bExpected)
+                << "length " << nLength << ", round " << round << ", in a longer buffer: "
+                << ::testing::PrintToString(FilterCase{entries, subject.c_str(), bExpected});
+        }
+    }
+}
+
 // The fold table against the runtime's comparison for every UTF-16 unit: a character equals
 // its fold, and equals its likely case partners (the neighbours where scripts put them)
 // exactly when the folds are equal.
