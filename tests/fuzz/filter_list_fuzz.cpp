@@ -69,5 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         }
     }
     Check(TestFilterList(*list, subject.c_str()) == bExpected);
+    // Inside a longer buffer that goes on with the entries' texts: what follows may be read,
+    // but must never count.
+    std::wstring buffer = subject;
+    for (const auto& entry : reference) buffer += entry.second;
+    Check(TestFilterList(*list, buffer.c_str(), subject.size(), buffer.size()) == bExpected);
     return 0;
 }
