@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{{L"+gn"}, L"AudioEngine", false}, FilterCase{{L"+NE"}, L"AudioEngine", true},
         // Long subjects are scanned sixteen characters at a time: a text across a block's
         // edge, and characters next to 'A' and 'Z' that do not fold.
-        FilterCase{{L"+ZZ@["}, L"zzzzzzzzzzzzzz@z@[`{z@[zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", false},
-        FilterCase{{L"+ZZ@["}, L"zzzzzzzzzzzzzzzzzz@[`{zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", true}));
+        FilterCase{{L"+zz@["}, L"ZZZZZZZZZZZZZZ@Z@[`{Z@[ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", false},
+        FilterCase{{L"+zz@["}, L"ZZZZZZZZZZZZZZZ@[`{ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", true}));
 
 // The filter test against the plain rule on many random lists and subjects: an entry occurs
 // where the runtime's case-insensitive comparison finds it at some position. Each alphabet
