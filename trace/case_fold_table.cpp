@@ -1,6 +1,7 @@
 #include "case_fold_table.h"
 
 uint16_t g_aCaseFold[65536];
+bool g_bAsciiFoldsPlainly;
 
 namespace {
 
@@ -19,6 +20,9 @@ void EnsureCaseFoldTable() {
             const uint32_t f = (uint32_t)KezTowlower((wchar_t)c);
             g_aCaseFold[c] = (uint16_t)(f < 65536u ? f : c);
         }
+        bool bPlain = true;
+        for (uint32_t c = 0; c < 128u; ++c) bPlain = bPlain && g_aCaseFold[c] == (c >= 'A' && c <= 'Z' ? c + 32 : c);
+        g_bAsciiFoldsPlainly = bPlain;
         __atomic_store_n(&g_nFoldState, 2, __ATOMIC_RELEASE);
     } else {
         // Another thread builds it: well under a millisecond, once per process.

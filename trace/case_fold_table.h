@@ -11,6 +11,11 @@
 void EnsureCaseFoldTable();
 
 extern uint16_t g_aCaseFold[65536];
+// Set with the table: it folds 'A'..'Z' to 'a'..'z' and every other ASCII character to
+// itself (not so in every locale).
+extern bool g_bAsciiFoldsPlainly;
+
+inline bool AsciiFoldsPlainly() { return g_bAsciiFoldsPlainly; }
 
 // What KezWcsnicmp compares in place of c. Code points beyond the table (Linux, where
 // wchar_t has 32 bits) ask the runtime.

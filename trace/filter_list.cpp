@@ -2,6 +2,7 @@
 
 #include "../platform/crt.h"
 #include "case_fold_table.h"
+#include "filter_keys.h"
 
 namespace {
 
@@ -29,6 +30,9 @@ bool LogFilterList::Append(const LogFilterEntry& entry) {
     for (; n < nMax && stored.szText[n]; ++n) m_aFolded[m_nCount][n] = FoldedChar(stored.szText[n]);
     m_aFolded[m_nCount][n] = 0;
     m_aLength[m_nCount] = n;
+    m_aFirstKey[m_nCount] = n ? (uint8_t)m_aFolded[m_nCount][0] : 0;
+    m_aLastKey[m_nCount] = n ? (uint8_t)m_aFolded[m_nCount][n - 1] : 0;
+    if (n > m_nLongest) m_nLongest = n;
     ++m_nCount;
     Rebuild();
     return true;
@@ -80,7 +84,59 @@ bool LogFilterList::OccursAt(uint32_t nEntry, const wchar_t* pszAt) const {
     return true;
 }
 
-int LogFilterList::FirstOccurring(const wchar_t* pszSubject, size_t nSubject) const {
+int LogFilterList::FirstOccurring(const wchar_t* pszSubject, size_t nSubject, size_t nReadable) const {
+    // The whole-list scan moves by up to the shortest text's length a step; sixteen positions
+    // a step per entry are faster on long subjects and where the shortest text is short.
+    if (m_nCount <= kFewEntries && (nSubject >= kLongSubject || m_oMatcher.nWindow < 3))
+        return FirstOccurringOfFew(pszSubject, nSubject, nReadable);
+    return FirstOccurringOfMany(pszSubject, nSubject);
+}
+
+int LogFilterList::FirstOccurringOfFew(const wchar_t* pszSubject, size_t nSubject, size_t nReadable) const {
+    // A run of characters at a time, so that the masks stay small for any length; a run
+    // reaches as far past its positions as the longest text, so that texts starting at
+    // them fit.
+    const size_t kPositions = kKeyRunChars - (sizeof(LogFilterEntry::szText) / sizeof(wchar_t) - 2);
+    const size_t nWindow = m_oMatcher.nWindow;
+    KeyMasks masks;
+    uint32_t uBest = m_nCount;
+    for (size_t nBase = 0; uBest > 0 && nWindow && nBase + nWindow <= nSubject; nBase += kPositions) {
+        const size_t nLeft = nSubject - nBase;
+        const size_t nRun = nLeft < kPositions + m_nLongest - 1 ? nLeft : kPositions + m_nLongest - 1;
+        FindKeys(pszSubject + nBase, nRun, nReadable - nBase, m_aFirstKey, m_aLastKey, uBest, masks);
+        // Entries in list order, and only those before the one found in an earlier run.
+        for (uint32_t e = 0; e < uBest; ++e) {
+            const size_t nLength = m_aLength[e];
+            if (nLength == 0 || nLength > nLeft) continue;
+            const size_t nPositions = nLeft - nLength + 1 < kPositions ? nLeft - nLength + 1 : kPositions;
+            // Position p holds a candidate when its key is the first and that of p + nLength
+            // - 1 the last: the last keys' bits from there on, sixteen at a time.
+            const size_t nAhead = (nLength - 1) / 16;
+            const uint32_t nShift = (uint32_t)((nLength - 1) % 16);
+            const uint16_t* pFirst = masks.aFirst[e];
+            const uint16_t* pLast = masks.aLast[e];
+            bool bFound = false;
+            for (size_t b = 0; 16 * b < nPositions && !bFound; ++b) {
+                const uint32_t uLast = (pLast[b + nAhead] | (uint32_t)pLast[b + nAhead + 1] << 16) >> nShift;
+                uint32_t uCandidates = pFirst[b] & uLast;
+                if (nPositions - 16 * b < 16) uCandidates &= (1u << (nPositions - 16 * b)) - 1;
+                for (; uCandidates; uCandidates &= uCandidates - 1) {
+                    if (OccursAt(e, pszSubject + nBase + 16 * b + (size_t)__builtin_ctz(uCandidates))) {
+                        bFound = true;
+                        break;
+                    }
+                }
+            }
+            if (bFound) {
+                uBest = e;
+                break;
+            }
+        }
+    }
+    return uBest == m_nCount ? -1 : (int)uBest;
+}
+
+int LogFilterList::FirstOccurringOfMany(const wchar_t* pszSubject, size_t nSubject) const {
     const FilterMatcher& m = m_oMatcher;
     const size_t nWindow = m.nWindow;
     if (nWindow == 0 || nSubject < nWindow) return -1;
@@ -123,15 +179,20 @@ bool LogFilterList::SameAs(const LogFilterList& other) const {
 
 int FirstOccurringEntry(const LogFilterList& list, const wchar_t* pszSubject) {
     if (!pszSubject) pszSubject = L"";
-    return list.FirstOccurring(pszSubject, KezWcslen(pszSubject));
+    const size_t n = KezWcslen(pszSubject);
+    return list.FirstOccurring(pszSubject, n, n);
+}
+
+bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject, size_t nSubject, size_t nReadable) {
+    uint32_t nEntries = list.Count();
+    if (nEntries == 0) return true;
+    int nDeciding = list.FirstOccurring(pszSubject, nSubject, nReadable);
+    if (nDeciding >= 0) return list.At((uint32_t)nDeciding).bInclude;
+    return !list.At(nEntries - 1).bInclude;
 }
 
 bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject, size_t nSubject) {
-    uint32_t nEntries = list.Count();
-    if (nEntries == 0) return true;
-    int nDeciding = list.FirstOccurring(pszSubject, nSubject);
-    if (nDeciding >= 0) return list.At((uint32_t)nDeciding).bInclude;
-    return !list.At(nEntries - 1).bInclude;
+    return TestFilterList(list, pszSubject, nSubject, nSubject);
 }
 
 bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject) {

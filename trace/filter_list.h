@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "filter_keys.h"
+
 struct LogFilterEntry {
     bool bInclude;        // true: include entry; false: exclude entry
     wchar_t szText[128];  // never empty, NUL-terminated
@@ -19,6 +21,8 @@ const uint32_t kMaxFilterEntries = 100;
 // without passing an occurrence of any entry's cut text. Only where it may not move are the
 // entries whose cut text ends in those characters compared, lowest index first. Built
 // whenever an entry is appended; the scan costs about the same for 2 and for 100 entries.
+// Lists of a few entries take a plainer road on long subjects: each entry in turn is looked
+// for by its first and last character, sixteen positions at a time (FindKeys).
 struct FilterMatcher {
     static const uint32_t kBuckets = 4096;
     uint32_t nWindow;  // 0: no entries
@@ -34,10 +38,11 @@ struct FilterMatcher {
 // process-wide lists are published whole and never changed afterwards.
 class LogFilterList {
 public:
-    LogFilterList() : m_nCount(0) { m_oMatcher.nWindow = 0; }
+    LogFilterList() : m_nCount(0), m_nLongest(0) { m_oMatcher.nWindow = 0; }
 
     void Clear() {
         m_nCount = 0;
+        m_nLongest = 0;
         m_oMatcher.nWindow = 0;
     }
     // False (and no change) when the list is full.
@@ -47,18 +52,30 @@ public:
     // Same entries in the same order.
     bool SameAs(const LogFilterList& other) const;
 
-    // The index of the first entry whose text occurs in the subject, or -1.
-    int FirstOccurring(const wchar_t* pszSubject, size_t nSubject) const;
+    // The index of the first entry whose text occurs in the subject, or -1. The characters
+    // pszSubject[0 .. nReadable), nReadable >= nSubject, may be read.
+    int FirstOccurring(const wchar_t* pszSubject, size_t nSubject, size_t nReadable) const;
 
 private:
+    // Up to this many entries each is looked for in turn; beyond, the whole list at once.
+    static const uint32_t kFewEntries = kKeyTexts;
+    // From this many characters on, a few entries are looked for each in turn.
+    static const uint32_t kLongSubject = 48;
+
     void Rebuild();
     bool OccursAt(uint32_t nEntry, const wchar_t* pszAt) const;
+    int FirstOccurringOfFew(const wchar_t* pszSubject, size_t nSubject, size_t nReadable) const;
+    int FirstOccurringOfMany(const wchar_t* pszSubject, size_t nSubject) const;
 
     uint32_t m_nCount;
     LogFilterEntry m_aEntries[kMaxFilterEntries];
     uint32_t m_aLength[kMaxFilterEntries];
     // The texts folded as the runtime's case-insensitive comparison folds them.
     wchar_t m_aFolded[kMaxFilterEntries][128];
+    // The keys (filter_keys.h) of each folded text's first and last character.
+    uint8_t m_aFirstKey[kMaxFilterEntries];
+    uint8_t m_aLastKey[kMaxFilterEntries];
+    uint32_t m_nLongest;
     FilterMatcher m_oMatcher;
 };
 
@@ -68,6 +85,10 @@ private:
 bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject);
 // The same for a subject whose length is known.
 bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject, size_t nSubject);
+// The same for a subject inside a buffer whose characters pszSubject[0 .. nReadable) may all
+// be read (nReadable >= nSubject): the test may then read a little past the subject's end,
+// which is faster.
+bool TestFilterList(const LogFilterList& list, const wchar_t* pszSubject, size_t nSubject, size_t nReadable);
 
 // The index of the first entry whose text occurs in the subject (the one that decides), or
 // -1 when none does. A null subject is the empty one.

@@ -73,7 +73,8 @@ __attribute__((noinline)) void DispatchLine(unsigned int uLevel, const wchar_t* 
         // An empty text is never delivered, not even as a bare prefix.
         if (FormatText(szLine + nAt, kLineChars - 1 - nAt, pszFormat, args, &nText)) {
             pFilters = CurrentFilters();
-            if (!pFilters || TestFilterList(pFilters->lstContent, szLine + nAt, nText)) {
+            // The text lies in the line buffer: the test may read on to the buffer's end.
+            if (!pFilters || TestFilterList(pFilters->lstContent, szLine + nAt, nText, kLineChars - nAt)) {
                 g_oListenerRegistry.DeliverAndEndRead(uTicket, uLevel, szLine);
                 return;
             }

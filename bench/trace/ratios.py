@@ -37,6 +37,9 @@ def main(path):
         ("10k ASCII, 100+100 Cyrillic/none", "Ours_LongLine_1_2", "Ours_LongLine_1_0"),
         ("10k Cyrillic, 100+100 Cyrillic/none", "Ours_LongLine_0_2", "Ours_LongLine_0_0"),
         ("10k Cyrillic/ASCII, 100+100 Cyrillic", "Ours_LongLine_0_2", "Ours_LongLine_1_2"),
+        ("10k ASCII, 2+2/none", "Ours_LongLine_1_3", "Ours_LongLine_1_0"),
+        ("10k Cyrillic, 2+2/none", "Ours_LongLine_0_3", "Ours_LongLine_0_0"),
+        ("10k Cyrillic/ASCII, 2+2", "Ours_LongLine_0_3", "Ours_LongLine_1_3"),
     ]
     single = times.get(1, {})
     for threads in sorted(times):

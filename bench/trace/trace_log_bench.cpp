@@ -155,7 +155,7 @@ std::string CyrillicExcludeLists(int n) {
 }
 
 // A 10,000-character argument, in ASCII or in Cyrillic, through 100+100 exclude entries
-// (ASCII: 1, Cyrillic: 2) or none (0).
+// (ASCII: 1, Cyrillic: 2), the 2+2 lists (3) or none (0).
 std::wstring LongText(bool bAscii) {
     const std::wstring piece = bAscii ? L"Hello world, " : L"\u041f\u0440\u0438\u0432\u0435\u0442 \u043c\u0438\u0440, ";
     std::wstring text;
@@ -170,6 +170,7 @@ void BM_Ours_LongLine(benchmark::State& state) {
     if (state.thread_index() == 0)
         UseTraceCfg(state.range(1) == 1   ? lines100
                     : state.range(1) == 2 ? cyrillic100
+                    : state.range(1) == 3 ? std::string(kPassTwoFilterLists)
                                           : std::string(kDeliverAtLevelOne));
     const wchar_t* pszText = state.range(0) ? ascii.c_str() : cyrillic.c_str();
     for (auto _ : state) __LogFunc(1, kModule, L"%s", pszText);
@@ -185,7 +186,8 @@ KEZ_THREADS(BM_Spdlog_Delivered);
 KEZ_THREADS(BM_Ours_DeliveredThroughFilters);
 KEZ_THREADS(BM_Ours_RejectedByModuleFilter);
 BENCHMARK(BM_Ours_DeliveredThroughExcludeLists)->Arg(20)->Arg(100)->Threads(1)->Threads(8)->UseRealTime();
-// Arguments: ASCII (1) or Cyrillic (0) text; no entries (0), 100+100 in ASCII (1) or Cyrillic (2).
+// Arguments: ASCII (1) or Cyrillic (0) text; no entries (0), 100+100 in ASCII (1) or Cyrillic
+// (2), the 2+2 lists (3).
 BENCHMARK(BM_Ours_LongLine)
     ->Args({1, 0})
     ->Args({0, 0})
@@ -193,6 +195,8 @@ BENCHMARK(BM_Ours_LongLine)
     ->Args({0, 1})
     ->Args({1, 2})
     ->Args({0, 2})
+    ->Args({1, 3})
+    ->Args({0, 3})
     ->Threads(1)
     ->UseRealTime();
 

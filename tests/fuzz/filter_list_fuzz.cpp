@@ -4,6 +4,7 @@
 // exclude entry; an empty list passes everything. The input is wide text (see
 // fuzz_input.h): the first line is the subject, each further line an entry, "+" first for
 // an include entry.
+#include <locale.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <wctype.h>
@@ -34,6 +35,12 @@ bool Occurs(const std::wstring& text, const std::wstring& subject) {
 }
 
 }  // namespace
+
+// A locale that folds letters beyond ASCII, set before the first list builds the fold table.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    setlocale(LC_CTYPE, "C.UTF-8");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     std::wstring input = WideFromBytes(pData, nSize);
@@ -69,5 +76,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
         }
     }
     Check(TestFilterList(*list, subject.c_str()) == bExpected);
+    // Inside a longer buffer that goes on with the entries' texts: what follows may be read,
+    // but must never count.
+    std::wstring buffer = subject;
+    for (const auto& entry : reference) buffer += entry.second;
+    Check(TestFilterList(*list, buffer.c_str(), subject.size(), buffer.size()) == bExpected);
     return 0;
 }

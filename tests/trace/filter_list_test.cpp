@@ -69,7 +69,11 @@ INSTANTIATE_TEST_SUITE_P(
         // pass over an occurrence, also with repeated characters and at the very end.
         FilterCase{{L"+aab"}, L"aaab", true}, FilterCase{{L"+abcab"}, L"xabcaabcabx", true},
         FilterCase{{L"+ABAB"}, L"abaabab", true}, FilterCase{{L"+ba"}, L"aaaaaaaaaaaaaaaaaaab", false},
-        FilterCase{{L"+gn"}, L"AudioEngine", false}, FilterCase{{L"+NE"}, L"AudioEngine", true}));
+        FilterCase{{L"+gn"}, L"AudioEngine", false}, FilterCase{{L"+NE"}, L"AudioEngine", true},
+        // Long subjects are scanned sixteen characters at a time: a text across a block's
+        // edge, and characters next to 'A' and 'Z' that do not fold.
+        FilterCase{{L"+zz@["}, L"ZZZZZZZZZZZZZZ@Z@[`{Z@[ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", false},
+        FilterCase{{L"+zz@["}, L"ZZZZZZZZZZZZZZZ@[`{ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ", true}));
 
 // The filter test against the plain rule on many random lists and subjects: an entry occurs
 // where the runtime's case-insensitive comparison finds it at some position. Each alphabet
@@ -117,6 +121,92 @@ TEST(FilterListDifferentialTest, SameResultAsTryingEveryPositionWithTheRuntime) 
             }
             ASSERT_EQ(TestFilterList(list, subject.c_str()), bExpected)
                 << "round " << round << ": "
+                << ::testing::PrintToString(FilterCase{entries, subject.c_str(), bExpected});
+        }
+    }
+}
+
+// The plain rule: an entry occurs where the runtime's case-insensitive comparison finds it
+// at some position; the first that occurs decides, else the last entry's kind.
+bool ExpectedByTheRuntime(const LogFilterList& list, const std::wstring& subject) {
+    for (uint32_t i = 0; i < list.Count(); ++i) {
+        const wchar_t* pszText = list.At(i).szText;
+        const size_t nText = std::wcslen(pszText);
+        for (size_t pos = 0; pos + nText <= subject.size(); ++pos) {
+            if (KezWcsnicmp(subject.c_str() + pos, pszText, nText) == 0) return list.At(i).bInclude;
+        }
+    }
+    return !list.At(list.Count() - 1).bInclude;
+}
+
+// The same rule where the scan takes sixteen characters at a time: subjects mostly in ASCII
+// (a character beyond it now and then, also ones that fold to ASCII), of lengths around the
+// block edges and beyond one run of the scan, with entries cut from the subject itself in
+// another case so that they occur, straddle blocks and runs, or are longer than the text.
+// The subject lies inside a buffer that goes on with the entries' own texts: what follows
+// the subject may be read but must never count.
+TEST(FilterListDifferentialTest, BlockScanFindsWhatTheRuntimeFinds) {
+    const std::wstring kAscii = L"abcdefgABCDEFG xyzXYZ-01@[`{";
+    const std::wstring kBeyond = L"\u212a\u0130\u00e9\u00c9\u0416\u0436\u03c3\u03a3";
+    const size_t kLengths[] = {1, 2, 15, 16, 17, 31, 32, 33, 47, 48, 49, 64, 100, 257, 258, 259, 300, 520, 700};
+    uint32_t uSeed = 777;
+    auto next = [&](size_t n) {
+        uSeed = uSeed * 1103515245u + 12345u;
+        return size_t((uSeed >> 8) % uint32_t(n));
+    };
+    // The other case of a letter, also beyond ASCII (Kelvin sign for k).
+    const std::wstring kPairs = L"aAbBcCdDeEfFgGxXyYzZ\u00e9\u00c9\u0416\u0436\u03c3\u03a3k\u212a";
+    auto otherCase = [&](wchar_t c) {
+        const size_t i = kPairs.find(c);
+        return i == std::wstring::npos ? c : kPairs[i ^ 1];
+    };
+    // Whether é and É are one letter is the runtime's (and its locale's) to say.
+    const FilterCase kFixed[] = {
+        {{L"-q", L"+\u00e9t"}, L"xxxxxxxxxxxxxxxx\u00c9Tyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy", false},
+        {{L"+\u00c9t"}, L"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u00e9T\u00e9yyyyyyyyyyyyyyyyyyyy", false},
+        {{L"+k"}, L"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\u212a", false},
+    };
+    for (const FilterCase& c : kFixed) {
+        LogFilterList list = MakeList(c.entries);
+        EXPECT_EQ(TestFilterList(list, c.subject), ExpectedByTheRuntime(list, c.subject))
+            << ::testing::PrintToString(c);
+    }
+    for (size_t nLength : kLengths) {
+        for (int round = 0; round < 300; ++round) {
+            std::wstring subject;
+            const bool bMixed = round % 3 == 0;
+            for (size_t i = 0; i < nLength; ++i)
+                subject += bMixed && next(8) == 0 ? kBeyond[next(kBeyond.size())] : kAscii[next(kAscii.size())];
+            std::vector<std::wstring> entries;
+            const size_t nEntries = 1 + next(round % 10 == 0 ? 12 : 8);
+            for (size_t e = 0; e < nEntries; ++e) {
+                // Mostly a piece of the subject near a block edge, sometimes the whole of it
+                // and more, sometimes a single character.
+                const size_t nKind = next(6);
+                size_t nText = nKind == 0 ? 1 : nKind == 1 ? nLength + 1 : 1 + next(nKind == 2 ? 40 : 8);
+                if (nText > 127) nText = 127;
+                std::wstring text;
+                if (nText <= nLength) {
+                    size_t nAt = (next(nLength / 16 + 1) * 16 + next(5)) % (nLength - nText + 1);
+                    if (next(2)) nAt = nAt >= 2 ? nAt - 2 : nAt;
+                    text = subject.substr(nAt, nText);
+                } else {
+                    text = subject + kAscii.substr(0, nText - nLength);
+                }
+                for (wchar_t& c : text) c = next(2) ? otherCase(c) : c;
+                if (next(4) == 0) text[next(text.size())] = kAscii[next(kAscii.size())];
+                entries.push_back((next(2) ? L"+" : L"-") + text);
+            }
+            LogFilterList list = MakeList(entries);
+            const bool bExpected = ExpectedByTheRuntime(list, subject);
+            std::wstring buffer = subject;
+            for (const std::wstring& e : entries) buffer += e.substr(1);
+            buffer += std::wstring(16, L'\u0416');
+            ASSERT_EQ(TestFilterList(list, subject.c_str()), bExpected)
+                << "length " << nLength << ", round " << round << ": "
+                << ::testing::PrintToString(FilterCase{entries, subject.c_str(), bExpected});
+            ASSERT_EQ(TestFilterList(list, buffer.c_str(), subject.size(), buffer.size()), bExpected)
+                << "length " << nLength << ", round " << round << ", in a longer buffer: "
                 << ::testing::PrintToString(FilterCase{entries, subject.c_str(), bExpected});
         }
     }
