@@ -12,35 +12,7 @@ namespace {
 constexpr const char* kColourReset = "\x1b[0m";
 constexpr size_t kLevelWidth = 7;  // "WARNING"
 
-void AppendDigits(std::string& out, uint64_t value, int width) {
-    char digits[20];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (int pad = width - n; pad > 0; --pad) {
-        out.push_back('0');
-    }
-    while (n > 0) {
-        out.push_back(digits[--n]);
-    }
-}
-
-// Days since 1970-01-01 to a proleptic Gregorian date (the era-based method, exact for all
-// int64 day counts we can meet).
-void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
-    days += 719468;
-    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(days - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    day = doy - (153 * mp + 2) / 5 + 1;
-    month = mp < 10 ? mp + 3 : mp - 9;
-    year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-}
-
+// `value` in decimal, at least `width` digits with zeros in front (width at most 20).
 char* PutDigits(char* out, uint64_t value, int width) {
     char digits[20];
     int n = 0;
@@ -55,6 +27,25 @@ char* PutDigits(char* out, uint64_t value, int width) {
         *out++ = digits[--n];
     }
     return out;
+}
+
+void AppendDigits(std::string& out, uint64_t value, int width) {
+    char digits[20];
+    out.append(digits, PutDigits(digits, value, width));
+}
+
+// Days since 1970-01-01 to a proleptic Gregorian date (the era-based method, exact for all
+// int64 day counts we can meet).
+void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    day = doy - (153 * mp + 2) / 5 + 1;
+    month = mp < 10 ? mp + 3 : mp - 9;
+    year = static_cast<int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
 }
 
 // The time stamp, level and thread id, with their spaces: at most this many bytes, given a
