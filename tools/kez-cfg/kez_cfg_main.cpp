@@ -222,7 +222,8 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
 #if defined(_WIN32)
     std::string shown = kezcfg::Utf8(file.wstring());
 #else
-    std::string shown = file.string();
+    // Shown, not passed on: its controls escaped, what is not UTF-8 as U+FFFD.
+    std::string shown = kezcfg::Utf8(kezcfg::WideFromUtf8(file.string()));
 #endif
     if (ec) return Fail("cannot make an absolute path of " + shown + ": " + ec.message());
     const std::string missing = "; without the file the library uses the threshold 0 and empty filter lists";
