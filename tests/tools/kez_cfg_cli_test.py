@@ -121,7 +121,9 @@ CASES = [
      ['filter0 include "M\u00fcller"', "no warnings"], []),
 
     # A file anyone may have written: its controls must not drive the terminal it is shown on.
-    ("controls shown escaped", "[Log]\ntracelevel=1\x1b[2J\nfilter0=+A\x1b]0;owned\x07B\nfilter1=-C\u009bD\n", [], 1,
+    # UTF-16 with a byte-order mark, so that every build reads the C1 control as one.
+    ("controls shown escaped",
+     "\ufeff[Log]\r\ntracelevel=1\x1b[2J\r\nfilter0=+A\x1b]0;owned\x07B\r\nfilter1=-C\u009bD\r\n".encode("utf-16-le"), [], 1,
      ['filter0 include "A\\x1b]0;owned\\x07B"', 'filter1 exclude "C\\u009bD"', 'tracelevel="1\\x1b[2J"'],
      ["\x1b", "\x07", "\u009b"]),
 
