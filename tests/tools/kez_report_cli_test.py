@@ -476,7 +476,7 @@ def crc32c(data):
     return crc ^ 0xFFFFFFFF
 
 
-def call_frame(call_id, tags=(), record_bytes=bytes(RECORD)):
+def raw_call_frame(call_id, tags=(), record_bytes=bytes(RECORD)):
     """One call of a call report file: the texts are bytes, as a writer may leave them."""
     def text(t):
         return bytes([len(t)]) + t
@@ -503,7 +503,7 @@ class TerminalText(unittest.TestCase):
         # A raw C1 byte (CSI) is not UTF-8 and comes out as \x9b.
         name = os.path.join(os.fsencode(ARGS.workdir), b"calls-\x1b[2J\x9b.kcr")
         with open(name, "wb") as f:
-            f.write(call_frame(b"a") + b"torn append" + call_frame(b"b"))
+            f.write(raw_call_frame(b"a") + b"torn append" + raw_call_frame(b"b"))
         r = subprocess.run([ARGS.tool, "--json", name], capture_output=True, timeout=120)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(len(json_records(r.stdout)), 2)
