@@ -62,10 +62,7 @@ std::string TerminalText(const std::string& s) {
     for (std::size_t i = 0; i < s.size();) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         const std::size_t n = SequenceAt(s, i);
-        if (n == 0) {
-            AppendHexEscape(out, "\\x%02x", c);
-            ++i;
-        } else if ((c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
+        if (n == 0 || (c < 0x20 && c != '\t' && c != '\n') || c == 0x7F) {
             AppendHexEscape(out, "\\x%02x", c);
             ++i;
         } else if (c == 0xC2 && static_cast<unsigned char>(s[i + 1]) < 0xA0) {
