@@ -42,6 +42,12 @@ void JsonLinesListener::AppendJsonString(std::string& out, const char* text, siz
                 out += "\\u00";
                 out += kHex[c >> 4];
                 out += kHex[c & 0xF];
+            } else if (c == 0xC2 && i + 1 < size && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+                // C1 (U+0080-U+009F) as an escape too: `cat` of the file must not drive a terminal.
+                const unsigned char c1 = static_cast<unsigned char>(text[++i]);
+                out += "\\u00";
+                out += kHex[c1 >> 4];
+                out += kHex[c1 & 0xF];
             } else {
                 out += static_cast<char>(c);
             }

@@ -24,9 +24,10 @@ class RotatingFile;
 // time in UTC with milliseconds; level as the file listener writes it; module from a line
 // that starts with "[Module] " (null otherwise), taken off the message; line breaks inside a
 // message stay in it, escaped. Strings are UTF-8 with JSON's escapes for '"', '\' and every
-// control character; text that is not valid UTF-16 or UTF-32 becomes U+FFFD. The file is
-// written, rotated and guarded as FileListener's (the same options), and its own notices
-// (lost lines, faults) are objects of the same form with the level WARNING.
+// control character, DEL and C1 included, so that a terminal showing the file is safe; text
+// that is not valid UTF-16 or UTF-32 becomes U+FFFD. The file is written, rotated and
+// guarded as FileListener's (the same options), and its own notices (lost lines, faults)
+// are objects of the same form with the level WARNING.
 class JsonLinesListener final : public IKezLogCallback {
 public:
     using OpenResult = ListenerOpenResult<JsonLinesListener>;

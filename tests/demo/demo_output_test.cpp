@@ -521,4 +521,33 @@ TEST(DemoOptions, OutNamesTheRecordFile) {
     EXPECT_NE(bad.err.find("cannot create no-such-dir/named.bin"), std::string::npos) << bad.err;
 }
 
+#if !defined(_WIN32)
+// A file name reaches the terminal in every message; its controls must not drive it.
+TEST(DemoOptions, FileNamesAreShownWithTheirControlsEscaped) {
+    const std::string name = "esc\x1b]0;owned\x07\x1b[2J", shown = "esc\\x1b]0;owned\\x07\\x1b[2J";
+    std::remove((name + ".bin").c_str());
+    std::remove((name + ".calls").c_str());
+    const struct {
+        std::string arguments;
+        int exitCode;
+        bool toStderr;
+        std::string message;
+    } cases[] = {
+        {"--quiet --seconds 5 --out '" + name + ".bin'", 0, false, "; record written to " + shown + ".bin"},
+        {"--quiet --seconds 5 --out 'no-such-dir/" + name + ".bin'", 1, true, "cannot create no-such-dir/" + shown},
+        {"--fleet 10 --out '" + name + ".calls'", 0, false, "written to " + shown + ".calls"},
+        {"--fleet 10 --out '" + name + ".calls'", 1, true, shown + ".calls exists already"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const DemoRun run = RunDemo(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE((c.toStderr ? run.err : run.out).find(c.message), std::string::npos) << run.out << run.err;
+        EXPECT_EQ((run.out + run.err).find_first_of("\x1b\x07"), std::string::npos);
+    }
+    std::remove((name + ".bin").c_str());
+    std::remove((name + ".calls").c_str());
+}
+#endif
+
 }  // namespace

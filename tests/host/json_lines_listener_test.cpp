@@ -54,6 +54,17 @@ TEST(JsonLinesListener, EachMessageIsOneObjectWithItsStringsEscaped) {
         {9, std::wstring(L"[U] lone ") + static_cast<wchar_t>(0xD800) + L" end", "\"level\":\"L9\",\"module\":\"U\"",
          "\"lone \xEF\xBF\xBD end\""},
         {2, L"[Open text", "\"level\":\"INFO\",\"module\":null", "\"[Open text\""},
+        // What would drive a terminal that shows the file: ESC sequences, BEL, C1 controls.
+        {2,
+         L"[T] \x1B]0;owned\x07\x1B[1A\x1B[2K \x9B"
+         L"2J \x85 \xA0",
+         "\"level\":\"INFO\",\"module\":\"T\"",
+         "\"\\u001b]0;owned\\u0007\\u001b[1A\\u001b[2K \\u009b2J \\u0085 \xC2\xA0\""},
+        // UTF-16 that is not: a pair the wrong way round, a high surrogate at the end.
+        {2,
+         std::wstring(L"[S] ") + static_cast<wchar_t>(0xDC00) + static_cast<wchar_t>(0xD800) + L"x" +
+             static_cast<wchar_t>(0xD83D),
+         "\"level\":\"INFO\",\"module\":\"S\"", "\"\xEF\xBF\xBD\xEF\xBF\xBDx\xEF\xBF\xBD\""},
     };
     for (const auto& c : cases) {
         opened.listener->OnLog(c.level, c.line.c_str());

@@ -8,6 +8,7 @@ import json
 import os
 import shutil
 import sqlite3
+import struct
 import subprocess
 import sys
 import unittest
@@ -42,7 +43,7 @@ def tsv_cell(text):
     out, i = [], 0
     while i < len(text):
         if text[i] == "\\" and i + 1 < len(text):
-            out.append({"t": "\t", "n": "\n", "r": "\r", "0": "\0"}.get(text[i + 1], text[i + 1]))
+            out.append({"t": "\t", "n": "\n", "r": "\r", "0": "\0", "b": "\b", "f": "\f"}.get(text[i + 1], text[i + 1]))
             i += 2
         else:
             out.append(text[i])
@@ -193,6 +194,84 @@ class FleetLoad(unittest.TestCase):
                           "WHERE network = 'cellular' GROUP BY client_version")
         share = dict(rows)
         self.assertGreater(share["5.3.0"], 2 * max(v for k, v in share.items() if k != "5.3.0"))
+
+
+def crc32c(data):
+    crc = 0xFFFFFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0x82F63B78 if crc & 1 else 0)
+    return crc ^ 0xFFFFFFFF
+
+
+def call_frame(call_id, tags=()):
+    """One call of a call report file, nothing measured; the texts are bytes, as any writer
+    may leave them."""
+    def text(t):
+        return bytes([len(t)]) + t
+    body = bytes(384) + struct.pack("<QI", 1767225600000, 60000) + text(call_id)
+    body += b"".join(text(t) for t in (b"5.1", b"linux", b"eu", b"wifi")) + bytes([len(tags)])
+    body += b"".join(text(k) + text(v) for k, v in tags)
+    return b"K\xd9CF" + struct.pack("<HHII", 1, 16, 16 + len(body), crc32c(body)) + body
+
+
+FFFD = "\ufffd"
+# A call id as a call file holds it, and as every engine must hold it: well-formed UTF-8
+# without NUL, everything else as it was.
+OUTSIDE_IDS = [
+    (b"nul\x00byte", "nul" + FFFD + "byte"),
+    (b"latin-1 caf\xe9", "latin-1 caf" + FFFD),
+    (b"cut \xe2\x82", "cut " + FFFD + FFFD),
+    (b"tab\tlf\ncr\rbackslash\\", "tab\tlf\ncr\rbackslash\\"),
+    (b"bel\x07bs\x08ff\x0cesc\x1b[2J", "bel\x07bs\x08ff\x0cesc\x1b[2J"),
+    (b"quote ' \" ;--", "quote ' \" ;--"),
+]
+
+
+class OutsideText(unittest.TestCase):
+    """Call ids and tags with anything in them load into every engine, twice without a
+    duplicate, and come back as they went in, made well-formed."""
+
+    def test_any_bytes_load_and_read_back(self):
+        path = os.path.join(ARGS.workdir, "outside.calls")
+        with open(path, "wb") as f:
+            for raw, _ in OUTSIDE_IDS:
+                f.write(call_frame(raw, tags=[(b"k", b"v\t\\\"\xff")]))
+        pg = SERVERS["postgresql"].rsplit("/", 1)[0] + "/outside"
+        pg_query("DROP DATABASE IF EXISTS outside")
+        pg_query("CREATE DATABASE outside")
+        host = urllib.parse.urlparse(SERVERS["clickhouse"][0]).netloc
+        drop = "DROP DATABASE IF EXISTS outside ON CLUSTER " + SERVERS["cluster"]
+        urllib.request.urlopen(urllib.request.Request(f"http://{host}/", data=drop.encode()), timeout=120).read()
+        sqlite_path = os.path.join(ARGS.workdir, "outside.db")
+        if os.path.exists(sqlite_path):
+            os.remove(sqlite_path)
+        urls = {"sqlite": "sqlite:" + sqlite_path, "postgresql": pg,
+                "clickhouse": SERVERS["clickhouse"][0].rsplit("/", 1)[0] + "/outside?cluster=" + SERVERS["cluster"]}
+        hexed = {"sqlite": "lower(hex({}))", "postgresql": "encode(convert_to({}, 'UTF8'), 'hex')",
+                 "clickhouse": "lower(hex({}))"}
+        n = len(OUTSIDE_IDS)
+        for engine, url in urls.items():
+            with self.subTest(engine):
+                first, second = kez_report("--load", url, path), kez_report("--load", url, path)
+                self.assertEqual(first.returncode, 0, first.stderr)
+                self.assertIn(f"{n} calls read: {n} added, 0 already there", first.stdout.decode())
+                self.assertIn(f"{n} calls read: 0 added, {n} already there", second.stdout.decode())
+                sql = "SELECT {}, {} FROM {}".format(hexed[engine].format("call_id"), hexed[engine].format("tags"),
+                                                     "outside.calls" if engine == "clickhouse" else "calls")
+                if engine == "sqlite":
+                    with sqlite3.connect(sqlite_path) as db:
+                        rows = db.execute(sql).fetchall()
+                elif engine == "postgresql":
+                    r = run(["psql", pg, "-X", "-At", "-F", "\t", "-c", sql])
+                    rows = [tuple(line.split("\t")) for line in r.stdout.decode().splitlines()]
+                else:
+                    rows = ch_query(SERVERS["clickhouse"][0], sql)
+                ids = sorted(bytes.fromhex(i).decode("utf-8") for i, _ in rows)
+                self.assertEqual(ids, sorted(want for _, want in OUTSIDE_IDS))
+                for _, tags in rows:
+                    self.assertEqual(json.loads(bytes.fromhex(tags).decode("utf-8")), {"k": "v\t\\\"" + FFFD})
 
 
 def main():

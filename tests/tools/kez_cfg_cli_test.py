@@ -120,6 +120,13 @@ CASES = [
     ("non-ASCII in UTF-16", "\ufeff[Log]\r\ntracelevel=1\r\nfilter0=+M\u00fcller\r\n".encode("utf-16-le"), [], 0,
      ['filter0 include "M\u00fcller"', "no warnings"], []),
 
+    # A file anyone may have written: its controls must not drive the terminal it is shown on.
+    # UTF-16 with a byte-order mark, so that every build reads the C1 control as one.
+    ("controls shown escaped",
+     "\ufeff[Log]\r\ntracelevel=1\x1b[2J\r\nfilter0=+A\x1b]0;owned\x07B\r\nfilter1=-C\u009bD\r\n".encode("utf-16-le"), [], 1,
+     ['filter0 include "A\\x1b]0;owned\\x07B"', 'filter1 exclude "C\\u009bD"', 'tracelevel="1\\x1b[2J"'],
+     ["\x1b", "\x07", "\u009b"]),
+
     ("bad level", CLEAN, ["--test", "Audio", "--level", "x"], 2, ["--level needs a number", "(try --help)"], []),
     ("level without test", CLEAN, ["--level", "1"], 2, ["--level goes with --test (try --help)"], []),
     ("unknown option", CLEAN, ["--frob"], 2, ["kez-cfg: unknown option --frob (try --help)"], ["usage:"]),
@@ -196,9 +203,27 @@ class Cases(unittest.TestCase):
                 r = run([os.path.join(d, b"KezTraceCfg.ini")], d)
                 out = r.stdout.decode("utf-8", "surrogateescape")
                 self.assertEqual(r.returncode, 0, out + r.stderr.decode("utf-8", "replace"))
-                self.assertIn(os.fsdecode(folder), out.splitlines()[0])
+                # Shown as given, what is not UTF-8 as visible escapes.
+                shown = "".join(chr(b) if b < 0x80 else "\\x%02x" % b for b in folder)
+                self.assertIn(shown, out.splitlines()[0])
                 self.assertIn("threshold: 3", out)
                 self.assertIn("2 entries", out)
+
+    def test_a_file_name_with_controls_is_shown_escaped(self):
+        if ARGS.emulator or sys.platform == "win32":
+            self.skipTest("control characters in names: POSIX systems")
+        d = os.path.join(ARGS.workdir, "name\x1b[2J\x1b]0;owned\x07")
+        os.makedirs(d, exist_ok=True)
+        for name in ("KezTraceCfg.ini", "missing.ini"):
+            with self.subTest(name):
+                if name == "KezTraceCfg.ini":
+                    with open(os.path.join(d, name), "w") as f:
+                        f.write(CLEAN)
+                r = run([os.path.join(d, name)], d)
+                out = r.stdout + r.stderr
+                self.assertIn(b"name\\x1b[2J\\x1b]0;owned\\x07", out)
+                self.assertNotIn(b"\x1b", out)
+                self.assertNotIn(b"\x07", out)
 
     def test_fifo_is_a_missing_file(self):
         if ARGS.emulator or sys.platform == "win32":

@@ -336,6 +336,8 @@ class Load(unittest.TestCase):
             (["--load", "sqlite:x.db", "--json", sample_file()], 2, "--load takes only the inputs"),
             (["--schema", "oracle"], 2, "--schema takes sqlite, postgresql or clickhouse"),
             (["--schema", "sqlite", "--cluster", "two"], 2, "--cluster goes with --schema clickhouse"),
+            # The name goes into the statements as it stands.
+            (["--schema", "clickhouse", "--cluster", "two; DROP TABLE calls"], 2, "letters, digits and _"),
         ]
         loads = [
             (["--load", "mysql://x", sample_file()], 2, "--load takes sqlite:PATH"),
@@ -513,6 +515,51 @@ class OutputErrors(unittest.TestCase):
         r = run([work("нет-ü.bin")])
         self.assertEqual(r.returncode, 2)
         self.assertIn("нет-ü.bin", r.stderr.decode("utf-8"))
+
+
+def crc32c(data):
+    crc = 0xFFFFFFFF
+    for b in data:
+        crc ^= b
+        for _ in range(8):
+            crc = (crc >> 1) ^ (0x82F63B78 if crc & 1 else 0)
+    return crc ^ 0xFFFFFFFF
+
+
+def raw_call_frame(call_id, tags=(), record_bytes=bytes(RECORD)):
+    """One call of a call report file: the texts are bytes, as a writer may leave them."""
+    def text(t):
+        return bytes([len(t)]) + t
+    body = record_bytes + struct.pack("<QI", 1767225600000, 60000) + text(call_id)
+    body += b"".join(text(t) for t in (b"5.1", b"linux", b"eu", b"wifi")) + bytes([len(tags)])
+    body += b"".join(text(k) + text(v) for k, v in tags)
+    return b"K\xd9CF" + struct.pack("<HHII", 1, 16, 16 + len(body), crc32c(body)) + body
+
+
+class TerminalText(unittest.TestCase):
+    """What reaches standard error from outside (file names) cannot drive the terminal."""
+    HOSTILE = "x\x1b]0;owned\x07\x1b[1A\x1b[2K"
+    SHOWN = "x\\x1b]0;owned\\x07\\x1b[1A\\x1b[2K"
+
+    def test_a_missing_file_is_named_with_its_controls_escaped(self):
+        r = run([work("no-such-" + self.HOSTILE + ".bin")])
+        self.assertEqual(r.returncode, 2)
+        self.assertIn(self.SHOWN, r.stderr.decode())
+        self.assertNotIn(b"\x1b", r.stderr)
+
+    def test_damage_in_a_file_of_any_name_is_reported_escaped(self):
+        if os.name != "posix" or ARGS.emulator:
+            self.skipTest("names as bytes: Linux")
+        # A raw C1 byte (CSI) is not UTF-8 and comes out as \x9b.
+        name = os.path.join(os.fsencode(ARGS.workdir), b"calls-\x1b[2J\x9b.kcr")
+        with open(name, "wb") as f:
+            f.write(raw_call_frame(b"a") + b"torn append" + raw_call_frame(b"b"))
+        r = subprocess.run([ARGS.tool, "--json", name], capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(len(json_records(r.stdout)), 2)
+        self.assertIn(b"calls-\\x1b[2J\\x9b.kcr: skipped 1 damaged or torn frame", r.stderr)
+        self.assertNotIn(b"\x1b", r.stderr)
+        self.assertNotIn(b"\x9b", r.stderr)
 
 
 class Progress(unittest.TestCase):

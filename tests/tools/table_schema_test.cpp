@@ -144,6 +144,32 @@ TEST(TableSchema, ARecordWithoutCallDataKeepsOnlyTheCallAndTheVerdict) {
     EXPECT_EQ(row[ColumnIndex("tags")].kind, Value::Null);
 }
 
+// A call file's texts are anyone's bytes; every engine's text column takes well-formed UTF-8
+// without NUL (PostgreSQL refuses the whole COPY otherwise), and tags stay valid JSON.
+TEST(TableSchema, CallTextsAreWellFormedInEveryColumn) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    kez::host::CallInfo call;
+    call.callId = std::string("id\xFF\0\x1b", 5);
+    call.clientVersion = "5.\xC0";
+    call.platform = "linux";
+    call.region = "eu\xED\xA0\x80";
+    call.network = "wifi \xC3\xA9";
+    call.tags = {{"k\xFE", "v\"\x1b\xC2\x9B\xE2\x82"}};
+    const std::vector<Value> row = Row(Base(), &call);
+    EXPECT_EQ(row[0].t, "id" + fffd + fffd + "\x1b");
+    EXPECT_EQ(row[ColumnIndex("client_version")].t, "5." + fffd);
+    EXPECT_EQ(row[ColumnIndex("platform")].t, "linux");
+    EXPECT_EQ(row[ColumnIndex("region")].t, "eu" + fffd + fffd + fffd);
+    EXPECT_EQ(row[ColumnIndex("network")].t, "wifi \xC3\xA9");
+    EXPECT_EQ(row[ColumnIndex("tags")].t, "{\"k" + fffd + "\":\"v\\\"\\u001b\\u009b" + fffd + fffd + "\"}");
+    // A bare record's id holds the input's name, which need not be UTF-8 either.
+    DecodedRecord rec = DecodeRecord(std::vector<unsigned char>(kRecordSize).data(), 0, 0);
+    Verdict verdict = Judge(rec);
+    std::vector<Value> bare;
+    RowValues(CallRow{nullptr, "calls\x80.bin#1", &rec, &verdict}, bare);
+    EXPECT_EQ(bare[0].t, "calls" + fffd + ".bin#1");
+}
+
 TEST(TableSchema, TabSeparatedRowsEscapeWhatWouldSplitThem) {
     std::vector<Value> row(TableColumns().size());
     row[0].kind = Value::Text;

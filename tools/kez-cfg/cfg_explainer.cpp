@@ -132,7 +132,8 @@ std::string DecisionText(const ListView& view, const ListDecision& d) {
 
 std::string Utf8(const std::wstring& s) {
     std::string out;
-    kez::host::AppendUtf8(out, s.data(), s.size());
+    // What is shown comes from a file or a file name: its controls must not drive the terminal.
+    kez::host::AppendLineText(out, s.data(), s.size());
     return out;
 }
 

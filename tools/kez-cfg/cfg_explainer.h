@@ -59,8 +59,9 @@ std::vector<std::string> TestMessage(const Explanation& e, const MessageTest& m,
 // The explanation in UTF-8 lines.
 std::vector<std::string> Describe(const Explanation& e);
 
-// UTF-8 of wide text (UTF-16 where wchar_t has 16 bits) and back, through the host kit's
-// encoder and decoder: what is not well formed becomes U+FFFD.
+// UTF-8 of wide text (UTF-16 where wchar_t has 16 bits) for display, and back, through the
+// host kit's encoder and decoder: what is not well formed becomes U+FFFD; Utf8 writes
+// controls (line breaks included, tab not) as visible escapes such as "\x1b".
 std::string Utf8(const std::wstring& s);
 std::wstring WideFromUtf8(const std::string& s);
 

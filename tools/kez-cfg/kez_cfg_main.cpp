@@ -16,6 +16,7 @@
 
 #include "cfg_explainer.h"
 #include "arg_parser.h"
+#include "outside_text.h"
 #include "tools/tool_main.h"
 
 namespace {
@@ -222,7 +223,8 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
 #if defined(_WIN32)
     std::string shown = kezcfg::Utf8(file.wstring());
 #else
-    std::string shown = file.string();
+    // The bytes as given, but what would drive a terminal as visible escapes ("\x1b").
+    std::string shown = kezreport::TerminalText(file.string());
 #endif
     if (ec) return Fail("cannot make an absolute path of " + shown + ": " + ec.message());
     const std::string missing = "; without the file the library uses the threshold 0 and empty filter lists";

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "outside_text.h"
+
 namespace {
 
 using kez::tools::ParsedArgs;
@@ -110,9 +112,10 @@ bool ReadDemoOptions(const ParsedArgs& parsed, const std::vector<DemoArg>& args,
 }
 
 std::string ShownPath(const std::filesystem::path& path) {
+    // A name's controls must not drive the terminal it is shown on.
 #if defined(_WIN32)
-    return kez::tools::Utf8(path.wstring());
+    return kezreport::TerminalText(kez::tools::Utf8(path.wstring()));
 #else
-    return path.string();
+    return kezreport::TerminalText(path.string());
 #endif
 }

@@ -36,7 +36,8 @@ kez::tools::ArgParser MakeDemoParser();
 bool ReadDemoOptions(const kez::tools::ParsedArgs& parsed, const std::vector<DemoArg>& args, DemoOptions& options,
                      std::string& error);
 
-// A file name for messages: UTF-8 on Windows, the bytes as given elsewhere.
+// A file name for messages: UTF-8 on Windows, the bytes as given elsewhere, with what would
+// drive a terminal as visible escapes ("\x1b").
 std::string ShownPath(const std::filesystem::path& path);
 
 #endif

@@ -20,6 +20,7 @@
 #include "host/console_listener.h"
 #include "host/file_listener.h"
 #include "host/tee_listener.h"
+#include "outside_text.h"
 #include "report/report.h"
 #include "tools/tool_main.h"
 #include "trace/trace_log.h"
@@ -59,7 +60,7 @@ int RunFleet(const DemoOptions& options) {
     std::string error;
     const auto started = std::chrono::steady_clock::now();
     if (!WriteFleet(fleet, error)) {
-        std::fprintf(stderr, "kez-demo: %s\n", error.c_str());
+        std::fprintf(stderr, "kez-demo: %s\n", kezreport::TerminalText(error).c_str());
         return 1;
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -106,7 +107,7 @@ int Run(const std::vector<DemoArg>& args) {
     if (!options.logFile.empty()) {
         auto opened = kez::host::FileListener::Open(options.logFile);
         if (!opened) {
-            std::fprintf(stderr, "kez-demo: %s\n", opened.error.c_str());
+            std::fprintf(stderr, "kez-demo: %s\n", kezreport::TerminalText(opened.error).c_str());
             return 1;
         }
         file = std::move(opened.listener);
@@ -135,7 +136,7 @@ int Run(const std::vector<DemoArg>& args) {
     }
     PrintCallSummary(stdout, record, facts, ShownPath(options.outFile));
     if (!saved) {
-        std::fprintf(stderr, "kez-demo: %s\n", error.c_str());
+        std::fprintf(stderr, "kez-demo: %s\n", kezreport::TerminalText(error).c_str());
         return 1;
     }
     return 0;

@@ -1,6 +1,6 @@
 #include "db_loader.h"
 
-#include <cctype>
+#include "outside_text.h"
 
 namespace kezreport {
 
@@ -28,12 +28,8 @@ std::unique_ptr<TableLoader> MakeTableLoader(const std::string& url, std::string
             error = "a clickhouse URL names HOST:PORT: clickhouse://HOST:PORT/DATABASE";
             return nullptr;
         }
-        auto plain = [](const std::string& s) {
-            for (char c : s)
-                if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
-            return true;
-        };
-        if (!plain(database) || !plain(cluster)) {
+        // Both go into SQL as they are.
+        if (!IsPlainSqlName(database) || (!cluster.empty() && !IsPlainSqlName(cluster))) {
             error = "a clickhouse database or cluster name is letters, digits and _";
             return nullptr;
         }

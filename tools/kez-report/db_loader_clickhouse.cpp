@@ -79,7 +79,13 @@ std::string Unescape(const std::string& s) {
             continue;
         }
         char c = s[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == '0' ? '\0' : c;
+        out += c == 't'   ? '\t'
+               : c == 'n' ? '\n'
+               : c == 'r' ? '\r'
+               : c == '0' ? '\0'
+               : c == 'b' ? '\b'
+               : c == 'f' ? '\f'
+                          : c;
     }
     return out;
 }

@@ -1,6 +1,7 @@
 # The sources of kez-report's decoder, for the tool and for the fuzz harness.
 set(kez_report_decoder_dir ${CMAKE_CURRENT_LIST_DIR})
 set(kez_report_decoder_sources
+    ${CMAKE_CURRENT_LIST_DIR}/outside_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/record_fields.cpp ${CMAKE_CURRENT_LIST_DIR}/record_decoder.cpp
     ${CMAKE_CURRENT_LIST_DIR}/value_text.cpp ${CMAKE_CURRENT_LIST_DIR}/table_writer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/json_writer.cpp ${CMAKE_CURRENT_LIST_DIR}/html_writer.cpp

@@ -3,21 +3,27 @@
 #include <cstdio>
 #include <cstring>
 
+#include "outside_text.h"
 #include "text_buffer.h"
 
 namespace kezreport {
 
 std::string JsonString(const std::string& s) {
+    // Outside text (a call's id, its tags) may not be UTF-8: JSON must be.
+    const std::string text = WellFormedText(s);
     std::string out;
-    out.reserve(s.size() + 2);
+    out.reserve(text.size() + 2);
     out += '"';
-    for (unsigned char c : s) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
         if (c == '"' || c == '\\') {
             out += '\\';
             out += char(c);
-        } else if (c < 0x20) {
+        } else if (c < 0x20 || c == 0x7F || c1) {
+            // Controls as escapes, C1 and DEL too: JSON Lines on a terminal must not drive it.
             char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            std::snprintf(buf, sizeof buf, "\\u%04x", c1 ? static_cast<unsigned char>(text[++i]) : c);
             out += buf;
         } else {
             out += char(c);

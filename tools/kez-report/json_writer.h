@@ -26,7 +26,8 @@ void WriteJsonRecord(std::ostream& out, const DecodedRecord& rec, const Verdict&
 void WriteCompactJsonRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict);
 void WriteJson(std::ostream& out, const std::vector<DecodedRecord>& records);
 
-// s as a JSON string literal, quotes included.
+// s as a JSON string literal, quotes included: made well-formed first (WellFormedText in
+// outside_text.h), with C0, DEL and C1 as \u escapes.
 std::string JsonString(const std::string& s);
 
 }  // namespace kezreport

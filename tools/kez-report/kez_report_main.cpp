@@ -27,6 +27,7 @@
 #include "html_writer.h"
 #include "json_writer.h"
 #include "output_file.h"
+#include "outside_text.h"
 #include "record_decoder.h"
 #include "record_reader.h"
 #if defined(KEZ_REPORT_LOAD)
@@ -88,8 +89,10 @@ std::string Usage() {
            std::to_string(kConnectLimitMs) + " ms; any error bit.\n";
 }
 
+// Messages carry file names and what servers and files said: nothing of that may drive
+// the terminal.
 int Fail(const std::string& message, int code = 2) {
-    std::fprintf(stderr, "kez-report: %s\n", message.c_str());
+    std::fprintf(stderr, "kez-report: %s\n", kezreport::TerminalText(message).c_str());
     return code;
 }
 
@@ -153,6 +156,9 @@ int PrintSchema(const std::string& name, const std::string& cluster) {
     if (!kezreport::EngineFromName(name, engine)) return Fail("--schema takes sqlite, postgresql or clickhouse");
     if (!cluster.empty() && engine != kezreport::Engine::Clickhouse)
         return Fail("--cluster goes with --schema clickhouse");
+    // The name goes into the statements as it is.
+    if (!cluster.empty() && !kezreport::IsPlainSqlName(cluster))
+        return Fail("a clickhouse cluster name is letters, digits and _");
     std::fputs(kezreport::TableDdl(engine, "", cluster).c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
 }
@@ -352,9 +358,9 @@ int Run(const std::vector<NativeArg>& args) {
     if (!outOk) return Fail(out.error(), 3);
     if (!pageOk) return Fail(page.error(), 3);
     if (reader.DamagedFrames())
-        std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n", source.c_str(),
-                     (unsigned long long)reader.DamagedFrames(), reader.DamagedFrames() == 1 ? "frame" : "frames",
-                     (unsigned long long)reader.DamagedBytes());
+        std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n",
+                     kezreport::TerminalText(source).c_str(), (unsigned long long)reader.DamagedFrames(),
+                     reader.DamagedFrames() == 1 ? "frame" : "frames", (unsigned long long)reader.DamagedBytes());
     if (reader.Failed()) return Fail(reader.error());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "db_loader.h"
+#include "outside_text.h"
 #include "record_reader.h"
 #include "verdict.h"
 
@@ -13,7 +14,7 @@ namespace kezreport {
 namespace {
 
 int Fail(const std::string& message, int code) {
-    std::fprintf(stderr, "kez-report: %s\n", message.c_str());
+    std::fprintf(stderr, "kez-report: %s\n", TerminalText(message).c_str());
     return code;
 }
 
@@ -56,9 +57,9 @@ int RunLoad(const std::string& url, const std::vector<LoadInput>& inputs) {
             }
         }
         if (reader.DamagedFrames())
-            std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n", input.name.c_str(),
-                         (unsigned long long)reader.DamagedFrames(), reader.DamagedFrames() == 1 ? "frame" : "frames",
-                         (unsigned long long)reader.DamagedBytes());
+            std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n",
+                         TerminalText(input.name).c_str(), (unsigned long long)reader.DamagedFrames(),
+                         reader.DamagedFrames() == 1 ? "frame" : "frames", (unsigned long long)reader.DamagedBytes());
         if (reader.Failed()) return Fail(reader.error(), 2);
     }
     if (!loader->Finish(error)) return Fail(error, 4);

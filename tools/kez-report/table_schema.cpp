@@ -8,6 +8,8 @@
 #include <set>
 
 #include "report/class_series.h"
+#include "json_writer.h"
+#include "outside_text.h"
 #include "report/report_codes.h"
 
 namespace kezreport {
@@ -95,23 +97,6 @@ std::string Iso(int64_t ms) {
     return buf;
 }
 
-std::string JsonText(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 // Only the members of the record where 0 cannot be a reading: a milestone that never came,
 // a size or frequency never reported, a mean over no samples.
 const char* const kZeroIsNotMeasured[] = {"ulAudioConnectTime", "ulOpVideoOkTime", "ulOwnVideoOkTime",
@@ -133,12 +118,14 @@ Schema Build() {
     auto text = [](C c, Value& v, std::string kez::host::CallInfo::*m) {
         if (!c.row->call) return;
         v.kind = Value::Text;
-        v.t = c.row->call->*m;
+        v.t = WellFormedText(c.row->call->*m);
     };
     add("call_id", ColumnType::Text, "the call's id; for a bare record the input's name and the record's number",
         [](C c, Value& v) {
             v.kind = Value::Text;
-            v.t = c.row->call ? c.row->call->callId : c.row->bareId;
+            // The texts of a call file (and a file name) are anyone's bytes; every engine's text
+            // column takes well-formed UTF-8.
+            v.t = WellFormedText(c.row->call ? c.row->call->callId : c.row->bareId);
         });
     add("start_utc", ColumnType::Timestamp, "when the call started, UTC; NULL for a bare record", [](C c, Value& v) {
         if (!c.row->call) return;
@@ -164,7 +151,7 @@ Schema Build() {
             v.kind = Value::Text;
             v.t = "{";
             for (const auto& tag : c.row->call->tags)
-                v.t += (v.t.size() > 1 ? "," : "") + JsonText(tag.first) + ":" + JsonText(tag.second);
+                v.t += (v.t.size() > 1 ? "," : "") + JsonString(tag.first) + ":" + JsonString(tag.second);
             v.t += "}";
         });
 
