@@ -517,15 +517,6 @@ class OutputErrors(unittest.TestCase):
         self.assertIn("нет-ü.bin", r.stderr.decode("utf-8"))
 
 
-def crc32c(data):
-    crc = 0xFFFFFFFF
-    for b in data:
-        crc ^= b
-        for _ in range(8):
-            crc = (crc >> 1) ^ (0x82F63B78 if crc & 1 else 0)
-    return crc ^ 0xFFFFFFFF
-
-
 def raw_call_frame(call_id, tags=(), record_bytes=bytes(RECORD)):
     """One call of a call report file: the texts are bytes, as a writer may leave them."""
     def text(t):
