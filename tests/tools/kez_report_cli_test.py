@@ -517,12 +517,12 @@ class OutputErrors(unittest.TestCase):
         self.assertIn("нет-ü.bin", r.stderr.decode("utf-8"))
 
 
-def raw_call_frame(call_id, tags=(), record_bytes=bytes(RECORD)):
+def raw_call_frame(call_id, tags=(), record_bytes=bytes(RECORD), texts=(b"5.1", b"linux", b"eu", b"wifi")):
     """One call of a call report file: the texts are bytes, as a writer may leave them."""
     def text(t):
         return bytes([len(t)]) + t
     body = record_bytes + struct.pack("<QI", 1767225600000, 60000) + text(call_id)
-    body += b"".join(text(t) for t in (b"5.1", b"linux", b"eu", b"wifi")) + bytes([len(tags)])
+    body += b"".join(text(t) for t in texts) + bytes([len(tags)])
     body += b"".join(text(k) + text(v) for k, v in tags)
     return b"K\xd9CF" + struct.pack("<HHII", 1, 16, 16 + len(body), crc32c(body)) + body
 
@@ -551,6 +551,16 @@ class TerminalText(unittest.TestCase):
         self.assertIn(b"calls-\\x1b[2J\\x9b.kcr: skipped 1 damaged or torn frame", r.stderr)
         self.assertNotIn(b"\x1b", r.stderr)
         self.assertNotIn(b"\x9b", r.stderr)
+
+    def test_group_values_in_the_fleet_questions_are_shown_escaped(self):
+        path = work("hostile-ids.kcr")
+        with open(path, "wb") as f:
+            f.write(raw_call_frame(b"a", texts=(self.HOSTILE.encode(), b"linux", b"eu", b"wifi")) +
+                    raw_call_frame(b"b"))
+        r = run(["--summary", "--by", "client_version", path])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn(self.SHOWN.encode(), r.stdout)
+        self.assertNotIn(b"\x1b", r.stdout)
 
 
 class Progress(unittest.TestCase):

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "json_writer.h"
+#include "outside_text.h"
 
 namespace kezreport {
 
@@ -70,6 +71,14 @@ std::string Pct(uint64_t part, uint64_t whole) {
 std::string KeyText(const GroupKey& key) {
     std::string s;
     for (const std::string& k : key) s += (s.empty() ? "" : " / ") + (k.empty() ? std::string("(none)") : k);
+    return s;
+}
+
+// Outside text (call ids, group values) for a terminal: controls shown, not obeyed, and padded
+// to a column of at least `width` bytes; a longer value pushes the figures right, never cut.
+std::string PaddedTerminalText(const std::string& text, std::size_t width) {
+    std::string s = TerminalText(text);
+    if (s.size() < width) s.append(width - s.size(), ' ');
     return s;
 }
 
@@ -146,10 +155,10 @@ void FleetGroups::WriteTable(std::ostream& out) const {
     std::snprintf(line, sizeof line, "%-28s %9s %9s %9s %7s\n", by.c_str(), "calls", "with data", "bad", "bad %");
     out << line;
     for (const auto& g : m_by) {
-        std::snprintf(line, sizeof line, "%-28s %9llu %9llu %9llu %7s\n", KeyText(g.first).c_str(),
-                      (unsigned long long)g.second.calls, (unsigned long long)g.second.withData,
-                      (unsigned long long)g.second.bad, Pct(g.second.bad, g.second.withData).c_str());
-        out << line;
+        std::snprintf(line, sizeof line, " %9llu %9llu %9llu %7s\n", (unsigned long long)g.second.calls,
+                      (unsigned long long)g.second.withData, (unsigned long long)g.second.bad,
+                      Pct(g.second.bad, g.second.withData).c_str());
+        out << PaddedTerminalText(KeyText(g.first), 28) << line;
     }
     for (std::size_t m = 0; m < FleetMeasures().size(); ++m) {
         const FleetMeasure& fm = FleetMeasures()[m];
@@ -158,20 +167,20 @@ void FleetGroups::WriteTable(std::ostream& out) const {
         out << line;
         for (const auto& g : m_by) {
             const ExactValues& v = g.second.measures[m];
-            std::snprintf(line, sizeof line, "%-28s %9llu %9llu %9llu %9llu\n", KeyText(g.first).c_str(),
-                          (unsigned long long)v.Count(), (unsigned long long)v.Percentile(50),
-                          (unsigned long long)v.Percentile(90), (unsigned long long)v.Percentile(99));
-            out << line;
+            std::snprintf(line, sizeof line, " %9llu %9llu %9llu %9llu\n", (unsigned long long)v.Count(),
+                          (unsigned long long)v.Percentile(50), (unsigned long long)v.Percentile(90),
+                          (unsigned long long)v.Percentile(99));
+            out << PaddedTerminalText(KeyText(g.first), 28) << line;
         }
     }
     out << "\nThe " << m_worst.size() << " worst calls (most checks failed, then jitter, then connect time)\n";
     std::snprintf(line, sizeof line, "%-40s %6s %9s %9s\n", "call id", "failed", "jitter %", "connect");
     out << line;
     for (const WorstCall& w : m_worst) {
-        std::snprintf(line, sizeof line, "%-40s %6u %9s %9s\n", w.callId.c_str(), w.failedChecks,
+        std::snprintf(line, sizeof line, " %6u %9s %9s\n", w.failedChecks,
                       w.values[2] < 0 ? "-" : std::to_string(w.values[2]).c_str(),
                       w.values[0] < 0 ? "-" : std::to_string(w.values[0]).c_str());
-        out << line;
+        out << PaddedTerminalText(w.callId, 40) << line;
     }
 }
 
