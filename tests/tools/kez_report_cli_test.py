@@ -19,9 +19,9 @@ ARGS = None
 RECORD = 384
 
 
-def run(args, stdin=None):
+def run(args, stdin=None, cwd=None):
     cmd = shlex.split(ARGS.emulator) + [ARGS.tool] + args
-    return subprocess.run(cmd, input=stdin, capture_output=True, timeout=120)
+    return subprocess.run(cmd, input=stdin, capture_output=True, timeout=120, cwd=cwd)
 
 
 def work(name):
@@ -207,15 +207,41 @@ class Arguments(unittest.TestCase):
         self.assertIn("--json takes no value", r.stderr.decode())
 
     def test_usage_errors_point_to_the_help(self):
-        for args, message in ((["--frobnicate", sample_file()], "unknown option --frobnicate"),
-                              (["--html"], "--html needs a value"),
-                              ([sample_file(), sample_file()], "only one input file")):
+        # Every fault of the command line is one line in the form all the tools use; the
+        # input's faults name the file instead.
+        s = sample_file()
+        for args, message in ((["--frobnicate", s], "unknown option --frobnicate"),
+                              (["-x", s], "unknown option -x"),
+                              (["--html"], "--html needs PAGE"),
+                              (["--json=yes", s], "--json takes no value"),
+                              (["--help=x"], "--help takes no value"),
+                              ([s, s], "only one input file, please; more go with --load"),
+                              (["--json", "--csv", s], "--json and --csv do not go together"),
+                              (["--records", "0", s], '--records takes N, N-M or N- with 1 <= N <= M, not "0"'),
+                              (["--schema", "oracle"], "--schema takes sqlite, postgresql or clickhouse"),
+                              (["--cluster", "two", s], "--cluster goes with --schema clickhouse"),
+                              (["--load", "sqlite:x.db", "--json", s], "--load takes only the inputs, no other option"),
+                              (["--by", "day", s], "--by and --compare go with --summary"),
+                              (["--summary", "--by", "week", s], "--by takes fields from day, client_version, "
+                                                                 'platform, region, network, not "week"')):
             r = run(args)
             self.assertEqual(r.returncode, 2, args)
-            err = r.stderr.decode()
-            self.assertIn(message, err)
-            self.assertTrue(err.rstrip().endswith("try --help"), err)
-            self.assertNotIn("usage:", err, "one line, not the whole help")
+            self.assertEqual(r.stderr.decode().splitlines(), ["kez-report: " + message + " (try --help)"], args)
+            self.assertEqual(r.stdout, b"", args)
+
+    def test_help_version_and_the_end_of_the_options(self):
+        help_text = run(["--help"]).stdout
+        self.assertTrue(help_text.startswith(b"usage: kez-report "), help_text[:80])
+        self.assertEqual(run(["-h"]).stdout, help_text)
+        self.assertEqual(run(["--json", "--help", "--frobnicate"]).stdout, help_text, "the help comes first")
+        version = run(["--json", "--version"])
+        self.assertEqual(version.returncode, 0, version.stderr)
+        self.assertRegex(version.stdout.decode(), r"^kez-report \d+\.\d+\.\d+ \(KezTrace2, ")
+        # After "--" a name that starts with a dash is a file.
+        shutil.copyfile(sample_file(), work("-dash.bin"))
+        r = run(["--json", "--", "-dash.bin"], cwd=ARGS.workdir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stdout, run(["--json", sample_file()]).stdout)
 
     def test_help_states_the_thresholds_the_verdict_applies(self):
         text = run(["--help"]).stdout.decode()
@@ -268,6 +294,7 @@ class Errors(unittest.TestCase):
         r = run([work("no-such-file.bin")])
         self.assertEqual(r.returncode, 2)
         self.assertIn("cannot open", r.stderr.decode())
+        self.assertNotIn("try --help", r.stderr.decode(), "the input's fault, not the command line's")
         r = run(["--frobnicate", sample_file()])
         self.assertEqual(r.returncode, 2)
         self.assertIn("unknown option --frobnicate", r.stderr.decode())

@@ -9,8 +9,6 @@
 #include <vector>
 
 #if defined(_WIN32)
-#include <fcntl.h>
-#include <cwchar>
 #include <io.h>
 #define KEZ_ISATTY _isatty
 #define KEZ_FILENO _fileno
@@ -20,6 +18,7 @@
 #define KEZ_FILENO fileno
 #endif
 
+#include "arg_parser.h"
 #include "csv_writer.h"
 #include "fleet_groups.h"
 #include "fleet_page.h"
@@ -38,55 +37,78 @@
 #include "tools/tool_main.h"
 #include "verdict.h"
 
-#if defined(_WIN32)
-#include "utf8.h"
-#endif
-
 namespace {
 
+using kez::tools::ArgParser;
+using kez::tools::ParsedArgs;
+using kez::tools::ParsedOption;
+
 const char kUsage[] =
-    "usage: kez-report [--json [--compact] | --csv] [--summary [--by FIELDS] [--compare F=A,F=B]]\n"
+    "[--json [--compact] | --csv] [--summary [--by FIELDS] [--compare F=A,F=B]]\n"
     "                  [--html PAGE] [--records N[-M]] [FILE]\n"
     "       kez-report --load URL FILE...\n"
-    "       kez-report --schema sqlite|postgresql|clickhouse [--cluster NAME]\n"
+    "       kez-report --schema sqlite|postgresql|clickhouse [--cluster NAME]";
+
+const char kAbout[] =
     "Decodes gross report records (384 bytes each, back to back) from FILE, or from standard\n"
-    "input when FILE is - or missing, one record at a time.\n"
-    "  (default)       a readable table per record, with its verdict\n"
-    "  --json          one JSON object per record (JSON Lines, \"schema\" 2)\n"
-    "  --compact       with --json: one small object per record for machines, each member\n"
-    "                  by name with its value, class shares or bucket shares\n"
-    "  --csv           one CSV row per record, one column per decoded value\n"
-    "  --summary       the fleet view instead: count, mean and percentiles of the key\n"
-    "                  measures across all records, and the share of calls per error bit\n"
-    "  --by FIELDS     with --summary: the fleet questions per group of calls, FIELDS one or\n"
-    "                  more of day,client_version,platform,region,network: p50/p90/p99 of\n"
-    "                  each fleet measure (nearest rank), the share of bad calls, and the\n"
-    "                  worst calls; the same numbers as the query pack gives in a database\n"
-    "  --compare F=A,F=B  with --summary: the calls with field F = A against those with B\n"
-    "  --html PAGE     writes a self-contained HTML page: the records (at most 200), or with\n"
-    "                  --summary the distributions across calls; standard output then gets\n"
-    "                  only what --json or --csv asks for\n"
-    "  --records N-M   only records N to M (1-based; N alone, or N- to the end)\n"
-    "  --load URL FILE...  every call of the files (call report files or bare records) into\n"
-    "                  the calls table: sqlite:PATH, postgresql://..., or\n"
-    "                  clickhouse://HOST:PORT/DATABASE[?cluster=NAME]; made when missing;\n"
-    "                  calls already there (by call id) are left out\n"
-    "  --schema ENGINE prints the calls table's DDL for sqlite, postgresql or clickhouse\n"
-    "  --cluster NAME  with --schema clickhouse: a table calls_local on every shard of the\n"
-    "                  cluster and a Distributed table calls over them\n"
-    "  --version       the version of kez-report\n"
-    "An option's value may also follow an equals sign: --html=PAGE, --records=N-M.\n"
-    "Exit codes: 0 decoded, 2 unusable input or arguments, 3 output not written (the message\n"
-    "names the file and the reason), 4 the database refused the load.\n";
+    "input when FILE is - or missing, one record at a time: by default into a readable table\n"
+    "per record, with its verdict.\n";
+
+const kez::tools::OptionSpec kOptions[] = {
+    {"--json", "", "one JSON object per record (JSON Lines, \"schema\" 2)", ""},
+    {"--compact", "",
+     "with --json: one small object per record for machines, each member\n"
+     "by name with its value, class shares or bucket shares",
+     ""},
+    {"--csv", "", "one CSV row per record, one column per decoded value", ""},
+    {"--summary", "",
+     "the fleet view instead: count, mean and percentiles of the key\n"
+     "measures across all records, and the share of calls per error bit",
+     ""},
+    {"--by", "FIELDS",
+     "with --summary: the fleet questions per group of calls, FIELDS one or\n"
+     "more of day,client_version,platform,region,network: p50/p90/p99 of\n"
+     "each fleet measure (nearest rank), the share of bad calls, and the\n"
+     "worst calls; the same numbers as the query pack gives in a database",
+     ""},
+    {"--compare", "F=A,F=B", "with --summary: the calls with field F = A against those with B", ""},
+    {"--html", "PAGE",
+     "writes a self-contained HTML page: the records (at most 200), or with\n"
+     "--summary the distributions across calls; standard output then gets\n"
+     "only what --json or --csv asks for",
+     ""},
+    {"--records", "N-M", "only records N to M (1-based; N alone, or N- to the end)", ""},
+    {"--load", "URL",
+     "every call of the FILEs (call report files or bare records) into\n"
+     "the calls table: sqlite:PATH, postgresql://..., or\n"
+     "clickhouse://HOST:PORT/DATABASE[?cluster=NAME]; made when missing;\n"
+     "calls already there (by call id) are left out",
+     ""},
+    {"--schema", "ENGINE", "prints the calls table's DDL for sqlite, postgresql or clickhouse", ""},
+    {"--cluster", "NAME",
+     "with --schema clickhouse: a table calls_local on every shard of the\n"
+     "cluster and a Distributed table calls over them",
+     ""},
+};
 
 constexpr uint64_t kMaxPageRecords = 200;
 
-std::string Usage() {
+std::string Epilogue() {
     using namespace kezreport;
-    return std::string(kUsage) + "Verdict: bad for mean video loss over " + std::to_string(kLossLimitPercent) +
-           "%; audio loss over 10% or jitter over " + std::to_string(kJitterLimitMs) + " ms\nin more than " +
-           std::to_string(kShareOfSamplesPercent) + "% of the samples; audio connected after more than " +
-           std::to_string(kConnectLimitMs) + " ms; any error bit.\n";
+    return "An option's value may also follow an equals sign: --html=PAGE, --records=N-M.\n"
+           "Exit codes: 0 decoded, 2 unusable input or arguments, 3 output not written (the message\n"
+           "names the file and the reason), 4 the database refused the load.\n"
+           "Verdict: bad for mean video loss over " +
+           std::to_string(kLossLimitPercent) + "%; audio loss over 10% or jitter over " +
+           std::to_string(kJitterLimitMs) + " ms\nin more than " + std::to_string(kShareOfSamplesPercent) +
+           "% of the samples; audio connected after more than " + std::to_string(kConnectLimitMs) +
+           " ms; any error bit.\n";
+}
+
+ArgParser MakeParser() {
+    ArgParser parser("kez-report", kUsage, kAbout, Epilogue());
+    for (const kez::tools::OptionSpec& option : kOptions) parser.Add(option);
+    return parser;
 }
 
 // Messages carry file names and what servers and files said: nothing of that may drive
@@ -96,7 +118,16 @@ int Fail(const std::string& message, int code = 2) {
     return code;
 }
 
-int FailUsage(const std::string& message) { return Fail(message + "; try --help"); }
+// A fault of the command line itself: one line that points to the help, as in every tool.
+int ArgumentError(const ArgParser& parser, const std::string& message) {
+    std::fputs(parser.ErrorLine(kezreport::TerminalText(message)).c_str(), stderr);
+    return 2;
+}
+
+int WriteStandardOutput(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
+}
 
 // "record 12000 of 1000000" on standard error while a long input runs, only on a terminal:
 // from the start for a file of 100,000 records or more, else once a second has passed; then
@@ -133,43 +164,46 @@ private:
     std::chrono::steady_clock::time_point m_start, m_last;
 };
 
+// The arguments as the system gives them: wide on Windows; bytes elsewhere, where file names
+// and values are passed on as they are and the parser reads them as UTF-8.
+using NativeArg = std::basic_string<kez::tools::NativeChar>;
 #if defined(_WIN32)
-using NativeArg = const wchar_t*;
-std::string Text(NativeArg a) {
-    std::string s;
-    kez::host::AppendUtf8(s, a);
-    return s;
-}
-std::FILE* Open(NativeArg name, const wchar_t* mode) { return _wfopen(name, mode); }
-const wchar_t* FindEquals(NativeArg a) { return std::wcschr(a, L'='); }
+std::wstring Wide(const NativeArg& a) { return a; }
+std::string Text(const NativeArg& a) { return kez::tools::Utf8(a); }
+std::FILE* Open(const NativeArg& name, const wchar_t* mode) { return _wfopen(name.c_str(), mode); }
 #define KEZ_MODE(m) L##m
 #else
-using NativeArg = const char*;
-std::string Text(NativeArg a) { return a; }
-std::FILE* Open(NativeArg name, const char* mode) { return std::fopen(name, mode); }
-const char* FindEquals(NativeArg a) { return std::strchr(a, '='); }
+std::wstring Wide(const NativeArg& a) { return kez::tools::WideFromUtf8(a); }
+std::string Text(const NativeArg& a) { return a; }
+std::FILE* Open(const NativeArg& name, const char* mode) { return std::fopen(name.c_str(), mode); }
 #define KEZ_MODE(m) m
 #endif
 
-int PrintSchema(const std::string& name, const std::string& cluster) {
-    kezreport::Engine engine;
-    if (!kezreport::EngineFromName(name, engine)) return Fail("--schema takes sqlite, postgresql or clickhouse");
-    if (!cluster.empty() && engine != kezreport::Engine::Clickhouse)
-        return Fail("--cluster goes with --schema clickhouse");
-    // The name goes into the statements as it is.
-    if (!cluster.empty() && !kezreport::IsPlainSqlName(cluster))
-        return Fail("a clickhouse cluster name is letters, digits and _");
-    std::fputs(kezreport::TableDdl(engine, "", cluster).c_str(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
+// An option's value in the system's own form: option names are ASCII, so the value's offset
+// in the argument ("--html=" before it) is the same there.
+NativeArg ValueOf(const ParsedOption& option, const std::vector<NativeArg>& args) {
+    return args[option.valueIndex].substr(option.valueOffset);
 }
 
-int Load(const std::string& url, const std::vector<NativeArg>& names, bool otherOptions) {
-    if (otherOptions) return Fail("--load takes only the inputs, no other option");
+int PrintSchema(const ArgParser& parser, const std::string& name, const std::string& cluster) {
+    kezreport::Engine engine;
+    if (!kezreport::EngineFromName(name, engine))
+        return ArgumentError(parser, "--schema takes sqlite, postgresql or clickhouse");
+    if (!cluster.empty() && engine != kezreport::Engine::Clickhouse)
+        return ArgumentError(parser, "--cluster goes with --schema clickhouse");
+    // The name goes into the statements as it is.
+    if (!cluster.empty() && !kezreport::IsPlainSqlName(cluster))
+        return ArgumentError(parser, "a clickhouse cluster name is letters, digits and _");
+    return WriteStandardOutput(kezreport::TableDdl(engine, "", cluster));
+}
+
+int Load(const ArgParser& parser, const std::string& url, const std::vector<NativeArg>& names, bool otherOptions) {
+    if (otherOptions) return ArgumentError(parser, "--load takes only the inputs, no other option");
 #if defined(KEZ_REPORT_LOAD)
     std::vector<kezreport::LoadInput> inputs;
     if (names.empty()) inputs.push_back({stdin, "standard input"});
     int code = 0;
-    for (NativeArg name : names) {
+    for (const NativeArg& name : names) {
         if (Text(name) == "-") {
             inputs.push_back({stdin, "standard input"});
             continue;
@@ -195,90 +229,72 @@ int Load(const std::string& url, const std::vector<NativeArg>& names, bool other
 }
 
 int Run(const std::vector<NativeArg>& args) {
+    ArgParser parser = MakeParser();
+    ParsedArgs parsed;
+    std::vector<std::wstring> wide;
+    for (const NativeArg& a : args) wide.push_back(Wide(a));
+    switch (parser.Parse(wide, parsed)) {
+    case ArgParser::kHelp: return WriteStandardOutput(parser.Help());
+    case ArgParser::kVersion: return WriteStandardOutput(parser.VersionLine());
+    case ArgParser::kError: return ArgumentError(parser, parser.error());
+    case ArgParser::kRun: break;
+    }
     bool json = false, csv = false, summary = false, compact = false;
     std::string schema, cluster, loadUrl, byText, compareText;
-    bool byGiven = false, compareGiven = false;
-    std::vector<NativeArg> inputs;
-    NativeArg htmlPath = nullptr, inputPath = nullptr;
+    bool byGiven = false, compareGiven = false, htmlGiven = false;
+    NativeArg htmlPath;
     kezreport::RecordRange range;
     std::string error;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string a = Text(args[i]);
-        // "--html=PAGE": the value is what follows the first equals sign.
-        NativeArg value = nullptr;
-        if (a.compare(0, 2, "--") == 0 && FindEquals(args[i])) {
-            value = FindEquals(args[i]) + 1;
-            a = a.substr(0, a.find('='));
-            if (a != "--html" && a != "--records" && a != "--schema" && a != "--cluster" && a != "--load" &&
-                a != "--by" && a != "--compare")
-                return FailUsage("option " + a + " takes no value");
-        }
-        if (a == "--json") {
+    // In the order given: a value given twice counts the last time, and every --records is checked.
+    for (const ParsedOption& option : parsed.options) {
+        const std::string& name = option.name;
+        if (name == "--json") {
             json = true;
-        } else if (a == "--compact") {
+        } else if (name == "--compact") {
             compact = true;
-        } else if (a == "--csv") {
+        } else if (name == "--csv") {
             csv = true;
-        } else if (a == "--summary") {
+        } else if (name == "--summary") {
             summary = true;
-        } else if (a == "--by" || a == "--compare") {
-            if (!value) {
-                if (++i >= args.size()) return FailUsage(a + " needs a value");
-                value = args[i];
-            }
-            (a == "--by" ? byGiven : compareGiven) = true;
-            (a == "--by" ? byText : compareText) = Text(value);
-        } else if (a == "--schema" || a == "--cluster" || a == "--load") {
-            if (!value) {
-                if (++i >= args.size()) return FailUsage(a + " needs a value");
-                value = args[i];
-            }
-            (a == "--schema" ? schema : a == "--cluster" ? cluster : loadUrl) = Text(value);
-        } else if (a == "--html" || a == "--records") {
-            if (!value) {
-                if (++i >= args.size()) return FailUsage(a + " needs a value");
-                value = args[i];
-            }
-            if (a == "--html")
-                htmlPath = value;
-            else if (!kezreport::ParseRecordRange(Text(value), range, error))
-                return Fail(error);
-        } else if (a == "-h" || a == "--help") {
-            std::fputs(Usage().c_str(), stdout);
-            return std::fflush(stdout) == 0
-                       ? 0
-                       : Fail(std::string("cannot write standard output: ") + std::strerror(errno), 3);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return FailUsage("unknown option " + a);
-        } else {
-            inputs.push_back(args[i]);
+        } else if (name == "--by" || name == "--compare") {
+            (name == "--by" ? byGiven : compareGiven) = true;
+            (name == "--by" ? byText : compareText) = Text(ValueOf(option, args));
+        } else if (name == "--schema" || name == "--cluster" || name == "--load") {
+            (name == "--schema" ? schema : name == "--cluster" ? cluster : loadUrl) = Text(ValueOf(option, args));
+        } else if (name == "--html") {
+            htmlGiven = true;
+            htmlPath = ValueOf(option, args);
+        } else if (name == "--records") {
+            if (!kezreport::ParseRecordRange(Text(ValueOf(option, args)), range, error))
+                return ArgumentError(parser, error);
         }
     }
+    std::vector<NativeArg> inputs;
+    for (size_t index : parsed.positionals) inputs.push_back(args[index]);
     if (!loadUrl.empty())
-        return Load(loadUrl, inputs,
-                    json || csv || summary || htmlPath || range.first != 1 || range.last || byGiven || compareGiven);
-    if (inputs.size() > 1) return FailUsage("only one input file, please (more go with --load)");
-    if (!inputs.empty()) inputPath = inputs[0];
-    if (!schema.empty()) return PrintSchema(schema, cluster);
-    if (!cluster.empty()) return Fail("--cluster goes with --schema clickhouse");
-    if (json && csv) return Fail("--json and --csv do not go together");
-    if (csv && summary) return Fail("--csv writes records; --summary does not go with it");
+        return Load(parser, loadUrl, inputs,
+                    json || csv || summary || htmlGiven || range.first != 1 || range.last || byGiven || compareGiven);
+    if (inputs.size() > 1) return ArgumentError(parser, "only one input file, please; more go with --load");
+    if (!schema.empty()) return PrintSchema(parser, schema, cluster);
+    if (!cluster.empty()) return ArgumentError(parser, "--cluster goes with --schema clickhouse");
+    if (json && csv) return ArgumentError(parser, "--json and --csv do not go together");
+    if (csv && summary) return ArgumentError(parser, "--csv writes records; --summary does not go with it");
     if (compact && (!json || summary))
-        return Fail("--compact is a form of --json for records; give --json, without --summary");
-    if ((byGiven || compareGiven) && !summary) return Fail("--by and --compare go with --summary");
+        return ArgumentError(parser, "--compact is a form of --json for records; give --json, without --summary");
+    if ((byGiven || compareGiven) && !summary) return ArgumentError(parser, "--by and --compare go with --summary");
     std::vector<std::size_t> byFields;
     std::vector<kezreport::CompareSide> compare;
-    if (byGiven && !kezreport::ParseGroupFields(byText, byFields, error)) return Fail(error);
-    if (compareGiven && !kezreport::ParseCompare(compareText, compare, error)) return Fail(error);
+    if (byGiven && !kezreport::ParseGroupFields(byText, byFields, error)) return ArgumentError(parser, error);
+    if (compareGiven && !kezreport::ParseCompare(compareText, compare, error)) return ArgumentError(parser, error);
     // The questions per group, the page's breakdowns and its worst calls read the calls
     // table's figures, which need the decoded class shares.
-    const bool grouped = summary && (byGiven || compareGiven || htmlPath);
+    const bool grouped = summary && (byGiven || compareGiven || htmlGiven);
 
-    bool fromStdin = !inputPath || Text(inputPath) == "-";
-    std::string source = fromStdin ? "standard input" : Text(inputPath);
+    const bool fromStdin = inputs.empty() || Text(inputs[0]) == "-";
+    std::string source = fromStdin ? "standard input" : Text(inputs[0]);
     std::FILE* in = stdin;
     if (!fromStdin) {
-        in = Open(inputPath, KEZ_MODE("rb"));
+        in = Open(inputs[0], KEZ_MODE("rb"));
         if (!in) return Fail("cannot open " + source + ": " + std::strerror(errno));
     }
     kezreport::RecordReader reader(in, source);
@@ -286,16 +302,16 @@ int Run(const std::vector<NativeArg>& args) {
 
     kezreport::OutputFile out(stdout, "standard output");
     std::FILE* pageFile = nullptr;
-    if (htmlPath) {
+    if (htmlGiven) {
         pageFile = Open(htmlPath, KEZ_MODE("wb"));
         if (!pageFile) return Fail("cannot write " + Text(htmlPath) + ": " + std::strerror(errno), 3);
     }
-    kezreport::OutputFile page(pageFile, htmlPath ? Text(htmlPath) : std::string());
-    const bool records = !summary && (json || csv || !htmlPath);
+    kezreport::OutputFile page(pageFile, htmlGiven ? Text(htmlPath) : std::string());
+    const bool records = !summary && (json || csv || !htmlGiven);
     const uint64_t total = reader.SizeKnown() ? reader.TotalRecords() : 0;
 
     kezreport::FleetSummary fleet;
-    kezreport::FleetGroups groups(byFields, htmlPath != nullptr, compare);
+    kezreport::FleetGroups groups(byFields, htmlGiven, compare);
     if (pageFile && !summary) kezreport::WriteHtmlBegin(page, source);
     if (csv) kezreport::WriteCsvHeader(out);
     Progress progress(reader.SizeKnown() ? reader.SelectedRecords() : 0);
@@ -344,7 +360,7 @@ int Run(const std::vector<NativeArg>& args) {
         const bool questions = byGiven || compareGiven;
         if (json)
             questions ? groups.WriteJson(out) : fleet.WriteJson(out);
-        else if (!htmlPath)
+        else if (!htmlGiven)
             questions ? groups.WriteTable(out) : fleet.WriteTable(out);
         if (pageFile && !kezreport::WriteFleetPage(page, Text(htmlPath), source, fleet, groups, error)) {
             page.Finish();
