@@ -714,6 +714,31 @@ class Html(unittest.TestCase):
         self.assertIn("50 further records are left out of this page", html)
         self.assertIn("250 records decoded.", html)
 
+    def test_record_pages_beside_a_fleet_page_are_linked_and_written_safely(self):
+        # Any page name links to its own files: "#" and "%" would otherwise cut or change the link.
+        page = work("fleet #1 %41.html")
+        r = run(["--summary", "--html", page, call_fleet_file()])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        with open(page, encoding="utf-8") as f:
+            links = re.findall(r'href="([^"]+)"', f.read())
+        self.assertEqual(links[0], "./fleet%20%231%20%2541-call-1.html")
+        self.assertTrue(os.path.exists(work("fleet #1 %41-call-1.html")))
+        if os.name != "posix" or ARGS.emulator:
+            return
+        # A link planted where a record page goes is not written through.
+        victim, page = work("victim.txt"), work("planted.html")
+        with open(victim, "w") as f:
+            f.write("keep")
+        target = work("planted-call-1.html")
+        if os.path.lexists(target):
+            os.remove(target)
+        os.symlink(victim, target)
+        r = run(["--summary", "--html", page, call_fleet_file()])
+        self.assertEqual(r.returncode, 3)
+        self.assertIn("planted-call-1.html: is a link", r.stderr.decode())
+        with open(victim) as f:
+            self.assertEqual(f.read(), "keep")
+
     def test_fleet_page_answers_the_fleet_questions_and_renders(self):
         page = work("fleetq.html")
         r = run(["--summary", "--by", "client_version", "--compare", "client_version=1.0,client_version=2.0",
@@ -725,7 +750,7 @@ class Html(unittest.TestCase):
         self.assertNotIn("<script", html.lower())
         self.assertNotRegex(html, r"src\s*=", "nothing loaded from outside")
         links = re.findall(r'href="([^"]+)"', html)
-        self.assertEqual(links, [f"fleetq-call-{n}.html" for n in range(1, 21)], "only the worst calls' own pages")
+        self.assertEqual(links, [f"./fleetq-call-{n}.html" for n in range(1, 21)], "only the worst calls' own pages")
         self.assertIn('<p class="headline bad">25 of 100 calls bad (25.0%)</p>', html)
         # Connect times 1 to 100 ms: nearest rank gives 50, 90 and 99, with units.
         row = html.split("<td>audio connected after</td>")[1].split("</tr>")[0]

@@ -12,3 +12,8 @@ set(kez_report_decoder_sources
     ${CMAKE_CURRENT_LIST_DIR}/fleet_page.cpp
     # Call report files: the frame is the host kit's, read here as it is written there.
     ${CMAKE_CURRENT_LIST_DIR}/../../host/call_frame.cpp)
+if(WIN32)
+    list(APPEND kez_report_decoder_sources ${CMAKE_CURRENT_LIST_DIR}/page_file_win32.cpp)
+else()
+    list(APPEND kez_report_decoder_sources ${CMAKE_CURRENT_LIST_DIR}/page_file_posix.cpp)
+endif()

@@ -8,6 +8,7 @@
 
 #include "html_writer.h"
 #include "output_file.h"
+#include "page_file.h"
 
 namespace kezreport {
 
@@ -18,6 +19,29 @@ std::string WorstCallPagePath(const std::string& pagePath, std::size_t n) {
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.erase(dot);
     return base + "-call-" + std::to_string(n) + ".html";
 }
+
+namespace {
+
+// A file name beside the page as a link that means that file and nothing else: every byte
+// but the unreserved ones percent-encoded ('#', '?', '%', ':' included), after "./", so that
+// a page named like a scheme ("javascript:...") links to its file too.
+std::string RelativeLink(const std::string& fileName) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string link = "./";
+    for (unsigned char c : fileName) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+            c == '~' || c == '-') {
+            link += char(c);
+        } else {
+            link += '%';
+            link += kHex[c >> 4];
+            link += kHex[c & 15];
+        }
+    }
+    return link;
+}
+
+}  // namespace
 
 namespace {
 
@@ -289,8 +313,8 @@ bool WriteWorst(std::ostream& out, const std::string& pagePath, const FleetGroup
         const std::string path = WorstCallPagePath(pagePath, i + 1);
         const std::size_t slash = path.find_last_of("/\\");
         const std::string link = slash == std::string::npos ? path : path.substr(slash + 1);
-        out << "<tr><td class=\"n\">" << i + 1 << "</td><td class=\"id\"><a href=\"" << HtmlEscape(link) << "\">"
-            << HtmlEscape(w.callId) << "</a></td>";
+        out << "<tr><td class=\"n\">" << i + 1 << "</td><td class=\"id\"><a href=\"" << HtmlEscape(RelativeLink(link))
+            << "\">" << HtmlEscape(w.callId) << "</a></td>";
         if (w.hasCall)
             out << "<td>" << UtcDay(w.call.startUtcMs) << "</td><td>" << HtmlEscape(w.call.clientVersion) << "</td><td>"
                 << HtmlEscape(w.call.platform) << "</td><td>" << HtmlEscape(w.call.network) << "</td>";
@@ -304,9 +328,10 @@ bool WriteWorst(std::ostream& out, const std::string& pagePath, const FleetGroup
         }
         out << "</tr>\n";
 
-        std::FILE* f = std::fopen(path.c_str(), "wb");
+        std::string why;
+        std::FILE* f = OpenPageFile(path, why);
         if (!f) {
-            error = "cannot write " + path + ": " + std::strerror(errno);
+            error = "cannot write " + path + ": " + why;
             return false;
         }
         OutputFile page(f, path);

@@ -114,7 +114,8 @@ std::string VersionParameter(Engine engine, const char* name) {
 
 const char kVersionsNote[] =
     "-- The two versions: version_a and version_b (sqlite: bound parameters; psql: -v\n"
-    "-- version_a=...; clickhouse: replace {version_a} and {version_b} in the text).\n";
+    "-- version_a=...; clickhouse: replace {version_a} and {version_b} in the text, with\n"
+    "-- every ' and \\ of a version written \\' and \\\\, as it stands inside quotes).\n";
 
 // The values of every measure, one row per call and measure, for the fields asked.
 std::string MeasureRows(Engine engine, const std::vector<std::size_t>& fields, const std::string& where) {

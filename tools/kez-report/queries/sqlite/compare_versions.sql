@@ -8,7 +8,8 @@
 --   frame_rate: video receive frame rate at most 5 fps (% of samples), column video_receive_frame_rate_at_most_5_fps_pct
 --   bit_rate: mean actual video receive bit rate (kbps), column mean_actual_video_receive_bit_rate_kbps
 -- The two versions: version_a and version_b (sqlite: bound parameters; psql: -v
--- version_a=...; clickhouse: replace {version_a} and {version_b} in the text).
+-- version_a=...; clickhouse: replace {version_a} and {version_b} in the text, with
+-- every ' and \ of a version written \' and \\, as it stands inside quotes).
 SELECT client_version, measure, max(n) AS calls,
     min(CASE WHEN cum >= (n * 50 + 99) / 100 THEN x END) AS p50,
     min(CASE WHEN cum >= (n * 90 + 99) / 100 THEN x END) AS p90,
