@@ -15,7 +15,7 @@ uint32_t Word(const unsigned char* p, std::size_t size) {
 }
 
 void PrintRecord(const unsigned char* rec, unsigned long index) {
-    using namespace kezreport;
+    using namespace kez::report;
     std::printf("%lu", index);
     for (const FieldInfo& f : RecordFields()) {
         uint32_t v = Word(rec + f.offset, f.elementSize);
@@ -60,7 +60,7 @@ void PrintRecord(const unsigned char* rec, unsigned long index) {
 int main(int argc, char** argv) {
     std::FILE* in = argc > 1 ? std::fopen(argv[1], "rb") : stdin;
     if (!in) return 2;
-    unsigned char rec[kezreport::kRecordSize];
+    unsigned char rec[kez::report::kRecordSize];
     unsigned long n = 0;
     while (std::fread(rec, sizeof rec, 1, in) == 1) PrintRecord(rec, ++n);
     return std::fflush(stdout) == 0 ? 0 : 3;

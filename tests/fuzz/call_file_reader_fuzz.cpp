@@ -14,15 +14,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     // The first byte picks a range, so that skipping and the range's end are fuzzed too.
-    kezreport::RecordRange range;
+    kez::report::RecordRange range;
     range.first = 1 + (data[0] & 3);
     range.last = (data[0] & 4) ? range.first + ((data[0] >> 3) & 3) : 0;
     std::FILE* f = fmemopen(const_cast<uint8_t*>(data + 1), size - 1, "rb");
     if (!f) return 0;
-    kezreport::RecordReader reader(f, "input");
+    kez::report::RecordReader reader(f, "input");
     std::string error;
     if (reader.Check(range, error)) {
-        unsigned char record[kezreport::kRecordSize];
+        unsigned char record[kez::report::kRecordSize];
         uint64_t frameBytes = 0;
         while (reader.Next(record)) {
             const kez::host::CallInfo* call = reader.Call();
@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string frame;
             if (!kez::host::EncodeCallFrame(record, *call, frame, error)) std::abort();
             frameBytes += frame.size();
-            unsigned char again[kezreport::kRecordSize];
+            unsigned char again[kez::report::kRecordSize];
             kez::host::CallInfo back;
             std::size_t n = 0;
             auto s = kez::host::DecodeCallFrame(reinterpret_cast<const unsigned char*>(frame.data()), frame.size(), n,

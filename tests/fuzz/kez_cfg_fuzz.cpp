@@ -20,7 +20,7 @@ void Check(bool b) {
 }
 
 // Well-formed UTF-8 decodes and encodes back to itself; anything else gains U+FFFD.
-bool ValidUtf8(const std::string& s) { return kezcfg::Utf8(kezcfg::WideFromUtf8(s)) == s; }
+bool ValidUtf8(const std::string& s) { return kez::cfg::Utf8(kez::cfg::WideFromUtf8(s)) == s; }
 
 }  // namespace
 
@@ -36,8 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<wchar_t> path(full.size() + 1);
     Check(WidePathFromPosix(full.c_str(), path.data(), path.size()) < path.size());
 
-    kezcfg::Explanation e = kezcfg::Explain(path.data(), std::string(reinterpret_cast<const char*>(data), size));
+    kez::cfg::Explanation e = kez::cfg::Explain(path.data(), std::string(reinterpret_cast<const char*>(data), size));
     Check(e.threshold == ReadTraceLevelFromFile(path.data()));
-    for (const std::string& line : kezcfg::Describe(e)) Check(ValidUtf8(line));
+    for (const std::string& line : kez::cfg::Describe(e)) Check(ValidUtf8(line));
     return 0;
 }

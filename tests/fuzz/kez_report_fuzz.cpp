@@ -123,7 +123,7 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    using namespace kezreport;
+    using namespace kez::report;
     std::string error;
     bool whole = CheckInputSize(size, error);
     Check(whole == (size > 0 && size % kRecordSize == 0));

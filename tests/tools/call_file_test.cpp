@@ -20,7 +20,7 @@
 #include "host/call_report_file.h"
 #include "record_reader.h"
 
-namespace kezreport {
+namespace kez::report {
 namespace {
 
 namespace fs = std::filesystem;
@@ -366,4 +366,4 @@ TEST(CallReportFile, RefusesInfoOverItsLimitsAndWritesNothingThen) {
 }
 
 }  // namespace
-}  // namespace kezreport
+}  // namespace kez::report

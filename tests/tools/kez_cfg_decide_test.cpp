@@ -10,7 +10,7 @@
 
 #include "cfg_explainer.h"
 
-namespace kezcfg {
+namespace kez::cfg {
 namespace {
 
 std::wstring Lower(std::wstring s) {
@@ -74,4 +74,4 @@ TEST(KezCfgDecide, Utf8RoundTrip) {
 }
 
 }  // namespace
-}  // namespace kezcfg
+}  // namespace kez::cfg

@@ -19,7 +19,7 @@
 #include "table_writer.h"
 #include "text_buffer.h"
 
-namespace kezreport {
+namespace kez::report {
 namespace {
 
 using ::testing::ElementsAre;
@@ -394,4 +394,4 @@ TEST(TextBuffer, WritesNumbersAsTheStandardDoes) {
 }
 
 }  // namespace
-}  // namespace kezreport
+}  // namespace kez::report

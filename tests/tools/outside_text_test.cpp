@@ -7,7 +7,7 @@
 #include "json_writer.h"
 #include "outside_text.h"
 
-namespace kezreport {
+namespace kez::report {
 namespace {
 
 const std::string kFffd = "\xEF\xBF\xBD";
@@ -61,4 +61,4 @@ TEST(OutsideText, OnlyPlainNamesGoIntoSql) {
 }
 
 }  // namespace
-}  // namespace kezreport
+}  // namespace kez::report

@@ -13,7 +13,7 @@
 #include "db_loader.h"
 #include "table_schema.h"
 
-namespace kezreport {
+namespace kez::report {
 namespace {
 
 std::size_t ColumnIndex(const std::string& name) {
@@ -206,4 +206,4 @@ TEST(TableSchema, TabSeparatedRowsEscapeWhatWouldSplitThem) {
 }
 
 }  // namespace
-}  // namespace kezreport
+}  // namespace kez::report

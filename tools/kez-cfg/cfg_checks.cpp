@@ -5,7 +5,7 @@
 
 #include "cfg_explainer.h"
 
-namespace kezcfg {
+namespace kez::cfg {
 
 namespace {
 
@@ -255,4 +255,4 @@ std::vector<std::string> ByteWarnings(const std::string& bytes) {
     return warnings;
 }
 
-}  // namespace kezcfg
+}  // namespace kez::cfg

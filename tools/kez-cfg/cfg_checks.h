@@ -11,7 +11,7 @@
 
 #include <platform/profile_section.h>
 
-namespace kezcfg {
+namespace kez::cfg {
 
 // One key line of section "Log" as the library sees it. Its name points into the section's
 // listing, so that a file of a million keys is not copied once more per line.
@@ -42,6 +42,6 @@ std::vector<std::string> KeyWarnings(const kez::ProfileSection& log, const std::
 // without a byte-order mark, which the two builds read differently.
 std::vector<std::string> ByteWarnings(const std::string& bytes);
 
-}  // namespace kezcfg
+}  // namespace kez::cfg
 
 #endif

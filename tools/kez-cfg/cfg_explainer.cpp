@@ -9,7 +9,7 @@
 
 #include "cfg_checks.h"
 
-namespace kezcfg {
+namespace kez::cfg {
 
 namespace {
 
@@ -261,4 +261,4 @@ std::vector<std::string> Describe(const Explanation& e) {
     return out;
 }
 
-}  // namespace kezcfg
+}  // namespace kez::cfg

@@ -11,7 +11,7 @@
 
 #include <trace/filter_list.h>
 
-namespace kezcfg {
+namespace kez::cfg {
 
 struct ListView {
     const wchar_t* prefix;                // L"filter" or L"content"
@@ -65,6 +65,6 @@ std::vector<std::string> Describe(const Explanation& e);
 std::string Utf8(const std::wstring& s);
 std::wstring WideFromUtf8(const std::string& s);
 
-}  // namespace kezcfg
+}  // namespace kez::cfg
 
 #endif

@@ -123,7 +123,7 @@ std::wstring Wide(const NativeArg& arg) {
 #if defined(_WIN32)
     return arg;
 #else
-    return kezcfg::WideFromUtf8(arg);
+    return kez::cfg::WideFromUtf8(arg);
 #endif
 }
 
@@ -175,7 +175,7 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
     if (parsed.positionals.size() > 1) return ArgumentError(parser, "only one file, please");
     const bool haveFile = parsed.positionals.size() == 1;
     NativeArg fileArg = haveFile ? nativeArgs[parsed.positionals[0]] : NativeArg();
-    kezcfg::MessageTest message;
+    kez::cfg::MessageTest message;
     const kez::tools::ParsedOption* testOption = parsed.Find("--test");
     const bool test = testOption != nullptr;
     if (test) {
@@ -196,12 +196,12 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
         fs::path folder;
         std::string why;
         if (!ExecutableFolder(exe, folder, why))
-            return Fail("cannot use " + kezcfg::Utf8(forOption->value) + ": " + why);
+            return Fail("cannot use " + kez::cfg::Utf8(forOption->value) + ": " + why);
         const fs::path beside = folder / "KezTraceCfg.ini";
         std::error_code ec;
         if (!fs::exists(beside, ec)) {
 #if defined(_WIN32)
-            const std::string shown = kezcfg::Utf8(beside.wstring());
+            const std::string shown = kez::cfg::Utf8(beside.wstring());
 #else
             const std::string shown = beside.string();
 #endif
@@ -221,10 +221,10 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
     std::error_code ec;
     file = fs::absolute(file, ec);
 #if defined(_WIN32)
-    std::string shown = kezcfg::Utf8(file.wstring());
+    std::string shown = kez::cfg::Utf8(file.wstring());
 #else
     // The bytes as given, but what would drive a terminal as visible escapes ("\x1b").
-    std::string shown = kezreport::TerminalText(file.string());
+    std::string shown = kez::report::TerminalText(file.string());
 #endif
     if (ec) return Fail("cannot make an absolute path of " + shown + ": " + ec.message());
     const std::string missing = "; without the file the library uses the threshold 0 and empty filter lists";
@@ -244,13 +244,13 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
 
     std::wstring libraryPath;
     if (!LibraryPath(file, libraryPath)) return Fail("cannot pass the path " + shown + " on");
-    kezcfg::Explanation e = kezcfg::Explain(libraryPath, std::move(bytes));
+    kez::cfg::Explanation e = kez::cfg::Explain(libraryPath, std::move(bytes));
     e.shownPath = shown;
-    for (const std::string& line : kezcfg::Describe(e)) Print(line);
+    for (const std::string& line : kez::cfg::Describe(e)) Print(line);
     bool delivered = true;
     if (test) {
         Print("");
-        for (const std::string& line : kezcfg::TestMessage(e, message, delivered)) Print(line);
+        for (const std::string& line : kez::cfg::TestMessage(e, message, delivered)) Print(line);
     }
     if (!delivered) return Finish(kExitNotDelivered);
     return Finish(e.warnings.empty() ? 0 : 1);

@@ -7,8 +7,8 @@
 
 namespace {
 
-using kezreport::DecodedField;
-using kezreport::DecodedRecord;
+using kez::report::DecodedField;
+using kez::report::DecodedRecord;
 
 // KEZULONG is unsigned long on Windows, unsigned int elsewhere; printf wants one type.
 unsigned U(KEZULONG value) { return static_cast<unsigned>(value); }
@@ -28,7 +28,7 @@ const DecodedField* HistogramField(const DecodedRecord& rec, const HistogramSeri
 }
 
 const DecodedField* NamedField(const DecodedRecord& rec, const char* name) {
-    const std::size_t i = kezreport::DecodedFieldIndex(name);
+    const std::size_t i = kez::report::DecodedFieldIndex(name);
     return i < rec.fields.size() ? &rec.fields[i] : nullptr;
 }
 
@@ -37,7 +37,7 @@ void PrintShares(std::FILE* out, const char* label, const DecodedRecord& rec, co
                  unsigned word = 0) {
     std::fprintf(out, "  %-28s", label);
     if (const DecodedField* f = ShareField(rec, series, word)) {
-        for (const kezreport::ClassShare& share : f->shares)
+        for (const kez::report::ClassShare& share : f->shares)
             std::fprintf(out, "%s%s: %u%%", &share == &f->shares.front() ? "" : ", ", share.name, share.percent);
     }
     std::fprintf(out, "\n");
@@ -45,14 +45,14 @@ void PrintShares(std::FILE* out, const char* label, const DecodedRecord& rec, co
 
 // The summary shows whole percents. They are rounded from the stored share: rounding the
 // decoder's tenths once more would take 7.45 (7.5) up to 8.
-unsigned WholePercent(const kezreport::Bucket& bucket) { return (bucket.share255 * 100 + 127) / 255; }
+unsigned WholePercent(const kez::report::Bucket& bucket) { return (bucket.share255 * 100 + 127) / 255; }
 
 // Histogram buckets with no share are left out.
 void PrintHistogram(std::FILE* out, const char* label, const DecodedRecord& rec, const HistogramSeries& hist) {
     std::fprintf(out, "  %-28s", label);
     bool any = false;
     if (const DecodedField* f = HistogramField(rec, hist)) {
-        for (const kezreport::Bucket& bucket : f->buckets) {
+        for (const kez::report::Bucket& bucket : f->buckets) {
             if (bucket.share255 == 0) continue;
             std::fprintf(out, "%s%s: %u%%", any ? ", " : "", bucket.range, WholePercent(bucket));
             any = true;
@@ -69,7 +69,7 @@ std::string ErrorNames(const DecodedField* f) {
     char hex[32];
     for (int bit = 7; bit >= 0; --bit) {
         const uint32_t mask = 1u << bit;
-        for (const kezreport::ErrorBit& b : f->bits)
+        for (const kez::report::ErrorBit& b : f->bits)
             if (b.set && b.mask == mask) add(b.name);
         if ((f->otherBits & mask) != 0) {
             std::snprintf(hex, sizeof(hex), "bit 0x%X", static_cast<unsigned>(mask));
@@ -93,7 +93,7 @@ unsigned LaneOf(const DecodedRecord& rec, const char* name, unsigned k) {
 
 void PrintCallSummary(std::FILE* out, const _NewGrossReportStruct& r, const CallFacts& facts,
                       const std::string& recordFile) {
-    const DecodedRecord rec = kezreport::DecodeRecord(reinterpret_cast<const unsigned char*>(&r), 0, 0);
+    const DecodedRecord rec = kez::report::DecodeRecord(reinterpret_cast<const unsigned char*>(&r), 0, 0);
     std::fprintf(out, "Call report: %u s simulated, %u loss bursts; record written to %s\n", facts.simulatedMs / 1000,
                  facts.lossBursts, recordFile.c_str());
 

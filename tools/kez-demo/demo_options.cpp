@@ -114,8 +114,8 @@ bool ReadDemoOptions(const ParsedArgs& parsed, const std::vector<DemoArg>& args,
 std::string ShownPath(const std::filesystem::path& path) {
     // A name's controls must not drive the terminal it is shown on.
 #if defined(_WIN32)
-    return kezreport::TerminalText(kez::tools::Utf8(path.wstring()));
+    return kez::report::TerminalText(kez::tools::Utf8(path.wstring()));
 #else
-    return kezreport::TerminalText(path.string());
+    return kez::report::TerminalText(path.string());
 #endif
 }

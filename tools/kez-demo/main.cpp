@@ -60,7 +60,7 @@ int RunFleet(const DemoOptions& options) {
     std::string error;
     const auto started = std::chrono::steady_clock::now();
     if (!WriteFleet(fleet, error)) {
-        std::fprintf(stderr, "kez-demo: %s\n", kezreport::TerminalText(error).c_str());
+        std::fprintf(stderr, "kez-demo: %s\n", kez::report::TerminalText(error).c_str());
         return 1;
     }
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -107,7 +107,7 @@ int Run(const std::vector<DemoArg>& args) {
     if (!options.logFile.empty()) {
         auto opened = kez::host::FileListener::Open(options.logFile);
         if (!opened) {
-            std::fprintf(stderr, "kez-demo: %s\n", kezreport::TerminalText(opened.error).c_str());
+            std::fprintf(stderr, "kez-demo: %s\n", kez::report::TerminalText(opened.error).c_str());
             return 1;
         }
         file = std::move(opened.listener);
@@ -136,7 +136,7 @@ int Run(const std::vector<DemoArg>& args) {
     }
     PrintCallSummary(stdout, record, facts, ShownPath(options.outFile));
     if (!saved) {
-        std::fprintf(stderr, "kez-demo: %s\n", kezreport::TerminalText(error).c_str());
+        std::fprintf(stderr, "kez-demo: %s\n", kez::report::TerminalText(error).c_str());
         return 1;
     }
     return 0;

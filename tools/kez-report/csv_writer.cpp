@@ -4,7 +4,7 @@
 
 #include "text_buffer.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -116,4 +116,4 @@ void WriteCsvRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& 
     line.WriteTo(out);
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

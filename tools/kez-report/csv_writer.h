@@ -13,12 +13,12 @@
 #include "record_decoder.h"
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 void WriteCsvHeader(std::ostream& out);
 // Reads only the members' words: a record decoded with Detail::Raw is enough.
 void WriteCsvRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

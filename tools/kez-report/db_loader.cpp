@@ -2,7 +2,7 @@
 
 #include "outside_text.h"
 
-namespace kezreport {
+namespace kez::report {
 
 std::unique_ptr<TableLoader> MakeTableLoader(const std::string& url, std::string& error) {
     if (url.compare(0, 7, "sqlite:") == 0 && url.size() > 7) return MakeSqliteLoader(url.substr(7));
@@ -40,4 +40,4 @@ std::unique_ptr<TableLoader> MakeTableLoader(const std::string& url, std::string
     return nullptr;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

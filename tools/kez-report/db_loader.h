@@ -11,7 +11,7 @@
 
 #include "table_schema.h"
 
-namespace kezreport {
+namespace kez::report {
 
 class TableLoader {
 public:
@@ -51,6 +51,6 @@ private:
     std::unordered_set<std::string> m_ids;
 };
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

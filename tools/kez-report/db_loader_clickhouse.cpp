@@ -12,7 +12,7 @@
 
 #include "db_loader.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -206,4 +206,4 @@ std::unique_ptr<TableLoader> MakeClickhouseLoader(const std::string& host, const
     return std::unique_ptr<TableLoader>(new ClickhouseLoader(host, database, cluster));
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

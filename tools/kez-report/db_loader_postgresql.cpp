@@ -4,7 +4,7 @@
 
 #include "db_loader.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::unique_ptr<TableLoader> MakePostgresqlLoader(const std::string& url) {
     return std::unique_ptr<TableLoader>(new PostgresqlLoader(url));
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

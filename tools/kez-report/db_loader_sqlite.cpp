@@ -3,7 +3,7 @@
 
 #include "db_loader.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::unique_ptr<TableLoader> MakeSqliteLoader(const std::string& path) {
     return std::unique_ptr<TableLoader>(new SqliteLoader(path));
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -8,7 +8,7 @@
 #include "json_writer.h"
 #include "outside_text.h"
 
-namespace kezreport {
+namespace kez::report {
 
 uint64_t ExactValues::AtRank(uint64_t rank) const {
     if (!m_count) return 0;
@@ -288,4 +288,4 @@ bool ParseCompare(const std::string& text, std::vector<CompareSide>& out, std::s
     return true;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -15,7 +15,7 @@
 #include "record_decoder.h"
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // Every value kept as a count per value: exact percentiles in memory that grows with the
 // number of different values, not of calls.
@@ -118,6 +118,6 @@ bool ParseGroupFields(const std::string& text, std::vector<std::size_t>& out, st
 // "client_version=5.3.0,client_version=5.2.0" into two sides.
 bool ParseCompare(const std::string& text, std::vector<CompareSide>& out, std::string& error);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

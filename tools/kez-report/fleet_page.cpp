@@ -10,7 +10,7 @@
 #include "output_file.h"
 #include "page_file.h"
 
-namespace kezreport {
+namespace kez::report {
 
 std::string WorstCallPagePath(const std::string& pagePath, std::size_t n) {
     std::string base = pagePath;
@@ -393,4 +393,4 @@ bool WriteFleetPage(std::ostream& out, const std::string& pagePath, const std::s
     return true;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -11,7 +11,7 @@
 #include "fleet_groups.h"
 #include "fleet_summary.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // pagePath names the page's file: the worst calls' pages go beside it, as PAGE-call-N.html.
 // False with error set when one of those cannot be written.
@@ -21,6 +21,6 @@ bool WriteFleetPage(std::ostream& out, const std::string& pagePath, const std::s
 // The name of the worst call's page (1-based) beside the page at pagePath.
 std::string WorstCallPagePath(const std::string& pagePath, std::size_t n);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 const std::vector<FleetMeasure>& FleetMeasures() {
     static const std::vector<FleetMeasure> measures = {
@@ -236,4 +236,4 @@ std::vector<QueryFile> QueryPack(Engine engine) {
     return pack;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

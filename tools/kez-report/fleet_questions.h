@@ -12,7 +12,7 @@
 #include "host/call_frame.h"
 #include "table_schema.h"
 
-namespace kezreport {
+namespace kez::report {
 
 struct FleetMeasure {
     const char* key;     // short name in the answers: "connect", "audio_loss", ...
@@ -55,6 +55,6 @@ std::vector<QueryFile> QueryPack(Engine engine);
 std::string BadCallSql(Engine engine);
 std::string FailedChecksSql(Engine engine);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

@@ -7,7 +7,7 @@
 #include "html_writer.h"
 #include "json_writer.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -248,4 +248,4 @@ void FleetSummary::WriteHtmlCounts(std::ostream& out) const {
     out << "</div>\n";
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

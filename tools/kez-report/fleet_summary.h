@@ -12,7 +12,7 @@
 #include "record_decoder.h"
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // Values binned for percentiles. Adding a value below kExact is one increment: the count,
 // the sum and the highest value are read back from the bins, and only larger values keep
@@ -89,6 +89,6 @@ private:
     std::vector<ErrorBitSource> m_errorSources;  // one per entry of m_errorBits
 };
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

@@ -5,7 +5,7 @@
 
 #include "value_text.h"
 
-namespace kezreport {
+namespace kez::report {
 
 std::string HtmlEscape(const std::string& s) {
     std::string out;
@@ -197,4 +197,4 @@ void WriteHtml(std::ostream& out, const std::vector<DecodedRecord>& records, con
     WriteHtmlEnd(out, records.size(), 0);
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -12,7 +12,7 @@
 #include "record_decoder.h"
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // The page's head and style, up to the opened body.
 void WriteHtmlHead(std::ostream& out, const std::string& title);
@@ -40,6 +40,6 @@ void WriteHtml(std::ostream& out, const std::vector<DecodedRecord>& records, con
 // s with &, <, >, " and ' escaped.
 std::string HtmlEscape(const std::string& s);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

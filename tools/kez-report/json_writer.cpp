@@ -6,7 +6,7 @@
 #include "outside_text.h"
 #include "text_buffer.h"
 
-namespace kezreport {
+namespace kez::report {
 
 std::string JsonString(const std::string& s) {
     // Outside text (a call's id, its tags) may not be UTF-8: JSON must be.
@@ -356,4 +356,4 @@ void WriteJson(std::ostream& out, const std::vector<DecodedRecord>& records) {
     for (const DecodedRecord& rec : records) WriteJsonRecord(out, rec, Judge(rec));
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

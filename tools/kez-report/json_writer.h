@@ -11,7 +11,7 @@
 #include "record_decoder.h"
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // The version of the JSON's layout: 2 added the schema, the verdict and units on class
 // shares and histograms, and took the dump's legends out.
@@ -30,6 +30,6 @@ void WriteJson(std::ostream& out, const std::vector<DecodedRecord>& records);
 // outside_text.h), with C0, DEL and C1 as \u escapes.
 std::string JsonString(const std::string& s);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

@@ -94,7 +94,7 @@ const kez::tools::OptionSpec kOptions[] = {
 constexpr uint64_t kMaxPageRecords = 200;
 
 std::string Epilogue() {
-    using namespace kezreport;
+    using namespace kez::report;
     return "An option's value may also follow an equals sign: --html=PAGE, --records=N-M.\n"
            "Exit codes: 0 decoded, 2 unusable input or arguments, 3 output not written (the message\n"
            "names the file and the reason), 4 the database refused the load.\n"
@@ -114,13 +114,13 @@ ArgParser MakeParser() {
 // Messages carry file names and what servers and files said: nothing of that may drive
 // the terminal.
 int Fail(const std::string& message, int code = 2) {
-    std::fprintf(stderr, "kez-report: %s\n", kezreport::TerminalText(message).c_str());
+    std::fprintf(stderr, "kez-report: %s\n", kez::report::TerminalText(message).c_str());
     return code;
 }
 
 // A fault of the command line itself: one line that points to the help, as in every tool.
 int ArgumentError(const ArgParser& parser, const std::string& message) {
-    std::fputs(parser.ErrorLine(kezreport::TerminalText(message)).c_str(), stderr);
+    std::fputs(parser.ErrorLine(kez::report::TerminalText(message)).c_str(), stderr);
     return 2;
 }
 
@@ -186,21 +186,21 @@ NativeArg ValueOf(const ParsedOption& option, const std::vector<NativeArg>& args
 }
 
 int PrintSchema(const ArgParser& parser, const std::string& name, const std::string& cluster) {
-    kezreport::Engine engine;
-    if (!kezreport::EngineFromName(name, engine))
+    kez::report::Engine engine;
+    if (!kez::report::EngineFromName(name, engine))
         return ArgumentError(parser, "--schema takes sqlite, postgresql or clickhouse");
-    if (!cluster.empty() && engine != kezreport::Engine::Clickhouse)
+    if (!cluster.empty() && engine != kez::report::Engine::Clickhouse)
         return ArgumentError(parser, "--cluster goes with --schema clickhouse");
     // The name goes into the statements as it is.
-    if (!cluster.empty() && !kezreport::IsPlainSqlName(cluster))
+    if (!cluster.empty() && !kez::report::IsPlainSqlName(cluster))
         return ArgumentError(parser, "a clickhouse cluster name is letters, digits and _");
-    return WriteStandardOutput(kezreport::TableDdl(engine, "", cluster));
+    return WriteStandardOutput(kez::report::TableDdl(engine, "", cluster));
 }
 
 int Load(const ArgParser& parser, const std::string& url, const std::vector<NativeArg>& names, bool otherOptions) {
     if (otherOptions) return ArgumentError(parser, "--load takes only the inputs, no other option");
 #if defined(KEZ_REPORT_LOAD)
-    std::vector<kezreport::LoadInput> inputs;
+    std::vector<kez::report::LoadInput> inputs;
     if (names.empty()) inputs.push_back({stdin, "standard input"});
     int code = 0;
     for (const NativeArg& name : names) {
@@ -215,8 +215,8 @@ int Load(const ArgParser& parser, const std::string& url, const std::vector<Nati
         }
         inputs.push_back({f, Text(name)});
     }
-    if (code == 0) code = kezreport::RunLoad(url, inputs);
-    for (const kezreport::LoadInput& in : inputs)
+    if (code == 0) code = kez::report::RunLoad(url, inputs);
+    for (const kez::report::LoadInput& in : inputs)
         if (in.file != stdin) std::fclose(in.file);
     return code;
 #else
@@ -243,7 +243,7 @@ int Run(const std::vector<NativeArg>& args) {
     std::string schema, cluster, loadUrl, byText, compareText;
     bool byGiven = false, compareGiven = false, htmlGiven = false;
     NativeArg htmlPath;
-    kezreport::RecordRange range;
+    kez::report::RecordRange range;
     std::string error;
     // In the order given: a value given twice counts the last time, and every --records is checked.
     for (const ParsedOption& option : parsed.options) {
@@ -265,7 +265,7 @@ int Run(const std::vector<NativeArg>& args) {
             htmlGiven = true;
             htmlPath = ValueOf(option, args);
         } else if (name == "--records") {
-            if (!kezreport::ParseRecordRange(Text(ValueOf(option, args)), range, error))
+            if (!kez::report::ParseRecordRange(Text(ValueOf(option, args)), range, error))
                 return ArgumentError(parser, error);
         }
     }
@@ -283,9 +283,9 @@ int Run(const std::vector<NativeArg>& args) {
         return ArgumentError(parser, "--compact is a form of --json for records; give --json, without --summary");
     if ((byGiven || compareGiven) && !summary) return ArgumentError(parser, "--by and --compare go with --summary");
     std::vector<std::size_t> byFields;
-    std::vector<kezreport::CompareSide> compare;
-    if (byGiven && !kezreport::ParseGroupFields(byText, byFields, error)) return ArgumentError(parser, error);
-    if (compareGiven && !kezreport::ParseCompare(compareText, compare, error)) return ArgumentError(parser, error);
+    std::vector<kez::report::CompareSide> compare;
+    if (byGiven && !kez::report::ParseGroupFields(byText, byFields, error)) return ArgumentError(parser, error);
+    if (compareGiven && !kez::report::ParseCompare(compareText, compare, error)) return ArgumentError(parser, error);
     // The questions per group, the page's breakdowns and its worst calls read the calls
     // table's figures, which need the decoded class shares.
     const bool grouped = summary && (byGiven || compareGiven || htmlGiven);
@@ -297,37 +297,37 @@ int Run(const std::vector<NativeArg>& args) {
         in = Open(inputs[0], KEZ_MODE("rb"));
         if (!in) return Fail("cannot open " + source + ": " + std::strerror(errno));
     }
-    kezreport::RecordReader reader(in, source);
+    kez::report::RecordReader reader(in, source);
     if (!reader.Check(range, error)) return Fail(error);
 
-    kezreport::OutputFile out(stdout, "standard output");
+    kez::report::OutputFile out(stdout, "standard output");
     std::FILE* pageFile = nullptr;
     if (htmlGiven) {
         pageFile = Open(htmlPath, KEZ_MODE("wb"));
         if (!pageFile) return Fail("cannot write " + Text(htmlPath) + ": " + std::strerror(errno), 3);
     }
-    kezreport::OutputFile page(pageFile, htmlGiven ? Text(htmlPath) : std::string());
+    kez::report::OutputFile page(pageFile, htmlGiven ? Text(htmlPath) : std::string());
     const bool records = !summary && (json || csv || !htmlGiven);
     const uint64_t total = reader.SizeKnown() ? reader.TotalRecords() : 0;
 
-    kezreport::FleetSummary fleet;
-    kezreport::FleetGroups groups(byFields, htmlGiven, compare);
-    if (pageFile && !summary) kezreport::WriteHtmlBegin(page, source);
-    if (csv) kezreport::WriteCsvHeader(out);
+    kez::report::FleetSummary fleet;
+    kez::report::FleetGroups groups(byFields, htmlGiven, compare);
+    if (pageFile && !summary) kez::report::WriteHtmlBegin(page, source);
+    if (csv) kez::report::WriteCsvHeader(out);
     Progress progress(reader.SizeKnown() ? reader.SelectedRecords() : 0);
-    unsigned char bytes[kezreport::kRecordSize];
+    unsigned char bytes[kez::report::kRecordSize];
     uint64_t done = 0, leftOut = 0;
-    kezreport::DecodedRecord rec{};
+    kez::report::DecodedRecord rec{};
     // Only the table and the page need the decoded lists; the JSON the notes.
-    const kezreport::Detail detail = grouped                       ? kezreport::Detail::Full
-                                     : summary                     ? kezreport::Detail::Raw
-                                     : pageFile || (!json && !csv) ? kezreport::Detail::Full
-                                     : json                        ? kezreport::Detail::Checked
-                                                                   : kezreport::Detail::Raw;
+    const kez::report::Detail detail = grouped                       ? kez::report::Detail::Full
+                                       : summary                     ? kez::report::Detail::Raw
+                                       : pageFile || (!json && !csv) ? kez::report::Detail::Full
+                                       : json                        ? kez::report::Detail::Checked
+                                                                     : kez::report::Detail::Raw;
     while (reader.Next(bytes)) {
         uint64_t index = reader.Index();
-        kezreport::DecodeRecordInto(bytes, std::size_t(index), std::size_t(reader.Offset()), rec, detail);
-        kezreport::Verdict verdict = kezreport::Judge(rec);
+        kez::report::DecodeRecordInto(bytes, std::size_t(index), std::size_t(reader.Offset()), rec, detail);
+        kez::report::Verdict verdict = kez::report::Judge(rec);
         if (summary) {
             fleet.Add(rec, verdict);
             if (grouped)
@@ -336,17 +336,17 @@ int Run(const std::vector<NativeArg>& args) {
         } else {
             if (records) {
                 if (json && compact)
-                    kezreport::WriteCompactJsonRecord(out, rec, verdict);
+                    kez::report::WriteCompactJsonRecord(out, rec, verdict);
                 else if (json)
-                    kezreport::WriteJsonRecord(out, rec, verdict);
+                    kez::report::WriteJsonRecord(out, rec, verdict);
                 else if (csv)
-                    kezreport::WriteCsvRecord(out, rec, verdict);
+                    kez::report::WriteCsvRecord(out, rec, verdict);
                 else
-                    kezreport::WriteTableRecord(out, rec, verdict, total, done == 0);
+                    kez::report::WriteTableRecord(out, rec, verdict, total, done == 0);
             }
             if (pageFile) {
                 if (done < kMaxPageRecords)
-                    kezreport::WriteHtmlRecord(page, rec, verdict, total);
+                    kez::report::WriteHtmlRecord(page, rec, verdict, total);
                 else
                     ++leftOut;
             }
@@ -362,20 +362,20 @@ int Run(const std::vector<NativeArg>& args) {
             questions ? groups.WriteJson(out) : fleet.WriteJson(out);
         else if (!htmlGiven)
             questions ? groups.WriteTable(out) : fleet.WriteTable(out);
-        if (pageFile && !kezreport::WriteFleetPage(page, Text(htmlPath), source, fleet, groups, error)) {
+        if (pageFile && !kez::report::WriteFleetPage(page, Text(htmlPath), source, fleet, groups, error)) {
             page.Finish();
             out.Finish();
             return Fail(error, 3);
         }
     } else if (pageFile) {
-        kezreport::WriteHtmlEnd(page, done, leftOut);
+        kez::report::WriteHtmlEnd(page, done, leftOut);
     }
     bool pageOk = page.Finish(), outOk = out.Finish();
     if (!outOk) return Fail(out.error(), 3);
     if (!pageOk) return Fail(page.error(), 3);
     if (reader.DamagedFrames())
         std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n",
-                     kezreport::TerminalText(source).c_str(), (unsigned long long)reader.DamagedFrames(),
+                     kez::report::TerminalText(source).c_str(), (unsigned long long)reader.DamagedFrames(),
                      reader.DamagedFrames() == 1 ? "frame" : "frames", (unsigned long long)reader.DamagedBytes());
     if (reader.Failed()) return Fail(reader.error());
     return 0;

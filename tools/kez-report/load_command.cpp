@@ -9,7 +9,7 @@
 #include "record_reader.h"
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -70,4 +70,4 @@ int RunLoad(const std::string& url, const std::vector<LoadInput>& inputs) {
     return std::fflush(stdout) == 0 ? 0 : 3;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace kezreport {
+namespace kez::report {
 
 struct LoadInput {
     std::FILE* file;
@@ -17,6 +17,6 @@ struct LoadInput {
 // code: 0 loaded, 2 an input unusable, 4 the database refused (the message says why).
 int RunLoad(const std::string& url, const std::vector<LoadInput>& inputs);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

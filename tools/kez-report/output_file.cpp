@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace kezreport {
+namespace kez::report {
 
 OutputFile::OutputFile(std::FILE* f, std::string name)
     : std::ostream(static_cast<std::streambuf*>(this)), m_file(f), m_name(std::move(name)) {
@@ -68,4 +68,4 @@ bool OutputFile::Finish() {
     return m_error.empty();
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

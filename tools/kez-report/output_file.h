@@ -8,7 +8,7 @@
 #include <streambuf>
 #include <string>
 
-namespace kezreport {
+namespace kez::report {
 
 class OutputFile : private std::streambuf, public std::ostream {
 public:
@@ -33,6 +33,6 @@ private:
     char m_buffer[1 << 16];
 };
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

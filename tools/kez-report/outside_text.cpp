@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -83,4 +83,4 @@ bool IsPlainSqlName(const std::string& s) {
     return true;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kezreport {
+namespace kez::report {
 
 // Well-formed UTF-8 without NUL, as a database's text column takes it: every byte of an
 // ill-formed, overlong, surrogate or cut sequence, and NUL, becomes U+FFFD. Well-formed
@@ -22,6 +22,6 @@ std::string TerminalText(const std::string& s);
 // '_', not empty.
 bool IsPlainSqlName(const std::string& s);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

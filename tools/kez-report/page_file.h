@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <string>
 
-namespace kezreport {
+namespace kez::report {
 
 // Opens utf8Path for writing, emptied; null with the reason in `error` when it cannot, or
 // when the name is a link or a file that is not the user's.
 std::FILE* OpenPageFile(const std::string& utf8Path, std::string& error);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace kezreport {
+namespace kez::report {
 
 std::FILE* OpenPageFile(const std::string& utf8Path, std::string& error) {
     const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
@@ -35,4 +35,4 @@ std::FILE* OpenPageFile(const std::string& utf8Path, std::string& error) {
     return f;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

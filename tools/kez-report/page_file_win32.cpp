@@ -5,7 +5,7 @@
 
 #include "host/utf8.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // Windows: the name in the system's own wide form, so that any page name works; a folder
 // there is the user's unless its access list says otherwise.
@@ -17,4 +17,4 @@ std::FILE* OpenPageFile(const std::string& utf8Path, std::string& error) {
     return f;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

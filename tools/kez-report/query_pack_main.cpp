@@ -31,9 +31,9 @@ int main(int argc, char** argv) {
     const std::string dir = argv[argc - 1];
     int differ = 0;
     for (const char* name : kEngines) {
-        kezreport::Engine engine;
-        kezreport::EngineFromName(name, engine);
-        for (const kezreport::QueryFile& q : kezreport::QueryPack(engine)) {
+        kez::report::Engine engine;
+        kez::report::EngineFromName(name, engine);
+        for (const kez::report::QueryFile& q : kez::report::QueryPack(engine)) {
             const std::string path = dir + "/" + name + "/" + q.name;
             if (check) {
                 bool ok = false;

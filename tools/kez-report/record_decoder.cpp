@@ -5,7 +5,7 @@
 
 #include "report/report_codes.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -243,4 +243,4 @@ std::vector<DecodedRecord> DecodeRecords(const unsigned char* bytes, std::size_t
     return records;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

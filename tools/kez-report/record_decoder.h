@@ -11,7 +11,7 @@
 #include "record_fields.h"
 #include "report/report_codes.h"
 
-namespace kezreport {
+namespace kez::report {
 
 struct ClassShare {
     const char* name;  // from the series table
@@ -118,6 +118,6 @@ std::string TenthsText(unsigned tenths);
 // "0x0000002a", or "0x2a" when short.
 std::string HexText(uint32_t v, bool padded = true);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

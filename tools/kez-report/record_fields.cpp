@@ -5,7 +5,7 @@
 #include <report/class_series.h>
 #include <report/report_records.h>
 
-namespace kezreport {
+namespace kez::report {
 
 const char* GroupName(Group g) {
     switch (g) {
@@ -169,4 +169,4 @@ const std::vector<FieldInfo>& RecordFields() {
     return fields;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -10,7 +10,7 @@
 #include "kez_api.h"
 #include "report/class_series.h"
 
-namespace kezreport {
+namespace kez::report {
 
 constexpr std::size_t kRecordSize = 384;
 
@@ -55,6 +55,6 @@ const char* SeriesUnitText(const FieldInfo& f);
 // Every member of the record, fillers included, in record order.
 const std::vector<FieldInfo>& RecordFields();
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

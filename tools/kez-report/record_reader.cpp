@@ -18,7 +18,7 @@
 #define KEZ_FSEEK fseeko
 #endif
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -252,4 +252,4 @@ bool RecordReader::EndOfInput() {
     return false;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

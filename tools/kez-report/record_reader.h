@@ -15,7 +15,7 @@
 #include "host/call_frame.h"
 #include "record_fields.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // Records first to last, 1-based and inclusive; last 0 means to the end.
 struct RecordRange {
@@ -90,6 +90,6 @@ private:
     RecordRange m_range;
 };
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

@@ -12,7 +12,7 @@
 #include "outside_text.h"
 #include "report/report_codes.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -421,4 +421,4 @@ std::string TableDdl(Engine engine, const std::string& database, const std::stri
            "calls_local\nENGINE = Distributed(" + cluster + ", " + name + ", calls_local, cityHash64(call_id));\n";
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -13,7 +13,7 @@
 #include "record_decoder.h"
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 enum class ColumnType { Integer, Real, Text, Timestamp };
 
@@ -61,6 +61,6 @@ std::string TableDdl(Engine engine, const std::string& database = "", const std:
 // The column's type in that engine.
 std::string ColumnTypeName(Engine engine, const Column& column);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

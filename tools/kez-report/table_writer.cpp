@@ -4,7 +4,7 @@
 
 #include "value_text.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -60,4 +60,4 @@ void WriteTable(std::ostream& out, const std::vector<DecodedRecord>& records) {
         WriteTableRecord(out, rec, Judge(rec), records.size(), &rec == &records[0]);
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -8,13 +8,13 @@
 #include "record_decoder.h"
 #include "verdict.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // One record under its heading and verdict; total 0 when unknown, first for the first
 // record written.
 void WriteTableRecord(std::ostream& out, const DecodedRecord& rec, const Verdict& verdict, uint64_t total, bool first);
 void WriteTable(std::ostream& out, const std::vector<DecodedRecord>& records);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

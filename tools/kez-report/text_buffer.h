@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-namespace kezreport {
+namespace kez::report {
 
 class TextBuffer {
 public:
@@ -125,6 +125,6 @@ private:
     char* m_end = nullptr;
 };
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

@@ -3,7 +3,7 @@
 
 #include "db_loader.h"
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -73,4 +73,4 @@ void AppendTsvRow(const std::vector<Value>& row, bool wholeSeconds, std::string&
     out += '\n';
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

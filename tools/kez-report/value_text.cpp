@@ -1,6 +1,6 @@
 #include "value_text.h"
 
-namespace kezreport {
+namespace kez::report {
 
 std::string ErrorBitsText(const DecodedField& f) {
     std::string s;
@@ -36,4 +36,4 @@ std::string ScalarText(const DecodedField& f) {
     return n + " " + unit;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

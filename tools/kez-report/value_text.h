@@ -6,7 +6,7 @@
 
 #include "record_decoder.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // A number with its unit ("45%", "1500 ms", "28 (2800 MHz)"), a code in hexadecimal, the
 // names of the set error bits, or the lanes of a composite word. Not for share words and
@@ -16,6 +16,6 @@ std::string ScalarText(const DecodedField& f);
 // "NoNew Engine", "none", plus "; other bits 0x..." when unnamed bits are set.
 std::string ErrorBitsText(const DecodedField& f);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif

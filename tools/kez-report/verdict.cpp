@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace kezreport {
+namespace kez::report {
 
 namespace {
 
@@ -203,4 +203,4 @@ Verdict Judge(const DecodedRecord& rec) {
     return v;
 }
 
-}  // namespace kezreport
+}  // namespace kez::report

@@ -9,7 +9,7 @@
 
 #include "record_decoder.h"
 
-namespace kezreport {
+namespace kez::report {
 
 // The thresholds. Where the record keeps only class shares (audio loss, jitter), a series is
 // bad when more than kShareOfSamplesPercent of its samples fall in classes wholly above the
@@ -62,6 +62,6 @@ struct Verdict {
 // Reads only the members' words (Detail::Raw is enough), and builds no text.
 Verdict Judge(const DecodedRecord& rec);
 
-}  // namespace kezreport
+}  // namespace kez::report
 
 #endif
