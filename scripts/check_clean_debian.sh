@@ -5,7 +5,8 @@
 #     only while apt and the walk run;
 #  3. installs the packages there with the installed README's own apt-get lines (as root),
 #     then, as a user made for it, builds the README's first host with CMake and with
-#     pkg-config and runs it without and with its KezTraceCfg.ini, runs the README's tool
+#     pkg-config and runs it without and with its KezTraceCfg.ini, builds and runs the
+#     installed examples, the demo with and without a trace, runs the README's tool
 #     commands (kez-demo, kez-report, kez-cfg), `man kez-report`, the bash completion, loads
 #     the calls into SQLite and queries them with sqlite3 and the query pack.
 # Not part of scripts/test.sh: it needs root, the network to Debian's mirror (MIRROR=URL
@@ -98,6 +99,8 @@ def block(after, lang):
 open(out + "/CMakeLists.txt", "w").write(block("A host's `CMakeLists.txt`, complete:", "cmake"))
 open(out + "/host.cpp", "w").write(block("A first host, complete:", "cpp"))
 open(out + "/build.sh", "w").write(block("Saved as `host.cpp` beside that `CMakeLists.txt`", "sh"))
+open(out + "/demo.sh", "w").write(block("From the packages the same file is", "sh"))
+open(out + "/examples.sh", "w").write(block("An install has the\nsame folder as", "sh"))
 open(out + "/KezTraceCfg.ini", "w").write(block("`KezTraceCfg.ini`:", "ini"))
 m = re.search(r"so this prints `([^`]*)` alone\. With the file below.*?the level-1\s+line `([^`]*)` too", text, re.S)
 if not m:
@@ -141,6 +144,17 @@ for exe in build/my_host host; do
     [ "${got}" = "$(cat "${blocks}/with.txt")" ] || fail "first/${exe} with the README's KezTraceCfg.ini prints: ${got}"
     as_user "rm first/$(dirname "${exe}")/KezTraceCfg.ini"
 done
+
+step "the installed examples, built and run as the README says"
+run "the README's example lines" as_user "$(cat "${blocks}/examples.sh")"
+as_user "rm -r build-examples call-report.bin"
+
+step "the packaged demo without a trace, its copy beside the README's file with one"
+[ -z "$(as_user "kez-demo --seed 7 --seconds 20 2>&1 > /dev/null")" ] ||
+    fail "the installed kez-demo traces without a KezTraceCfg.ini beside it"
+trace=$(as_user "$(sed 's/ > \/dev\/null$/ 2>\&1 >\/dev\/null/' "${blocks}/demo.sh")") || fail "the README's demo copy: ${trace}"
+grep -qF "[Demo]" <<< "${trace}" || fail "the demo copied beside its KezTraceCfg.ini traces nothing: ${trace}"
+as_user "rm -r demo"
 
 step "the README's tool commands, as ${user}"
 # What they name: the demo's call (--seed 7), a host with no KezTraceCfg.ini beside it.
