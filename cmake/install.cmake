@@ -41,6 +41,11 @@ install(FILES README.md CHANGELOG.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONE
 install(FILES tools/kez-report/record-page.png tools/kez-report/fleet-page.png tools/kez-report/fleet-page-breakdown.png
     DESTINATION ${CMAKE_INSTALL_DOCDIR}/tools/kez-report COMPONENT runtime)
 
+# The examples' sources, a CMake project of their own that finds this install.
+install(FILES examples/CMakeLists.txt examples/KezTraceCfg.ini examples/trace_to_file.cpp examples/call_report.cpp
+    examples/async_recovery.cpp examples/msvc_host.cpp examples/msvc_runtime.cpp
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/KezTrace2/examples COMPONENT dev)
+
 install(EXPORT KezTrace2Targets NAMESPACE KezTrace2:: DESTINATION ${KEZ_CMAKE_DEST} COMPONENT dev)
 configure_package_config_file(cmake/KezTrace2Config.cmake.in
     ${PROJECT_BINARY_DIR}/KezTrace2Config.cmake INSTALL_DESTINATION ${KEZ_CMAKE_DEST})

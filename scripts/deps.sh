@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the apt packages of the named groups, only those that are missing. Idempotent;
 # safe to run on every build. Needs root (or sudo) when something is missing.
-# Usage: deps.sh [build|test|package]...   (no group: all of them)
+# Usage: deps.sh [build|test|package|clean-debian]...   (no group: all of them)
 #   build    a Linux build of the library and the demo (scripts/demo.sh)
 #   test     everything scripts/test.sh builds and runs: both Windows builds under Wine,
 #            sanitizers, fuzzers, benchmarks, the packages and their checks
 #   package  what scripts/package.sh needs for the zip, the tarball and the .deb packages
+#   clean-debian  the fresh Debian root of scripts/check_clean_debian.sh
 # One package a line, so that additions merge cleanly.
 set -euo pipefail
 
@@ -57,6 +58,10 @@ test=(
     zookeeper           # coordinates the ClickHouse cluster's ON CLUSTER statements
 )
 
+clean_debian=(
+    debootstrap
+)
+
 groups=("$@")
 [ ${#groups[@]} -eq 0 ] && groups=(test)
 packages=()
@@ -65,7 +70,8 @@ for g in "${groups[@]}"; do
     build) packages+=("${build[@]}") ;;
     package) packages+=("${package[@]}") ;;
     test) packages+=("${test[@]}") ;;
-    *) echo "deps.sh: unknown group ${g} (build, test or package)" >&2; exit 2 ;;
+    clean-debian) packages+=("${clean_debian[@]}") ;;
+    *) echo "deps.sh: unknown group ${g} (build, test, package or clean-debian)" >&2; exit 2 ;;
     esac
 done
 

@@ -66,7 +66,7 @@ echo "$(basename "${tgz}"): library, soname links, debug file, headers and tools
 l=./usr/lib/${multiarch}
 declare -A want=(
     [libkeztrace2-${major}]="${l}/libKezTrace2.so.${version} ${l}/libKezTrace2.so.${major} ./usr/share/doc/KezTrace2/README.md ./usr/share/doc/KezTrace2/CHANGELOG.md"
-    [libkeztrace2-dev]="${l}/libKezTrace2.so ./usr/include/KezTrace2/trace/trace_log.h ${l}/cmake/KezTrace2/KezTrace2Config.cmake ${l}/pkgconfig/KezTrace2.pc ${l}/pkgconfig/KezTrace2Host.pc ${l}/libKezTrace2Host.a ./usr/share/KezTrace2/host/console_listener.cpp ./usr/share/KezTrace2/host/platform/append_file_posix.cpp"
+    [libkeztrace2-dev]="${l}/libKezTrace2.so ./usr/include/KezTrace2/trace/trace_log.h ${l}/cmake/KezTrace2/KezTrace2Config.cmake ${l}/pkgconfig/KezTrace2.pc ${l}/pkgconfig/KezTrace2Host.pc ${l}/libKezTrace2Host.a ./usr/share/KezTrace2/host/console_listener.cpp ./usr/share/KezTrace2/host/platform/append_file_posix.cpp ./usr/share/KezTrace2/examples/CMakeLists.txt"
     [keztrace2-tools]="./usr/bin/kez-report ./usr/bin/kez-cfg ./usr/bin/kez-demo"
     [libkeztrace2-${major}-dbg]="${l}/libKezTrace2.so.${version}.debug"
 )
