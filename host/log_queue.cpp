@@ -67,6 +67,7 @@ struct WordSum {
 // a value beyond U+10FFFF is U+FFFD. `units` tells how many units it took.
 uint32_t CodePointAt(const wchar_t* text, size_t i, size_t chars, size_t& units) {
     units = 1;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
     uint32_t c = static_cast<uint32_t>(text[i]);
     if (sizeof(wchar_t) == 2) {
         c &= 0xFFFF;
@@ -175,6 +176,7 @@ void Ring::Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_poi
     size_t bytes = 0;
     unsigned char* to = m_pCells + start;
     for (size_t i = 0; i < chars;) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
         const uint32_t c = static_cast<uint32_t>(text[i]);
         if (c < 0x80 && bytes < room) {  // the common case: one byte, no wrap
             to[bytes++] = static_cast<unsigned char>(c);
