@@ -2,8 +2,8 @@
 // for the life of the process.
 #include <stdint.h>
 
-#include "../platform/crt.h"
-#include "../platform/trusted_file.h"
+#include "platform/crt.h"
+#include "platform/trusted_file.h"
 #include "hooks.h"
 #include "hooks/test_param_dir.h"
 

@@ -1,6 +1,6 @@
 #include "video_device_window.h"
 
-#include "../platform/window.h"
+#include "platform/window.h"
 #include "hooks.h"
 
 const WindowOps kOsWindowOps = {&OsIsWindow, &OsDestroyWindow};

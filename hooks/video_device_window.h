@@ -3,8 +3,8 @@
 #ifndef KEZTRACE2_HOOKS_VIDEO_DEVICE_WINDOW_H
 #define KEZTRACE2_HOOKS_VIDEO_DEVICE_WINDOW_H
 
-#include "../kez_api.h"
-#include "../platform/os_types.h"
+#include "kez_api.h"
+#include "platform/os_types.h"
 
 struct WindowOps {
     OsBool (*pfnIsWindow)(HWND hWnd);

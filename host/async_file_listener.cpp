@@ -1,5 +1,6 @@
 #include "async_file_listener.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <system_error>
 
@@ -24,6 +25,11 @@ constexpr size_t kLongestWholeLine = 49152;
 
 // The largest queue Open makes: far beyond any need, and mappable in a 32-bit process.
 constexpr uint64_t kMostQueueBytes = sizeof(void*) >= 8 ? (uint64_t(1) << 30) : (uint64_t(256) << 20);
+static_assert(kMostQueueBytes <= SIZE_MAX, "a queue's bytes fit a size_t");
+
+// The bytes of `cells` cells of a queue QueueCells allowed, or a stretch of one: at most
+// kMostQueueBytes.
+size_t QueueBytes(uint64_t cells) { return static_cast<size_t>(cells * logqueue::kCellBytes); }
 
 // The queue's cells, computed without wrapping; false, with `error`, when the options ask for
 // more than Open makes.
@@ -79,8 +85,8 @@ AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::pat
     std::unique_ptr<MappedFile> mapping;
     if (options.crashSafe) {
         MapRefusal refusal = MapRefusal::None;
-        mapping = MappedFile::Create(QueuePath(file->Path()), logqueue::kHeaderBytes + cells * logqueue::kCellBytes,
-                                     result.error, refusal);
+        mapping = MappedFile::Create(QueuePath(file->Path()), logqueue::kHeaderBytes + QueueBytes(cells), result.error,
+                                     refusal);
         if (mapping != nullptr) {
             Mark first;
             FileSizeAndIdentity(file->Path(), first.logSize, first.logIdentity);
@@ -121,7 +127,7 @@ AsyncFileListener::AsyncFileListener(std::unique_ptr<RotatingFile> file, std::un
     if (m_pMapping != nullptr) {
         memory = m_pMapping->Data() + logqueue::kHeaderBytes;
     } else {
-        m_vecMemory.assign(static_cast<size_t>(cells * logqueue::kCellBytes / sizeof(uint64_t)), 0);
+        m_vecMemory.assign(QueueBytes(cells) / sizeof(uint64_t), 0);
         memory = reinterpret_cast<unsigned char*>(m_vecMemory.data());
     }
     m_pRing.reset(new Ring(memory, cells, m_pMapping != nullptr));
@@ -322,10 +328,9 @@ void AsyncFileListener::WriterLoop() {
             const uint64_t ahead = kPreparedAhead / logqueue::kCellBytes;
             if ((tail + capacity - preparedFrom) % capacity >= ahead / 2) {
                 const uint64_t first = ahead < capacity - tail ? ahead : capacity - tail;
-                m_pMapping->PrepareForStores(logqueue::kHeaderBytes + tail * logqueue::kCellBytes,
-                                             first * logqueue::kCellBytes);
+                m_pMapping->PrepareForStores(logqueue::kHeaderBytes + QueueBytes(tail), QueueBytes(first));
                 if (first < ahead) {
-                    m_pMapping->PrepareForStores(logqueue::kHeaderBytes, (ahead - first) * logqueue::kCellBytes);
+                    m_pMapping->PrepareForStores(logqueue::kHeaderBytes, QueueBytes(ahead - first));
                 }
                 preparedFrom = tail;
             }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../trace/trace_log.h"
+#include "open_result.h"
 #include "queue_recovery.h"
 #include "rotating_file.h"
 
@@ -70,11 +71,7 @@ struct Record;
 //   opened.listener->Close();  // every accepted line is in the file when this returns
 class AsyncFileListener final : public IKezLogCallback {
 public:
-    struct OpenResult {
-        std::unique_ptr<AsyncFileListener> listener;  // null when the file could not be opened
-        std::string error;
-        explicit operator bool() const { return listener != nullptr; }
-    };
+    using OpenResult = ListenerOpenResult<AsyncFileListener>;
 
     // Recovers what a previous process left in the queue file first (see RecoverQueue).
     // When the queue file cannot be made (no room on the disk for it, say), a live listener (in

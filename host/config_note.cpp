@@ -50,7 +50,7 @@ std::u32string Decoded(const std::string& bytes) {
         };
         for (size_t i = 2; i < bytes.size(); i += 2) {
             if (i + 1 >= bytes.size()) {
-                text += 0xFFFD;  // an odd last byte is no character
+                text += U'\uFFFD';  // an odd last byte is no character
                 break;
             }
             char32_t u = unit(i);

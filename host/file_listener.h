@@ -16,6 +16,7 @@
 #include "built_line_listener.h"
 #include "file_flusher.h"
 #include "file_listener_options.h"
+#include "open_result.h"
 
 namespace kez::host {
 
@@ -35,11 +36,7 @@ class RotatingFile;
 //   Log_AddListener(opened.listener.get());
 class FileListener final : public IKezLogCallback, public BuiltLineListener, private FlushClient {
 public:
-    struct OpenResult {
-        std::unique_ptr<FileListener> listener;  // null when the file could not be opened
-        std::string error;                       // why, when it could not
-        explicit operator bool() const { return listener != nullptr; }
-    };
+    using OpenResult = ListenerOpenResult<FileListener>;
 
     // Opens (or creates) the file for appending. Never throws for a file that cannot be
     // opened: the result says so.

@@ -1,5 +1,6 @@
 #include "line_format.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -101,17 +102,14 @@ char* WriteLevelAndThread(char* at, unsigned int level, uint64_t threadId, const
     }
     char* const levelStart = at;
     if (const char* name = LevelName(level)) {
-        const size_t n = std::strlen(name);
-        std::memcpy(at, name, n);
-        at += n;
+        at = std::copy_n(name, std::strlen(name), at);
     } else {
         *at++ = 'L';
         at = PutDigits(at, level, 1);
     }
     const size_t levelLength = static_cast<size_t>(at - levelStart);
     if (levelColour != nullptr) {
-        std::memcpy(at, kColourReset, 4);
-        at += 4;
+        at = std::copy_n(kColourReset, 4, at);
     }
     for (size_t n = levelLength; n < kLevelWidth; ++n) {
         *at++ = ' ';

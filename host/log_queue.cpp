@@ -67,6 +67,7 @@ struct WordSum {
 // a value beyond U+10FFFF is U+FFFD. `units` tells how many units it took.
 uint32_t CodePointAt(const wchar_t* text, size_t i, size_t chars, size_t& units) {
     units = 1;
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
     uint32_t c = static_cast<uint32_t>(text[i]);
     if (sizeof(wchar_t) == 2) {
         c &= 0xFFFF;
@@ -109,7 +110,11 @@ size_t EncodeUtf8(uint32_t c, unsigned char* out) {
 }  // namespace
 
 Ring::Ring(unsigned char* cells, uint64_t cellCount, bool checked, bool wide)
-    : m_pCells(cells), m_uCellCount(cellCount), m_bChecked(checked), m_bWide(wide) {}
+    : m_pCells(cells),
+      m_uCellCount(cellCount),
+      m_uRingBytes(static_cast<size_t>(cellCount) * kCellBytes),
+      m_bChecked(checked),
+      m_bWide(wide) {}
 
 uint64_t Ring::CellsFor(size_t bytes) {
     return (kText + ((static_cast<uint64_t>(bytes) + 7) & ~uint64_t(7)) + kCellBytes - 1) / kCellBytes;
@@ -138,13 +143,12 @@ size_t Ring::Utf8Bytes(const wchar_t* text, size_t& chars, size_t limit) {
     return bytes;
 }
 
-size_t Ring::MaxBytes() const { return static_cast<size_t>(m_uCellCount * kCellBytes - kText); }
+size_t Ring::MaxBytes() const { return m_uRingBytes - kText; }
 
 unsigned char* Ring::TextAt(uint64_t cell, size_t offset) const {
-    uint64_t position = cell * kCellBytes + kText + offset;
-    const uint64_t ringBytes = m_uCellCount * kCellBytes;
-    if (position >= ringBytes) {
-        position -= ringBytes;
+    size_t position = Offset(cell) + kText + offset;
+    if (position >= m_uRingBytes) {
+        position -= m_uRingBytes;
     }
     return m_pCells + position;
 }
@@ -166,12 +170,13 @@ void Ring::Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_poi
     Field<uint32_t>(head, kLevel) = level;
     Field<int64_t>(head, kTime) = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     Field<uint64_t>(head, kThread) = threadId;
-    const size_t ringBytes = m_uCellCount * kCellBytes;
-    const size_t start = cell * kCellBytes + kText;
+    const size_t ringBytes = m_uRingBytes;
+    const size_t start = Offset(cell) + kText;
     const size_t room = ringBytes - start;  // before the ring wraps
     size_t bytes = 0;
     unsigned char* to = m_pCells + start;
     for (size_t i = 0; i < chars;) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
         const uint32_t c = static_cast<uint32_t>(text[i]);
         if (c < 0x80 && bytes < room) {  // the common case: one byte, no wrap
             to[bytes++] = static_cast<unsigned char>(c);
@@ -213,8 +218,8 @@ uint32_t Ring::ContentCheck(uint64_t cell) const {
     sum.Add(Field<uint64_t>(head, kThread));
     const size_t bytes = Padded(Field<uint32_t>(head, kTextBytes));
     sum.Add(bytes);
-    const size_t ringBytes = m_uCellCount * kCellBytes;
-    const size_t start = cell * kCellBytes + kText;
+    const size_t ringBytes = m_uRingBytes;
+    const size_t start = Offset(cell) + kText;
     const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
     sum.AddBytes(m_pCells + start, first);
     sum.AddBytes(m_pCells, bytes - first);
@@ -249,8 +254,8 @@ void Ring::Read(uint64_t cell, Record& out) const {
     if (bytes > room) {
         bytes = static_cast<size_t>(room);
     }
-    const size_t ringBytes = m_uCellCount * kCellBytes;
-    const size_t start = cell * kCellBytes + kText;
+    const size_t ringBytes = m_uRingBytes;
+    const size_t start = Offset(cell) + kText;
     if (m_bWide) {
         // An earlier version's record: wide text, made UTF-8 here.
         bytes -= bytes % sizeof(wchar_t);
@@ -310,9 +315,10 @@ void InitHeader(unsigned char* file, uint64_t cellCount, const Mark& first) {
     mark.check = MarkCheck(mark);
     std::memcpy(file + kHMarks, &mark, kMarkBytes);
     Field<uint64_t>(file, kHGeneration) = 0;
-    // The magic last: a header cut short by a crash is no header.
-    __atomic_thread_fence(__ATOMIC_RELEASE);
-    std::memcpy(file, kMagic, sizeof(kMagic));
+    // The magic last, in one release store: a header cut short by a crash is no header.
+    uint64_t magic;
+    std::memcpy(&magic, kMagic, sizeof(magic));
+    __atomic_store_n(&Field<uint64_t>(file, 0), magic, __ATOMIC_RELEASE);
 }
 
 uint64_t HeaderCellCount(const unsigned char* file) { return Field<uint64_t>(file, kHCellCount); }

@@ -50,7 +50,8 @@ struct Record {
 // queue in the process's memory does without).
 class Ring {
 public:
-    // `wide`: a version 1 ring, whose records hold wide text (read only).
+    // `wide`: a version 1 ring, whose records hold wide text (read only). The `cellCount`
+    // cells are in memory at `cells`, so their bytes, and every cell's offset, fit a size_t.
     Ring(unsigned char* cells, uint64_t cellCount, bool checked, bool wide = false);
 
     uint64_t CellCount() const { return m_uCellCount; }
@@ -88,13 +89,16 @@ public:
     Found Inspect(uint64_t cell, uint64_t seq, uint32_t& cells) const;
 
 private:
-    unsigned char* At(uint64_t cell) const { return m_pCells + cell * kCellBytes; }
+    // The byte offset of `cell`, which is below CellCount().
+    size_t Offset(uint64_t cell) const { return static_cast<size_t>(cell) * kCellBytes; }
+    unsigned char* At(uint64_t cell) const { return m_pCells + Offset(cell); }
     // Text byte `offset` of the record at `cell`, wrapping at the end of the ring.
     unsigned char* TextAt(uint64_t cell, size_t offset) const;
     uint32_t ContentCheck(uint64_t cell) const;
 
     unsigned char* m_pCells;
     uint64_t m_uCellCount;
+    size_t m_uRingBytes;
     bool m_bChecked;
     bool m_bWide;
 };

@@ -302,6 +302,7 @@ unsigned int ProfileParseInt(const wchar_t* pszValue) {
     }
     uint32_t uValue = 0;
     for (;; ++p) {
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
         uint32_t c = (uint32_t)*p;
         uint32_t uDigit;
         if (c >= '0' && c <= '9')

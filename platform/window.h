@@ -2,7 +2,7 @@
 #ifndef KEZTRACE2_PLATFORM_WINDOW_H
 #define KEZTRACE2_PLATFORM_WINDOW_H
 
-#include "../kez_api.h"
+#include "kez_api.h"
 #include "os_types.h"
 
 // Whether the handle still names an existing window.

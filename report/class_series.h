@@ -6,7 +6,7 @@
 #ifndef KEZTRACE2_REPORT_CLASS_SERIES_H
 #define KEZTRACE2_REPORT_CLASS_SERIES_H
 
-#include "../kez_api.h"
+#include "kez_api.h"
 #include "need_temp_data.h"
 #include "report_records.h"
 #include "report_solo_type.h"

@@ -1,7 +1,7 @@
 // The bracketed suffixes of the report dump.
 #include "dump_suffix.h"
 
-#include "../platform/crt.h"
+#include "platform/crt.h"
 #include "report_codes.h"
 
 wchar_t* FormatDetailBytes(KEZULONG v, wchar_t* pszBuffer) {

@@ -3,7 +3,7 @@
 #ifndef KEZTRACE2_REPORT_DUMP_SUFFIX_H
 #define KEZTRACE2_REPORT_DUMP_SUFFIX_H
 
-#include "../kez_api.h"
+#include "kez_api.h"
 
 // "(b3,b2,b1,b0)": the four bytes of a percentage word, the most significant first.
 // At most 19 characters with the terminator.

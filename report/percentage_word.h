@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "../kez_api.h"
+#include "kez_api.h"
 
 // part * scale / whole, exact also for parts beyond 2^32 / scale: the product is widened to
 // 64 bits only when it would not fit 32 (a 64-bit division costs several times a 32-bit one).

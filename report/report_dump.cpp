@@ -1,8 +1,8 @@
 // The report dump: the object's flags, the gross report up to the video byte counters and
 // the named accumulators, one trace line each, at level 2 under "KEZ_REPORT_MODULE".
-#include "../platform/crt.h"
-#include "../trace/trace_level.h"
-#include "../trace/trace_log.h"
+#include "platform/crt.h"
+#include "trace/trace_level.h"
+#include "trace/trace_log.h"
 #include "dump_suffix.h"
 #include "report.h"
 

@@ -1,6 +1,6 @@
 // Construction, copying, the two resets and the reporting switch.
-#include "../platform/crt.h"
-#include "../platform/os_wrappers.h"
+#include "platform/crt.h"
+#include "platform/os_wrappers.h"
 #include "report.h"
 
 CKezReport::CKezReport()

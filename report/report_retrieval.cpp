@@ -1,6 +1,6 @@
 // Retrieval of the gross report and the quality snapshots.
-#include "../platform/crt.h"
-#include "../platform/os_wrappers.h"
+#include "platform/crt.h"
+#include "platform/os_wrappers.h"
 #include "report.h"
 #include "report_codes.h"
 

@@ -2,8 +2,8 @@
 // allocation, no lock.
 #include <stdint.h>
 
-#include "../platform/crt.h"
-#include "../platform/os_wrappers.h"
+#include "platform/crt.h"
+#include "platform/os_wrappers.h"
 #include "class_series.h"
 #include "histogram_add.h"
 #include "report.h"

@@ -49,6 +49,8 @@ prepare_wine() {
 for preset in linux linux-asan linux-tsan linux-fuzz win32 win32-msvc; do
     [ "${preset}" = win32 ] && step "wine prefix" prepare_wine
     step "build ${preset}" build_preset "${preset}" && step "test ${preset}" test_preset "${preset}"
+    # The static checks read the Linux build's compile commands.
+    [ "${preset}" = linux ] && step "tidy linux" bash tests/source_rules/check_tidy.sh build/linux
 done
 
 for preset in linux win32; do

@@ -1,6 +1,6 @@
 #include "listener_registry.h"
 
-#include "../platform/unwind_guard.h"
+#include "platform/unwind_guard.h"
 
 namespace {
 

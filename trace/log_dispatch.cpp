@@ -1,7 +1,7 @@
 // __LogFunc: the one road of every trace line.
 #include <stdarg.h>
 
-#include "../platform/crt.h"
+#include "platform/crt.h"
 #include "filter_list.h"
 #include "trace_globals.h"
 #include "trace_log.h"

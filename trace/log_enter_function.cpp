@@ -1,5 +1,5 @@
 // LogEnterFunction: an entry line when a scope starts and an exit line when it ends.
-#include "../platform/crt.h"
+#include "platform/crt.h"
 #include "trace_log.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #ifndef KEZTRACE2_TRACE_SECTION_LOCK_H
 #define KEZTRACE2_TRACE_SECTION_LOCK_H
 
-#include "../platform/critical_section.h"
+#include "platform/critical_section.h"
 
 // Owns one platform critical section. The owning thread may lock again; every Lock needs
 // its Unlock.

@@ -1,8 +1,8 @@
 #include "trace_config.h"
 
-#include "../platform/crt.h"
-#include "../platform/module_path.h"
-#include "../platform/profile.h"
+#include "platform/crt.h"
+#include "platform/module_path.h"
+#include "platform/profile.h"
 #include "trace_globals.h"
 
 namespace {

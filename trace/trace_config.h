@@ -13,7 +13,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../platform/profile_section.h"
+#include "platform/profile_section.h"
 #include "filter_list.h"
 
 const uint32_t kTraceCfgPathChars = 1024;

@@ -2,7 +2,7 @@
 // load in this order (and destroyed in the reverse order at unload).
 #include "trace_globals.h"
 
-#include "../platform/fork_hook.h"
+#include "platform/fork_hook.h"
 
 uint32_t g_uTraceLevel = 1;
 

@@ -1,6 +1,6 @@
 #include "version_gate.h"
 
-#include "../platform/os_wrappers.h"
+#include "platform/os_wrappers.h"
 
 namespace {
 

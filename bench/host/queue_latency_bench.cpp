@@ -34,7 +34,7 @@ struct Figures {
 
 double Quantile(std::vector<double>& v, double q) {
     if (v.empty()) return 0;
-    const size_t at = std::min(v.size() - 1, static_cast<size_t>(q * v.size()));
+    const size_t at = std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())));
     std::nth_element(v.begin(), v.begin() + at, v.end());
     return v[at];
 }

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     std::printf("%-16s %12s %10s\n", "contender", "resident MiB", "x spdlog");
     for (size_t c = 0; c < contenders.size(); ++c) {
         const long m = median(grown[c]);
-        std::printf("%-16s %12.1f %10.2f\n", contenders[c].c_str(), m / 1024.0, peer > 0 ? double(m) / peer : 0.0);
+        std::printf("%-16s %12.1f %10.2f\n", contenders[c].c_str(), static_cast<double>(m) / 1024.0,
+                    peer > 0 ? static_cast<double>(m) / static_cast<double>(peer) : 0.0);
     }
     return 0;
 }

@@ -87,7 +87,9 @@ std::vector<double> Offer(const Scenario& scenario, Make&& make, Log&& log, int&
 
 void Percentiles(std::vector<double> times, Outcome& outcome) {
     std::sort(times.begin(), times.end());
-    auto at = [&](double q) { return times[std::min(times.size() - 1, static_cast<size_t>(q * times.size()))]; };
+    auto at = [&](double q) {
+        return times[std::min(times.size() - 1, static_cast<size_t>(q * static_cast<double>(times.size())))];
+    };
     outcome.p50 = at(0.50);
     outcome.p99 = at(0.99);
     outcome.p999 = at(0.999);

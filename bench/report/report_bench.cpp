@@ -123,10 +123,11 @@ void RunIntake(benchmark::State& state, const std::vector<Sample>& samples) {
     for (auto _ : state) {
         for (const Sample& s : samples) benchmark::DoNotOptimize(report->WriteGrossReport(s.kind, s.value));
     }
-    double news = (double)(AllocationCount() - newsBefore);
+    double news = static_cast<double>(AllocationCount() - newsBefore);
     state.SetItemsProcessed(state.iterations() * samples.size());
-    state.counters["ns_per_sample"] = benchmark::Counter((double)state.iterations() * samples.size(),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(samples.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["news"] = news;
     delete report;
 }
@@ -137,8 +138,9 @@ void RunFloor(benchmark::State& state, const std::vector<Sample>& samples) {
         for (const Sample& s : samples) benchmark::DoNotOptimize(ReportFloorWrite(&report, s.kind, s.value));
     }
     state.SetItemsProcessed(state.iterations() * samples.size());
-    state.counters["ns_per_sample"] = benchmark::Counter((double)state.iterations() * samples.size(),
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(samples.size()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_IntakeVideoCallMix(benchmark::State& state) { RunIntake(state, VideoCallMinute()); }

@@ -7,8 +7,8 @@
 // ".CRT$XCU" (or ".CRT$XCT<n>" / ".CRT$XCA<n>" for ordered ones); the linker sorts the
 // ".CRT$XC*" sections by name, so everything between ".CRT$XCA" and ".CRT$XCZ" runs from
 // front to back. Each initializer of an object with a destructor registers it with atexit.
-#include "../../kez_api.h"
-#include "../os_types.h"
+#include "kez_api.h"
+#include "platform/os_types.h"
 
 typedef void(KEZ_CDECL* StartupFunction)(void);
 

@@ -2,7 +2,7 @@
 //
 // The compiler takes a plain operator new to never return null, so a request the heap cannot
 // meet ends the process at once instead of handing back a pointer that is used later.
-#include "../win32_api.h"
+#include "platform/win32_api.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // edges always fall on character boundaries.
 #include "profile_reader.h"
 
-#include "../profile_section.h"
+#include "platform/profile_section.h"
 
 namespace kez {
 namespace {

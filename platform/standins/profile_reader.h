@@ -18,7 +18,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "../profile_section.h"  // ProfileParseInt
+#include "platform/profile_section.h"  // ProfileParseInt
 
 namespace kez {
 

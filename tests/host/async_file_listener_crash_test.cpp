@@ -225,6 +225,6 @@ const Death kDeaths[] = {{"abort", 20}, {"segv", 20}, {"terminate", 20}, {"throw
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Ways, AsyncFileListenerCrash, ::testing::ValuesIn(kDeaths),
-                         [](const auto& info) { return std::string(info.param.way); });
+                         [](const auto& instance) { return std::string(instance.param.way); });
 
 }  // namespace

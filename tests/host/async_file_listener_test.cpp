@@ -100,7 +100,7 @@ TEST_P(AsyncFileListenerWaiting, LosesNothingFromManyThreads) {
 INSTANTIATE_TEST_SUITE_P(Cases, AsyncFileListenerWaiting,
                          ::testing::Values(WaitCase{"QueueOfOne", 1, 0, true}, WaitCase{"SmallQueue", 16, 0, false},
                                            WaitCase{"Rotating", 64, 64 * 1024, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 // Dropped lines are counted exactly: what was offered is what was written plus what was
 // dropped, and the notices in the file add up to the drops.

@@ -204,7 +204,7 @@ TEST_P(ConfigWatcherTest, FifoIsAMissingFile) {
 
 INSTANTIATE_TEST_SUITE_P(Watch, ConfigWatcherTest,
                          ::testing::Values(WatchCase{"Notification", false}, WatchCase{"Polling", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(DirectoryWatch, WakeEndsAWaitAndEveryLaterOne) {
     auto watch = kez::host::DirectoryWatch::Create(fs::current_path(), "KezTraceCfg.ini");

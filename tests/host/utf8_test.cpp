@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"three_bytes", {0x800, 0x20AC, 0xFFFD}, "\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBD"},
         Case{"four_bytes", {0x10000, 0x1F600, 0x10FFFF}, "\xF0\x90\x80\x80\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF"},
         Case{"mixed", {'[', 0x4E2D, ']', ' ', 0x1F3A5}, "[\xE4\xB8\xAD] \xF0\x9F\x8E\xA5"}),
-    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<Case>& instance) { return instance.param.name; });
 
 // Units that are not a well-formed code point become U+FFFD, one for each bad unit, and the
 // text around them survives.

@@ -191,7 +191,9 @@ TEST_P(ReportDumpValueTest, LineShowsTheValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ReportDumpValueTest, testing::ValuesIn(ValueCases()),
-                         [](const testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ValueCase>& instance) {
+                             return std::string(instance.param.name);
+                         });
 
 TEST(DumpSuffixTest, NullBufferGivesNull) {
     EXPECT_EQ(FormatDetailBytes(1, nullptr), nullptr);

@@ -268,7 +268,9 @@ TEST_P(IntakeRowTest, ChangesExactlyItsMembers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, IntakeRowTest, testing::ValuesIn(RowCases()),
-                         [](const testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<RowCase>& instance) {
+                             return std::string(instance.param.name);
+                         });
 
 // With intake switched off (a switch value other than 1, or the report time over) no kind
 // changes anything but m_bWriteCalled.

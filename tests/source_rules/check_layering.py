@@ -10,6 +10,12 @@ fails when a lower floor reaches up.
 
 The library (platform, trace, report, hooks, the root files) includes nothing of host/ or tools/.
 
+One include form for the project's own headers everywhere: rooted and quoted,
+"trace/trace_log.h", with the project root on the include path. Only what is installed keeps
+relative includes ("../kez_api.h", "line_format.h"), since consumers compile it from the
+installed folders: the headers cmake/install.cmake installs, the kit's headers and sources
+(host/), and tests/consumer, which builds against an installed copy.
+
 Usage: check_layering.py [ROOT]   (default: the repository holding this script)
 """
 import os
@@ -28,6 +34,17 @@ for floor in LIBRARY:
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp|inc)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SKIP = {"build", ".git", "tests", "bench", "examples"}
+INSTALLED_TREES = ("host/", "tests/consumer/", "trace/internal/")
+# Files that still use another form and are shown without failing; each entry goes once it is
+# rewritten.
+PENDING = {
+    "trace/case_fold_table.h",
+    "trace/filter_list.cpp",
+    "tools/kez-report/record_fields.cpp",
+    "tests/tools/make_sample_records.cpp",
+    "tests/tools/table_schema_test.cpp",
+    "tests/tools/kez_report_decoder_test.cpp",
+}
 
 
 def floor_of(root, path):
@@ -47,6 +64,44 @@ def resolve(root, including, quote, name):
         if os.path.isfile(c) and os.path.commonpath([root, c]) == root:
             return c
     return None
+
+
+def installed_headers(root):
+    """The project files cmake/install.cmake installs."""
+    with open(os.path.join(root, "cmake", "install.cmake"), encoding="utf-8") as f:
+        words = re.findall(r"[\w./-]+\.h\b", f.read())
+    return {w for w in words if os.path.isfile(os.path.join(root, w))}
+
+
+def include_form_faults(root):
+    """Includes of the project's own headers that are relative ("../") or angled."""
+    keep = installed_headers(root)
+    faults, pending = [], []
+    for dirpath, dirnames, filenames in os.walk(root):
+        if dirpath == root:
+            dirnames[:] = [d for d in dirnames if d not in {"build", ".git"}]
+        for f in filenames:
+            if not SOURCE.search(f):
+                continue
+            path = os.path.join(dirpath, f)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            if rel in keep or rel.startswith(INSTALLED_TREES):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as src:
+                for number, line in enumerate(src, 1):
+                    m = INCLUDE.match(line)
+                    if not m:
+                        continue
+                    quote, name = m.group(1), m.group(2)
+                    relative = quote == '"' and name.startswith("../")
+                    if not relative and not (quote == "<" and resolve(root, path, quote, name)):
+                        continue
+                    target = resolve(root, path, quote, name)
+                    if target is None:
+                        continue
+                    fault = f'{rel}:{number}: include "{os.path.relpath(target, root)}" rooted and quoted'
+                    (pending if rel in PENDING else faults).append(fault)
+    return faults, pending
 
 
 def main():
@@ -74,12 +129,18 @@ def main():
                             f"{os.path.relpath(path, root)}:{number}: {here}/ may not include "
                             f"{os.path.relpath(target, root)}"
                         )
-    for fault in faults:
+    forms, pending = include_form_faults(root)
+    for fault in faults + forms:
         print(fault)
+    for note in pending:
+        print(f"{note} (not yet fatal)")
     if faults:
         print(f"check_layering: {len(faults)} include(s) reach up a floor", file=sys.stderr)
+    if forms:
+        print(f"check_layering: {len(forms)} include(s) not in the rooted form", file=sys.stderr)
+    if faults or forms:
         return 1
-    print("check_layering: every include keeps to its floor")
+    print("check_layering: every include keeps to its floor and its form")
     return 0
 
 

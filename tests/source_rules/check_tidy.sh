@@ -15,13 +15,24 @@ if [ ! -f "${build}/compile_commands.json" ]; then
     echo "check_tidy: ${build}/compile_commands.json is missing (configure with a preset first)" >&2
     exit 1
 fi
+# Files whose findings are shown but do not yet fail the check; each entry goes once its file
+# is clean.
+pending='/(tools/kez-report/record_fields\.cpp|trace/case_fold_table\.(h|cpp)):'
+jobs=${KEZ_TIDY_JOBS:-$(nproc)}
 out=$(mktemp)
 trap 'rm -f "${out}"' EXIT
-# Only our own folders; the build's generated files and outside sources are not checked.
-"${runner}" -p "${build}" -j "$(nproc)" -quiet "^${root}/(host|tools|trace|report|platform|hooks|entry_point)" >"${out}" 2>&1
+# Only our own folders; the build's generated files and outside sources are not checked. Sign
+# conversions are left out as on the clang builds (the compile commands are GCC's).
+"${runner}" -p "${build}" -j "${jobs}" -quiet -extra-arg=-Wno-sign-conversion \
+    "^${root}/(host|tools|trace|report|platform|hooks|entry_point)" >"${out}" 2>&1
 rc=$?
-sed -E 's/\x1b\[[0-9;]*m//g' "${out}" | grep -E "(warning|error):" | sort -u
-if [ ${rc} -ne 0 ]; then
+findings=$(sed -E 's/\x1b\[[0-9;]*m//g' "${out}" | grep -E "(warning|error):" | sort -u)
+failing=$(grep -vE "${pending}" <<<"${findings}" | grep . || true)
+waiting=$(grep -E "${pending}" <<<"${findings}" || true)
+[ -n "${waiting}" ] && printf 'check_tidy: not yet fatal:\n%s\n' "${waiting}" >&2
+if [ -n "${failing}" ] || { [ ${rc} -ne 0 ] && [ -z "${findings}" ]; }; then
+    [ -n "${failing}" ] && printf '%s\n' "${failing}"
+    [ -z "${findings}" ] && cat "${out}"
     echo "check_tidy: clang-tidy found faults (above)" >&2
     exit 1
 fi

@@ -445,7 +445,7 @@ std::string RandomFile(std::mt19937& rng) {
     auto pick = [&](const std::vector<const char*>& v) { return std::string(v[rng() % v.size()]); };
     auto blanks = [&]() { return pick({"", "", " ", "  ", "\t", " \t "}); };
     std::string file;
-    for (int nLines = rng() % 12; nLines > 0; --nLines) {
+    for (int nLines = static_cast<int>(rng() % 12); nLines > 0; --nLines) {
         switch (rng() % 8) {
         case 0:
             file += blanks() + "[" + blanks() + pick({"Log", "log", "LOG", "Other", "", "Lo g"}) + blanks() +

@@ -49,10 +49,12 @@ struct Formatting {
     std::function<int(CountFormat)> count;
 };
 
-#define KEZ_FORMATTING(...)                                                                                       \
-    Formatting {                                                                                                  \
-        [=](BoundedFormat f, wchar_t* pOut, size_t nCount) { return CallBounded(f, pOut, nCount, __VA_ARGS__); }, \
-            [=](CountFormat f) { return CallCount(f, __VA_ARGS__); }                                              \
+#define KEZ_FORMATTING(...)                                                \
+    Formatting {                                                           \
+        [=](BoundedFormat impl, wchar_t* pOut, size_t nCount) {            \
+            return CallBounded(impl, pOut, nCount, __VA_ARGS__);           \
+        },                                                                 \
+            [=](CountFormat impl) { return CallCount(impl, __VA_ARGS__); } \
     }
 
 struct Case {

@@ -309,7 +309,7 @@ std::wstring RandomFormat(std::mt19937& rng, const double* pDoubles) {
         else if (rng() % 2 && !bNoSpace && !bSpecial)
             d += bText ? number() : std::to_wstring(rng() % (t == kDouble ? 40 : 17));
         if (rng() % 2) {
-            unsigned uPrecision = rng() % nPrecisionLimit;
+            unsigned uPrecision = static_cast<unsigned>(rng() % nPrecisionLimit);
             if (bSpecial && uPrecision == 0) uPrecision = 1;
             d += L"." + (rng() % 4 || bSpecial ? std::to_wstring(uPrecision) : std::wstring());
         }

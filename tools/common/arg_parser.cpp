@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include <host/utf8.h>
+#include "host/utf8.h"
 
 #include "kez_version.h"
 

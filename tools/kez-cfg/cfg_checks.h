@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include <platform/profile_section.h>
+#include "platform/profile_section.h"
 
 namespace kez::cfg {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cwctype>
 
-#include <host/utf8.h>
-#include <platform/profile.h>
-#include <trace/trace_config.h>
+#include "host/utf8.h"
+#include "platform/profile.h"
+#include "trace/trace_config.h"
 
 #include "cfg_checks.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <trace/filter_list.h>
+#include "trace/filter_list.h"
 
 namespace kez::cfg {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#include <platform/posix_path.h>
+#include "platform/posix_path.h"
 #endif
 
 #include "cfg_explainer.h"

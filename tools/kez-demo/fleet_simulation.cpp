@@ -142,8 +142,10 @@ bool WriteFleet(const FleetOptions& options, std::string& error) {
     const uint64_t chunks = (options.calls + kChunkCalls - 1) / kChunkCalls;
     unsigned threads = options.threads ? options.threads : std::max(1u, std::thread::hardware_concurrency());
     // Workers run at most this far ahead of the writer, so that memory stays bounded.
-    const uint64_t window = uint64_t(threads) * 4;
+    const size_t window = size_t(threads) * 4;
     std::vector<Chunk> ring(window);
+    // The ring slot of chunk `c`: below `window`, so a size_t on every build.
+    auto slot = [&](uint64_t c) -> Chunk& { return ring[static_cast<size_t>(c % window)]; };
     std::mutex mutex;
     std::condition_variable ready, room;
     std::atomic<uint64_t> nextChunk{0};
@@ -186,8 +188,8 @@ bool WriteFleet(const FleetOptions& options, std::string& error) {
                 calls.back().info = std::move(call.info);
             }
             std::lock_guard<std::mutex> lock(mutex);
-            ring[c % window].calls = std::move(calls);
-            ring[c % window].done = true;
+            slot(c).calls = std::move(calls);
+            slot(c).done = true;
             ready.notify_all();
         }
     };
@@ -201,9 +203,9 @@ bool WriteFleet(const FleetOptions& options, std::string& error) {
     while (written < chunks) {
         {
             std::unique_lock<std::mutex> lock(mutex);
-            ready.wait(lock, [&] { return ring[written % window].done; });
-            calls.swap(ring[written % window].calls);
-            ring[written % window].done = false;
+            ready.wait(lock, [&] { return slot(written).done; });
+            calls.swap(slot(written).calls);
+            slot(written).done = false;
         }
         // One append per call, as a host appends its calls.
         for (const SimulatedCall& call : calls)

@@ -7,6 +7,7 @@
 #endif
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -126,7 +127,7 @@ int Run(const std::vector<DemoArg>& args) {
     }
     const double realMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     __LogFunc(KEZ_LEVEL_INFO, L"Demo", L"%u s of call simulated in %u ms", options.seconds,
-              static_cast<unsigned>(realMs + 0.5));
+              static_cast<unsigned>(std::lround(realMs)));
     Log_DelListener(&listener);
 
     const bool saved = WriteRecord(record, options.outFile, error);
