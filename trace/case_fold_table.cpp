@@ -17,6 +17,7 @@ void EnsureCaseFoldTable() {
         // A lower case beyond the table cannot be stored; such a character keeps its own
         // value and so equals only itself (no runtime folds one that way).
         for (uint32_t c = 0; c < 65536u; ++c) {
+            // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
             const uint32_t f = (uint32_t)KezTowlower((wchar_t)c);
             g_aCaseFold[c] = (uint16_t)(f < 65536u ? f : c);
         }

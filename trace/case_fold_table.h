@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "../platform/crt.h"
+#include "platform/crt.h"
 
 // Builds the table on the first call (threads that call meanwhile wait for it); later calls
 // return at once. Before any FoldedChar.
@@ -21,8 +21,10 @@ inline bool AsciiFoldsPlainly() { return g_bAsciiFoldsPlainly; }
 // wchar_t has 32 bits) ask the runtime.
 inline wchar_t FoldedChar(wchar_t c) {
 #if __WCHAR_MAX__ > 0xFFFF
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
     if ((uint32_t)c >= 65536u) return KezTowlower(c);
 #endif
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
     return (wchar_t)g_aCaseFold[(uint32_t)c];
 }
 

@@ -1,6 +1,6 @@
 #include "filter_list.h"
 
-#include "../platform/crt.h"
+#include "platform/crt.h"
 #include "case_fold_table.h"
 #include "filter_keys.h"
 

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "csv_writer.h"
+#include "fleet_groups.h"
+#include "fleet_page.h"
 #include "fleet_summary.h"
 #include "html_writer.h"
 #include "json_writer.h"
@@ -184,7 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Check(JsonChecker(small).Whole());
     }
     fleet.WriteJson(summary);
-    fleet.WriteHtml(fleetPage, "fuzz input");
+    // No call is grouped here, so the page names no record page and writes no file beside it.
+    const FleetGroups noGroups({}, false, {});
+    std::string pageError;
+    Check(WriteFleetPage(fleetPage, "fuzz.html", "fuzz input", fleet, noGroups, pageError));
     std::string doc = summary.str();
     Check(JsonChecker(doc).Whole());
     std::istringstream rows(csv.str());

@@ -35,16 +35,6 @@ SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp|inc)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 SKIP = {"build", ".git", "tests", "bench", "examples"}
 INSTALLED_TREES = ("host/", "tests/consumer/", "trace/internal/")
-# Files that still use another form and are shown without failing; each entry goes once it is
-# rewritten.
-PENDING = {
-    "trace/case_fold_table.h",
-    "trace/filter_list.cpp",
-    "tools/kez-report/record_fields.cpp",
-    "tests/tools/make_sample_records.cpp",
-    "tests/tools/table_schema_test.cpp",
-    "tests/tools/kez_report_decoder_test.cpp",
-}
 
 
 def floor_of(root, path):
@@ -76,7 +66,7 @@ def installed_headers(root):
 def include_form_faults(root):
     """Includes of the project's own headers that are relative ("../") or angled."""
     keep = installed_headers(root)
-    faults, pending = [], []
+    faults = []
     for dirpath, dirnames, filenames in os.walk(root):
         if dirpath == root:
             dirnames[:] = [d for d in dirnames if d not in {"build", ".git"}]
@@ -100,8 +90,8 @@ def include_form_faults(root):
                     if target is None:
                         continue
                     fault = f'{rel}:{number}: include "{os.path.relpath(target, root)}" rooted and quoted'
-                    (pending if rel in PENDING else faults).append(fault)
-    return faults, pending
+                    faults.append(fault)
+    return faults
 
 
 def main():
@@ -129,11 +119,9 @@ def main():
                             f"{os.path.relpath(path, root)}:{number}: {here}/ may not include "
                             f"{os.path.relpath(target, root)}"
                         )
-    forms, pending = include_form_faults(root)
+    forms = include_form_faults(root)
     for fault in faults + forms:
         print(fault)
-    for note in pending:
-        print(f"{note} (not yet fatal)")
     if faults:
         print(f"check_layering: {len(faults)} include(s) reach up a floor", file=sys.stderr)
     if forms:

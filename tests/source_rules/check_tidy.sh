@@ -15,9 +15,6 @@ if [ ! -f "${build}/compile_commands.json" ]; then
     echo "check_tidy: ${build}/compile_commands.json is missing (configure with a preset first)" >&2
     exit 1
 fi
-# Files whose findings are shown but do not yet fail the check; each entry goes once its file
-# is clean.
-pending='/(tools/kez-report/record_fields\.cpp|trace/case_fold_table\.(h|cpp)):'
 jobs=${KEZ_TIDY_JOBS:-$(nproc)}
 out=$(mktemp)
 trap 'rm -f "${out}"' EXIT
@@ -27,11 +24,8 @@ trap 'rm -f "${out}"' EXIT
     "^${root}/(host|tools|trace|report|platform|hooks|entry_point)" >"${out}" 2>&1
 rc=$?
 findings=$(sed -E 's/\x1b\[[0-9;]*m//g' "${out}" | grep -E "(warning|error):" | sort -u)
-failing=$(grep -vE "${pending}" <<<"${findings}" | grep . || true)
-waiting=$(grep -E "${pending}" <<<"${findings}" || true)
-[ -n "${waiting}" ] && printf 'check_tidy: not yet fatal:\n%s\n' "${waiting}" >&2
-if [ -n "${failing}" ] || { [ ${rc} -ne 0 ] && [ -z "${findings}" ]; }; then
-    [ -n "${failing}" ] && printf '%s\n' "${failing}"
+if [ -n "${findings}" ] || [ ${rc} -ne 0 ]; then
+    [ -n "${findings}" ] && printf '%s\n' "${findings}"
     [ -z "${findings}" ] && cat "${out}"
     echo "check_tidy: clang-tidy found faults (above)" >&2
     exit 1

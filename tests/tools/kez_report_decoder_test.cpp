@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <report/report.h>
+#include "report/report.h"
 
 #include "csv_writer.h"
 #include "json_writer.h"

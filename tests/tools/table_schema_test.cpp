@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <report/report_records.h>
+#include "report/report_records.h"
 
 #include "db_loader.h"
 #include "table_schema.h"

@@ -96,7 +96,8 @@ TEST(FilterListDifferentialTest, SameResultAsTryingEveryPositionWithTheRuntime) 
         const std::wstring alphabet = pszAlphabet;
         auto randomText = [&](size_t nMin, size_t nMax) {
             std::wstring s;
-            for (size_t n = nMin + next(uint32_t(nMax - nMin + 1)); n > 0; --n) s += alphabet[next(alphabet.size())];
+            for (size_t n = nMin + next(uint32_t(nMax - nMin + 1)); n > 0; --n)
+                s += alphabet[next(uint32_t(alphabet.size()))];
             return s;
         };
         for (int round = 0; round < 20000; ++round) {

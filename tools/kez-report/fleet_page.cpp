@@ -331,7 +331,8 @@ bool WriteWorst(std::ostream& out, const std::string& pagePath, const FleetGroup
         std::string why;
         std::FILE* f = OpenPageFile(path, why);
         if (!f) {
-            error = "cannot write " + path + ": " + why;
+            error = "cannot write " + path + ": ";
+            error += why;
             return false;
         }
         OutputFile page(f, path);

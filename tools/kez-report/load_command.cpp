@@ -51,7 +51,7 @@ int RunLoad(const std::string& url, const std::vector<LoadInput>& inputs) {
                     shown = now;
                     const double s = std::chrono::duration<double>(now - started).count();
                     std::fprintf(stderr, "\rkez-report: %llu calls read, %llu added (%.0f a second)",
-                                 (unsigned long long)read, (unsigned long long)loader->added, read / s);
+                                 (unsigned long long)read, (unsigned long long)loader->added, double(read) / s);
                     progressShown = true;
                 }
             }

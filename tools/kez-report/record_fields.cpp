@@ -2,8 +2,8 @@
 
 #include <type_traits>
 
-#include <report/class_series.h>
-#include <report/report_records.h>
+#include "report/class_series.h"
+#include "report/report_records.h"
 
 namespace kez::report {
 
@@ -36,7 +36,7 @@ constexpr std::size_t ElementSize() {
 }
 template <typename T>
 constexpr std::size_t ElementCount() {
-    return sizeof(T) / sizeof(std::remove_all_extents_t<T>);
+    return sizeof(T) / ElementSize<T>();  // every element of every dimension
 }
 
 #define KEZ_AT(m) #m, offsetof(R, m), ElementSize < decltype(R::m)>(), ElementCount < decltype(R::m)>()
