@@ -56,6 +56,23 @@ def resolve(root, including, quote, name):
     return None
 
 
+def includes(root, skip):
+    """(path, line number, quote, name) of every include in the project's sources, but for the
+    top folders in skip."""
+    for dirpath, dirnames, filenames in os.walk(root):
+        if dirpath == root:
+            dirnames[:] = [d for d in dirnames if d not in skip]
+        for f in filenames:
+            if not SOURCE.search(f):
+                continue
+            path = os.path.join(dirpath, f)
+            with open(path, encoding="utf-8", errors="replace") as src:
+                for number, line in enumerate(src, 1):
+                    m = INCLUDE.match(line)
+                    if m:
+                        yield path, number, m.group(1), m.group(2)
+
+
 def installed_headers(root):
     """The project files cmake/install.cmake installs."""
     with open(os.path.join(root, "cmake", "install.cmake"), encoding="utf-8") as f:
@@ -67,58 +84,27 @@ def include_form_faults(root):
     """Includes of the project's own headers that are relative ("../") or angled."""
     keep = installed_headers(root)
     faults = []
-    for dirpath, dirnames, filenames in os.walk(root):
-        if dirpath == root:
-            dirnames[:] = [d for d in dirnames if d not in {"build", ".git"}]
-        for f in filenames:
-            if not SOURCE.search(f):
-                continue
-            path = os.path.join(dirpath, f)
-            rel = os.path.relpath(path, root).replace(os.sep, "/")
-            if rel in keep or rel.startswith(INSTALLED_TREES):
-                continue
-            with open(path, encoding="utf-8", errors="replace") as src:
-                for number, line in enumerate(src, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    quote, name = m.group(1), m.group(2)
-                    relative = quote == '"' and name.startswith("../")
-                    if not relative and not (quote == "<" and resolve(root, path, quote, name)):
-                        continue
-                    target = resolve(root, path, quote, name)
-                    if target is None:
-                        continue
-                    fault = f'{rel}:{number}: include "{os.path.relpath(target, root)}" rooted and quoted'
-                    faults.append(fault)
+    for path, number, quote, name in includes(root, {"build", ".git"}):
+        rel = os.path.relpath(path, root).replace(os.sep, "/")
+        if rel in keep or rel.startswith(INSTALLED_TREES):
+            continue
+        relative = quote == '"' and name.startswith("../")
+        if not relative and not (quote == "<" and resolve(root, path, quote, name)):
+            continue
+        target = resolve(root, path, quote, name)
+        if target is not None:
+            faults.append(f'{rel}:{number}: include "{os.path.relpath(target, root)}" rooted and quoted')
     return faults
 
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", ".."))
     faults = []
-    for dirpath, dirnames, filenames in os.walk(root):
-        if dirpath == root:
-            dirnames[:] = [d for d in dirnames if d not in SKIP]
-        for f in filenames:
-            if not SOURCE.search(f):
-                continue
-            path = os.path.join(dirpath, f)
-            here = floor_of(root, path)
-            banned = FORBIDDEN.get(here, set())
-            if not banned:
-                continue
-            with open(path, encoding="utf-8", errors="replace") as src:
-                for number, line in enumerate(src, 1):
-                    m = INCLUDE.match(line)
-                    if not m:
-                        continue
-                    target = resolve(root, path, m.group(1), m.group(2))
-                    if target and floor_of(root, target) in banned:
-                        faults.append(
-                            f"{os.path.relpath(path, root)}:{number}: {here}/ may not include "
-                            f"{os.path.relpath(target, root)}"
-                        )
+    for path, number, quote, name in includes(root, SKIP):
+        here = floor_of(root, path)
+        target = resolve(root, path, quote, name)
+        if target and floor_of(root, target) in FORBIDDEN.get(here, set()):
+            faults.append(f"{os.path.relpath(path, root)}:{number}: {here}/ may not include {os.path.relpath(target, root)}")
     forms = include_form_faults(root)
     for fault in faults + forms:
         print(fault)

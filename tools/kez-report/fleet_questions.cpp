@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "utc_time.h"
 #include "verdict.h"
 
 namespace kez::report {
@@ -36,13 +37,8 @@ std::size_t FleetFieldIndex(const std::string& name) {
 }
 
 std::string UtcDay(int64_t ms) {
-    std::time_t s = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    std::tm tm{};
-#if defined(_WIN32)
-    gmtime_s(&tm, &s);
-#else
-    gmtime_r(&s, &tm);
-#endif
+    std::tm tm;
+    BreakDownUtc(ms, tm);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
     return buf;

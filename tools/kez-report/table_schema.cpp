@@ -10,6 +10,7 @@
 #include "report/class_series.h"
 #include "json_writer.h"
 #include "outside_text.h"
+#include "utc_time.h"
 #include "report/report_codes.h"
 
 namespace kez::report {
@@ -83,14 +84,8 @@ bool AllZero(const DecodedField& f) {
 }
 
 std::string Iso(int64_t ms) {
-    std::time_t s = std::time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    int frac = int(ms - int64_t(s) * 1000);
-    std::tm tm{};
-#if defined(_WIN32)
-    gmtime_s(&tm, &s);
-#else
-    gmtime_r(&s, &tm);
-#endif
+    std::tm tm;
+    const int frac = BreakDownUtc(ms, tm);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec, frac);
