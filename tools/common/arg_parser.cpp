@@ -11,12 +11,12 @@ namespace kez::tools {
 
 namespace {
 
-const OptionSpec kHelpOption = {"--help", "", "shows this text (also -h)", ""};
-const OptionSpec kVersionOption = {"--version", "", "shows the version and the build", ""};
+const OptionDefinition kHelpOption = {"--help", "", "shows this text (also -h)", ""};
+const OptionDefinition kVersionOption = {"--version", "", "shows the version and the build", ""};
 
 bool StartsWithDashes(const std::wstring& s) { return s.size() >= 2 && s[0] == L'-' && s[1] == L'-'; }
 
-std::string Left(const OptionSpec& o) {
+std::string Left(const OptionDefinition& o) {
     std::string s = "  " + o.name;
     if (!o.valueName.empty()) s += " " + o.valueName;
     if (!o.optionalSecondName.empty()) s += " [" + o.optionalSecondName + "]";
@@ -35,10 +35,10 @@ const ParsedOption* ParsedArgs::Find(const std::string& name) const {
 ArgParser::ArgParser(std::string tool, std::string usage, std::string about, std::string epilogue)
     : m_tool(std::move(tool)), m_usage(std::move(usage)), m_about(std::move(about)), m_epilogue(std::move(epilogue)) {}
 
-void ArgParser::Add(OptionSpec option) { m_options.push_back(std::move(option)); }
+void ArgParser::Add(OptionDefinition option) { m_options.push_back(std::move(option)); }
 
-const OptionSpec* ArgParser::Lookup(const std::string& name) const {
-    for (const OptionSpec& o : m_options)
+const OptionDefinition* ArgParser::Lookup(const std::string& name) const {
+    for (const OptionDefinition& o : m_options)
         if (o.name == name) return &o;
     return nullptr;
 }
@@ -76,16 +76,16 @@ ArgParser::Result ArgParser::Parse(const std::vector<std::wstring>& args, Parsed
             }
             return name == L"--version" ? kVersion : kHelp;
         }
-        const OptionSpec* spec = Lookup(Utf8(name));
-        if (!spec) {
+        const OptionDefinition* known = Lookup(Utf8(name));
+        if (!known) {
             Fail("unknown option " + Utf8(name));
             return kError;
         }
         ParsedOption parsed;
-        parsed.name = spec->name;
-        if (spec->valueName.empty()) {
+        parsed.name = known->name;
+        if (known->valueName.empty()) {
             if (hasInline) {
-                Fail(spec->name + " takes no value");
+                Fail(known->name + " takes no value");
                 return kError;
             }
         } else if (hasInline) {
@@ -96,10 +96,10 @@ ArgParser::Result ArgParser::Parse(const std::vector<std::wstring>& args, Parsed
             parsed.value = args[++i];
             parsed.valueIndex = i;
         } else {
-            Fail(spec->name + " needs " + spec->valueName);
+            Fail(known->name + " needs " + known->valueName);
             return kError;
         }
-        if (!spec->optionalSecondName.empty() && i + 1 < args.size() && !StartsWithDashes(args[i + 1])) {
+        if (!known->optionalSecondName.empty() && i + 1 < args.size() && !StartsWithDashes(args[i + 1])) {
             parsed.hasSecond = true;
             parsed.second = args[++i];
         }
@@ -109,14 +109,14 @@ ArgParser::Result ArgParser::Parse(const std::vector<std::wstring>& args, Parsed
 }
 
 std::string ArgParser::Help() const {
-    std::vector<OptionSpec> all = m_options;
+    std::vector<OptionDefinition> all = m_options;
     all.push_back(kHelpOption);
     all.push_back(kVersionOption);
     size_t width = 0;
-    for (const OptionSpec& o : all) width = std::max(width, Left(o).size());
+    for (const OptionDefinition& o : all) width = std::max(width, Left(o).size());
     std::string s = "usage: " + m_tool + " " + m_usage + "\n" + m_about;
     s += "\nOptions:\n";
-    for (const OptionSpec& o : all) {
+    for (const OptionDefinition& o : all) {
         std::string left = Left(o);
         std::string help = o.help;
         size_t start = 0;
@@ -143,7 +143,7 @@ std::string ArgParser::ErrorLine(const std::string& message) const {
 
 std::vector<std::string> ArgParser::OptionNames() const {
     std::vector<std::string> names;
-    for (const OptionSpec& o : m_options) names.push_back(o.name);
+    for (const OptionDefinition& o : m_options) names.push_back(o.name);
     names.push_back(kHelpOption.name);
     names.push_back(kVersionOption.name);
     return names;

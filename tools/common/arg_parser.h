@@ -11,7 +11,7 @@
 
 namespace kez::tools {
 
-struct OptionSpec {
+struct OptionDefinition {
     std::string name;       // "--level"
     std::string valueName;  // "N"; empty for a flag
     std::string help;       // one line or several, "\n" between them
@@ -42,7 +42,7 @@ public:
 
     // usage: what follows "usage: TOOL "; about: the lines after it; epilogue: after the options.
     ArgParser(std::string tool, std::string usage, std::string about, std::string epilogue);
-    void Add(OptionSpec option);
+    void Add(OptionDefinition option);
 
     // On kError the message is in error(); nothing is printed.
     Result Parse(const std::vector<std::wstring>& args, ParsedArgs& out);
@@ -56,11 +56,11 @@ public:
     std::vector<std::string> OptionNames() const;
 
 private:
-    const OptionSpec* Lookup(const std::string& name) const;
+    const OptionDefinition* Lookup(const std::string& name) const;
     bool Fail(std::string message);
 
     std::string m_tool, m_usage, m_about, m_epilogue, m_error;
-    std::vector<OptionSpec> m_options;
+    std::vector<OptionDefinition> m_options;
 };
 
 // UTF-8 of a wide string, and back (invalid input becomes U+FFFD).

@@ -50,7 +50,7 @@ const char* const kAbout =
     "With --fleet N it writes N simulated calls of a fleet to a call report file instead.\n";
 const char* const kEpilogue = "The trace level and filters come from KezTraceCfg.ini beside the executable.\n";
 
-const kez::tools::OptionSpec kDemoOptions[] = {
+const kez::tools::OptionDefinition kDemoOptions[] = {
     {"--seconds", "N", "simulated length of the call, 1 to 3600 (default 60)", ""},
     {"--seed", "N", "seed of the simulation, 0 to 4294967295 (default 1)", ""},
     {"--loss", "P", "average packet loss in percent, 0 to 50 (default 2)", ""},
@@ -75,7 +75,7 @@ const kez::tools::OptionSpec kDemoOptions[] = {
 
 kez::tools::ArgParser MakeDemoParser() {
     kez::tools::ArgParser parser("kez-demo", "[options]", kAbout, kEpilogue);
-    for (const kez::tools::OptionSpec& option : kDemoOptions) parser.Add(option);
+    for (const kez::tools::OptionDefinition& option : kDemoOptions) parser.Add(option);
     return parser;
 }
 

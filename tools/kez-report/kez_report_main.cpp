@@ -54,7 +54,7 @@ const char kAbout[] =
     "input when FILE is - or missing, one record at a time: by default into a readable table\n"
     "per record, with its verdict.\n";
 
-const kez::tools::OptionSpec kOptions[] = {
+const kez::tools::OptionDefinition kOptions[] = {
     {"--json", "", "one JSON object per record (JSON Lines, \"schema\" 2)", ""},
     {"--compact", "",
      "with --json: one small object per record for machines, each member\n"
@@ -107,7 +107,7 @@ std::string Epilogue() {
 
 ArgParser MakeParser() {
     ArgParser parser("kez-report", kUsage, kAbout, Epilogue());
-    for (const kez::tools::OptionSpec& option : kOptions) parser.Add(option);
+    for (const kez::tools::OptionDefinition& option : kOptions) parser.Add(option);
     return parser;
 }
 
