@@ -15,9 +15,11 @@ import unittest
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "servers"))
+import started  # noqa: E402  (beside servers.py)
+
 ARGS = None
 SERVERS = {}
-SKIPPED = 77
 
 
 def run(cmd, **kw):
@@ -283,19 +285,12 @@ def main():
     p.add_argument("--workdir", required=True)
     ARGS, rest = p.parse_known_args()
     servers_dir = os.path.join(ARGS.workdir, "servers")
-    r = run([sys.executable, ARGS.servers, "start", servers_dir])
-    if r.returncode == SKIPPED:
-        print("SKIPPED: " + r.stderr.decode().strip(), file=sys.stderr)
-        sys.exit(SKIPPED)
-    if r.returncode != 0:
-        print(r.stdout.decode() + r.stderr.decode(), file=sys.stderr)
-        run([sys.executable, ARGS.servers, "stop", servers_dir])
-        sys.exit(1)
+    urls = started.start_or_exit(ARGS.servers, servers_dir)
     try:
-        SERVERS.update(json.loads(r.stdout.decode()))
+        SERVERS.update(urls)
         ok = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result.wasSuccessful()
     finally:
-        run([sys.executable, ARGS.servers, "stop", servers_dir])
+        started.stop(ARGS.servers, servers_dir)
     shutil.rmtree(servers_dir, ignore_errors=True)
     sys.exit(0 if ok else 1)
 

@@ -16,9 +16,11 @@ import unittest
 import urllib.parse
 import urllib.request
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "servers"))
+import started  # noqa: E402  (beside servers.py)
+
 ARGS = None
 SERVERS = {}
-SKIPPED = 77
 ENGINES = ("sqlite", "postgresql", "clickhouse")
 VERSIONS = ("5.3.0", "5.2.0")
 
@@ -182,15 +184,8 @@ def main():
         with open(ARGS.running, encoding="utf-8") as f:
             SERVERS.update(json.load(f))
     else:
-        r = run([sys.executable, ARGS.servers, "start", servers_dir])
-        if r.returncode == SKIPPED:
-            print("SKIPPED: " + r.stderr.decode().strip(), file=sys.stderr)
-            sys.exit(SKIPPED)
-        if r.returncode != 0:
-            print(r.stdout.decode() + r.stderr.decode(), file=sys.stderr)
-            run([sys.executable, ARGS.servers, "stop", servers_dir])
-            sys.exit(1)
-        SERVERS.update(json.loads(r.stdout.decode()))
+        urls = started.start_or_exit(ARGS.servers, servers_dir)
+        SERVERS.update(urls)
     try:
         if ARGS.running:
             # Servers used before: a fresh table in each.
@@ -208,7 +203,7 @@ def main():
             print(f"{name:45s} " + "  ".join(f"{k} {v:.2f} s" for k, v in sorted(t.items())), file=sys.stderr)
     finally:
         if not ARGS.running:
-            run([sys.executable, ARGS.servers, "stop", servers_dir])
+            started.stop(ARGS.servers, servers_dir)
             shutil.rmtree(servers_dir, ignore_errors=True)
     sys.exit(0 if ok else 1)
 
