@@ -39,7 +39,7 @@ echo "installed headers compile alone, after the handle declaration and after <w
 # The host, from the installed tree only (its own runtime stand-ins come from the sources).
 run=${work}/run
 mkdir -p "${run}"
-for src in "${here}/host_test.cpp" "${here}/host_runtime_msvc.cpp" "${root}/platform/msvc_runtime/stack_probe_msvc.cpp"; do
+for src in "${here}/host_test.cpp" "${root}/examples/msvc_runtime.cpp" "${root}/platform/msvc_runtime/stack_probe_msvc.cpp"; do
     "${cxx}" "${msvc[@]}" -O2 -I"${inc}" -c "${src}" -o "${work}/$(basename "${src}" .cpp).obj"
 done
 "${cxx}" --target=i686-pc-windows-msvc -fuse-ld=lld-link -nostdlib -o "${run}/host_test.exe" "${work}"/*.obj \
