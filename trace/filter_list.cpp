@@ -33,6 +33,7 @@ bool LogFilterList::Append(const LogFilterEntry& entry) {
     m_aFirstKey[m_nCount] = n ? (uint8_t)m_aFolded[m_nCount][0] : 0;
     m_aLastKey[m_nCount] = n ? (uint8_t)m_aFolded[m_nCount][n - 1] : 0;
     if (n > m_nLongest) m_nLongest = n;
+    if (m_nCount < kSkipEntries) BuildSkips(m_nCount);
     ++m_nCount;
     Rebuild();
     return true;
@@ -75,6 +76,25 @@ void LogFilterList::Rebuild() {
     }
 }
 
+void LogFilterList::BuildSkips(uint32_t nEntry) {
+    const wchar_t* t = m_aFolded[nEntry];
+    const uint32_t n = m_aLength[nEntry];
+    for (uint32_t c = 0; c < 128; ++c) {
+        // The subject's character as it is, folded as the comparison folds it: it may stand
+        // under the end only where the text holds it, at its last place before the end.
+        const wchar_t f = FoldedChar((wchar_t)c);
+        uint32_t nSkip = n;
+        if (n && f == t[n - 1]) {
+            nSkip = 0;
+        } else {
+            for (uint32_t j = 0; j + 1 < n; ++j) {
+                if (t[j] == f) nSkip = n - 1 - j;
+            }
+        }
+        m_aSkip[nEntry][c] = (uint8_t)nSkip;
+    }
+}
+
 // Whether entry nEntry's text occurs at pszAt, where it fits.
 bool LogFilterList::OccursAt(uint32_t nEntry, const wchar_t* pszAt) const {
     const wchar_t* t = m_aFolded[nEntry];
@@ -84,11 +104,37 @@ bool LogFilterList::OccursAt(uint32_t nEntry, const wchar_t* pszAt) const {
     return true;
 }
 
+// Every position where the text fits is tried, the last one included, but those that the
+// character under the text's end rules out are passed over. A character beyond ASCII might
+// equal any of the text's: it is compared, and the text moves on by one.
+bool LogFilterList::OccursInShort(uint32_t nEntry, const wchar_t* pszSubject, size_t nSubject) const {
+    const size_t nText = m_aLength[nEntry];
+    if (nText == 0 || nText > nSubject) return false;
+    const uint8_t* aSkip = m_aSkip[nEntry];
+    for (size_t p = 0; p + nText <= nSubject;) {
+        const uint32_t c = Unit(pszSubject[p + nText - 1]);
+        if (c < 128 && aSkip[c]) {
+            p += aSkip[c];
+            continue;
+        }
+        if (OccursAt(nEntry, pszSubject + p)) return true;
+        ++p;
+    }
+    return false;
+}
+
 int LogFilterList::FirstOccurring(const wchar_t* pszSubject, size_t nSubject, size_t nReadable) const {
-    // The whole-list scan moves by up to the shortest text's length a step; sixteen positions
-    // a step per entry are faster on long subjects and where the shortest text is short.
+    // The whole-list scan moves by up to the shortest text's length a step, but pays for
+    // its table at each; a few entries are faster each in turn: on long subjects (and where
+    // the shortest text is short) sixteen positions a step, on short ones by their skips.
     if (m_nCount <= kFewEntries && (nSubject >= kLongSubject || m_oMatcher.nWindow < 3))
         return FirstOccurringOfFew(pszSubject, nSubject, nReadable);
+    if (m_nCount <= kSkipEntries) {
+        for (uint32_t e = 0; e < m_nCount; ++e) {
+            if (OccursInShort(e, pszSubject, nSubject)) return (int)e;
+        }
+        return -1;
+    }
     return FirstOccurringOfMany(pszSubject, nSubject);
 }
 

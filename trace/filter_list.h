@@ -21,8 +21,9 @@ const uint32_t kMaxFilterEntries = 100;
 // without passing an occurrence of any entry's cut text. Only where it may not move are the
 // entries whose cut text ends in those characters compared, lowest index first. Built
 // whenever an entry is appended; the scan costs about the same for 2 and for 100 entries.
-// Lists of a few entries take a plainer road on long subjects: each entry in turn is looked
-// for by its first and last character, sixteen positions at a time (FindKeys).
+// Lists of a few entries take plainer roads: on long subjects each entry in turn is looked
+// for by its first and last character, sixteen positions at a time (FindKeys); on short
+// ones up to three each in turn in the manner of Horspool, by the character under the text's end.
 struct FilterMatcher {
     static const uint32_t kBuckets = 4096;
     uint32_t nWindow;  // 0: no entries
@@ -61,9 +62,14 @@ private:
     static const uint32_t kFewEntries = kKeyTexts;
     // From this many characters on, a few entries are looked for each in turn.
     static const uint32_t kLongSubject = 48;
+    // On shorter subjects, up to this many entries are looked for each in turn by their
+    // skips; beyond, the whole-list scan is faster there.
+    static const uint32_t kSkipEntries = 3;
 
     void Rebuild();
+    void BuildSkips(uint32_t nEntry);
     bool OccursAt(uint32_t nEntry, const wchar_t* pszAt) const;
+    bool OccursInShort(uint32_t nEntry, const wchar_t* pszSubject, size_t nSubject) const;
     int FirstOccurringOfFew(const wchar_t* pszSubject, size_t nSubject, size_t nReadable) const;
     int FirstOccurringOfMany(const wchar_t* pszSubject, size_t nSubject) const;
 
@@ -76,6 +82,9 @@ private:
     uint8_t m_aFirstKey[kMaxFilterEntries];
     uint8_t m_aLastKey[kMaxFilterEntries];
     uint32_t m_nLongest;
+    // For the first kSkipEntries entries: by an ASCII character under the text's end, how
+    // far the text may move on (0: compare here).
+    uint8_t m_aSkip[kSkipEntries][128];
     FilterMatcher m_oMatcher;
 };
 

@@ -67,10 +67,24 @@ void BM_Part_TwoFilterLists(benchmark::State& state) {
     }
 }
 
+// n exclude entries, none of which occurs in a short line: every entry is looked for over
+// the whole line.
+void BM_Part_ExcludeEntriesOnShortLine(benchmark::State& state) {
+    static LogFilterList contents;
+    static const wchar_t* const kTexts[] = {L"secret",  L"password", L"token",  L"private",
+                                            L"session", L"cookie",   L"apikey", L"bearer"};
+    contents.Clear();
+    for (int64_t i = 0; i < state.range(0); ++i) contents.Append(Entry(false, kTexts[i]));
+    const wchar_t szText[] = L"frame 123456 of stream cam at 300 kbps";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TestFilterList(contents, szText, sizeof(szText) / sizeof(wchar_t) - 1));
+}
+
 BENCHMARK(BM_Part_GatePass)->Threads(1)->Threads(2)->Threads(4)->Threads(8)->UseRealTime();
 BENCHMARK(BM_Part_FormatText);
 BENCHMARK(BM_Part_ModuleFilterTest);
 BENCHMARK(BM_Part_TwoFilterLists);
+BENCHMARK(BM_Part_ExcludeEntriesOnShortLine)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
 
 }  // namespace
 
