@@ -286,11 +286,12 @@ def main():
     ARGS, rest = p.parse_known_args()
     servers_dir = os.path.join(ARGS.workdir, "servers")
     urls = started.start_or_exit(ARGS.servers, servers_dir)
+    ok = False
     try:
         SERVERS.update(urls)
         ok = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result.wasSuccessful()
     finally:
-        started.stop(ARGS.servers, servers_dir)
+        started.stop(ARGS.servers, servers_dir, failed=not ok)
     shutil.rmtree(servers_dir, ignore_errors=True)
     sys.exit(0 if ok else 1)
 

@@ -186,6 +186,7 @@ def main():
     else:
         urls = started.start_or_exit(ARGS.servers, servers_dir)
         SERVERS.update(urls)
+    ok = False
     try:
         if ARGS.running:
             # Servers used before: a fresh table in each.
@@ -203,7 +204,7 @@ def main():
             print(f"{name:45s} " + "  ".join(f"{k} {v:.2f} s" for k, v in sorted(t.items())), file=sys.stderr)
     finally:
         if not ARGS.running:
-            started.stop(ARGS.servers, servers_dir)
+            started.stop(ARGS.servers, servers_dir, failed=not ok)
             shutil.rmtree(servers_dir, ignore_errors=True)
     sys.exit(0 if ok else 1)
 

@@ -5,6 +5,7 @@
 // them, written synchronously so that every row is on its shard once the load returns.
 #include <curl/curl.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -35,8 +36,10 @@ public:
     Http(const Http&) = delete;
     Http& operator=(const Http&) = delete;
 
-    // A POST of body with the URL's query; the reply's body comes back.
-    bool Post(const std::string& query, const std::string& body, std::string& reply, std::string& error) {
+    // A POST of body with the URL's query; the reply's body comes back. fresh: on a new
+    // connection, not one kept from an earlier request.
+    bool Post(const std::string& query, const std::string& body, std::string& reply, std::string& error,
+              bool fresh = false) {
         reply.clear();
         if (!m_curl) {
             error = "clickhouse: cannot start an HTTP client";
@@ -45,13 +48,16 @@ public:
         const std::string url = "http://" + m_host + "/" + (query.empty() ? "" : "?" + query);
         curl_easy_reset(m_curl);
         curl_easy_setopt(m_curl, CURLOPT_URL, url.c_str());
+        if (fresh) curl_easy_setopt(m_curl, CURLOPT_FRESH_CONNECT, 1L);
         curl_easy_setopt(m_curl, CURLOPT_POST, 1L);
         curl_easy_setopt(m_curl, CURLOPT_POSTFIELDS, body.data());
         curl_easy_setopt(m_curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         curl_easy_setopt(m_curl, CURLOPT_WRITEFUNCTION, Collect);
         curl_easy_setopt(m_curl, CURLOPT_WRITEDATA, &reply);
         curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
-        CURLcode rc = curl_easy_perform(m_curl);
+        const CURLcode rc = curl_easy_perform(m_curl);
+        m_lostConnection =
+            rc == CURLE_GOT_NOTHING || rc == CURLE_SEND_ERROR || rc == CURLE_RECV_ERROR || rc == CURLE_COULDNT_CONNECT;
         if (rc != CURLE_OK) {
             error = "clickhouse at " + m_host + ": " + curl_easy_strerror(rc);
             return false;
@@ -66,9 +72,23 @@ public:
         return true;
     }
 
+    // A statement that may run twice (CREATE ... IF NOT EXISTS, SELECT): a connection that
+    // gave no reply is tried again on new ones, a second apart, a few times. A server that has
+    // just started, on a busy machine, now and then closes one without answering.
+    bool PostRepeatable(const std::string& statement, std::string& reply, std::string& error) {
+        for (int attempt = 0;; ++attempt) {
+            if (Post("", statement, reply, error, attempt > 0)) return true;
+            if (!m_lostConnection || attempt == 3) break;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        error += " (in: " + (statement.size() > 80 ? statement.substr(0, 80) + "..." : statement) + ")";
+        return false;
+    }
+
 private:
     std::string m_host;
     CURL* m_curl;
+    bool m_lostConnection = false;  // the last request got no reply at all
 };
 
 std::string Unescape(const std::string& s) {
@@ -101,15 +121,15 @@ public:
         Http http(m_host);
         const std::string onCluster = m_cluster.empty() ? "" : " ON CLUSTER " + m_cluster;
         std::string reply;
-        if (!http.Post("", "CREATE DATABASE IF NOT EXISTS " + m_database + onCluster, reply, error)) return false;
+        if (!http.PostRepeatable("CREATE DATABASE IF NOT EXISTS " + m_database + onCluster, reply, error)) return false;
         // One statement per request.
         const std::string ddl = TableDdl(Engine::Clickhouse, m_database, m_cluster);
         for (std::size_t at = 0; at < ddl.size();) {
             const std::size_t end = ddl.find(";\n", at);
-            if (!http.Post("", ddl.substr(at, end - at), reply, error)) return false;
+            if (!http.PostRepeatable(ddl.substr(at, end - at), reply, error)) return false;
             at = end + 2;
         }
-        if (!http.Post("", "SELECT call_id FROM " + m_database + ".calls FORMAT TabSeparated", reply, error))
+        if (!http.PostRepeatable("SELECT call_id FROM " + m_database + ".calls FORMAT TabSeparated", reply, error))
             return false;
         for (std::size_t at = 0; at < reply.size();) {
             std::size_t end = reply.find('\n', at);
