@@ -55,6 +55,18 @@ int CompareNames(Piece<A> a, Piece<B> b) {
     return p < a.pEnd ? 1 : q < b.pEnd ? -1 : 0;
 }
 
+// Two names of a listing compare unit by unit: a packed character has one form, and packing
+// keeps the order of characters, so that the order is the same.
+template <typename Unit>
+int CompareNames(Piece<Unit> a, Piece<Unit> b) {
+    const Unit *p = a.pBegin, *q = b.pBegin;
+    for (; p < a.pEnd && q < b.pEnd; ++p, ++q) {
+        uint32_t x = ProfileFoldAscii((uint32_t)*p), y = ProfileFoldAscii((uint32_t)*q);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return p < a.pEnd ? 1 : q < b.pEnd ? -1 : 0;
+}
+
 template <typename A, typename B>
 bool SameName(Piece<A> a, Piece<B> b) {
     return CompareNames(a, b) == 0;
