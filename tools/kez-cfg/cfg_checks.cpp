@@ -84,6 +84,10 @@ NamePiece NameOfLine(const kez::ProfileUnit* line) {
 }  // namespace
 
 KeyLines::KeyLines(const kez::ProfileSection& log) : m_log(log) {
+    // Counted first, so that the lines take their size once rather than up to twice it.
+    size_t count = 0;
+    for (size_t next = 0; log.Line(next);) ++count;
+    m_lines.reserve(count);
     size_t wrap = 0;
     for (size_t next = 0;;) {
         const size_t start = next;
@@ -97,7 +101,6 @@ KeyLines::KeyLines(const kez::ProfileSection& log) : m_log(log) {
         }
         m_lines.push_back({uint32_t(start), (name.hasValue ? kHasValue : 0) | kFirst | (1u << kTimesShift)});
     }
-    m_lines.shrink_to_fit();
     // Lines of the same folded name side by side, in file order: the first of each counts
     // them. A listing holds each character in one way, and folding changes only ASCII units,
     // so equal folded units are equal folded names. Ordered by a hash of the name first, so
