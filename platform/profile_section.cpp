@@ -61,6 +61,7 @@ template <typename Unit>
 int CompareNames(Piece<Unit> a, Piece<Unit> b) {
     const Unit *p = a.pBegin, *q = b.pBegin;
     for (; p < a.pEnd && q < b.pEnd; ++p, ++q) {
+        if (*p == *q) continue;
         uint32_t x = ProfileFoldAscii((uint32_t)*p), y = ProfileFoldAscii((uint32_t)*q);
         if (x != y) return x < y ? -1 : 1;
     }
