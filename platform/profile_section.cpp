@@ -100,7 +100,7 @@ ProfileSection::ProfileSection()
     : m_pszListing(nullptr),
       m_nUnits(0),
       m_pSlots(nullptr),
-      m_nSlotMask(0),
+      m_nSlots(0),
       m_uLineMask(0),
       m_pSorted(nullptr),
       m_nSorted(0) {}
@@ -114,7 +114,7 @@ void ProfileSection::Clear() {
     m_pszListing = nullptr;
     m_nUnits = 0;
     m_pSlots = nullptr;
-    m_nSlotMask = 0;
+    m_nSlots = 0;
     m_uLineMask = 0;
     m_pSorted = nullptr;
     m_nSorted = 0;
@@ -141,6 +141,17 @@ namespace {
 // bad luck that the sorted index also serves).
 const size_t kLongestProbe = 128;
 
+// The slot a hash starts its probe at, for any number of slots below 2^32, so that the table
+// needs no power-of-two size: the hash scaled to the slots, its low bytes first, the bits
+// that tell ordinary names apart best. Names built so that those bits agree then meet in a
+// few slots, and a probe grows long at once.
+size_t HomeSlot(uint32_t uHash, size_t nSlots) {
+    uint32_t uLowFirst = (uHash >> 24) | ((uHash >> 8) & 0xFF00u) | ((uHash << 8) & 0xFF0000u) | (uHash << 24);
+    return (size_t)(((uint64_t)uLowFirst * nSlots) >> 32);
+}
+
+size_t NextSlot(size_t i, size_t nSlots) { return i + 1 == nSlots ? 0 : i + 1; }
+
 }  // namespace
 
 bool ProfileSection::BuildSlots(size_t nLines) {
@@ -149,16 +160,12 @@ bool ProfileSection::BuildSlots(size_t nLines) {
     uint32_t uLineMask = 1;
     while (uLineMask < m_nUnits) uLineMask = uLineMask * 2 + 1;
     const uint32_t uTagMask = ~uLineMask;
-    // Twice as many slots as lines, a power of two, so that a probe ends soon.
-    size_t nSlots = 8;
-    while (nSlots < 2 * nLines) {
-        if (nSlots > ((size_t)-1) / (4 * sizeof(uint32_t))) return false;
-        nSlots *= 2;
-    }
+    // Twice as many slots as lines, so that a probe ends soon.
+    if (nLines > 0x7FFFFFF0u || nLines > ((size_t)-1) / (2 * sizeof(uint32_t))) return false;
+    const size_t nSlots = nLines < 4 ? 8 : 2 * nLines;
     uint32_t* pSlots = (uint32_t*)OsHeapAllocate(nSlots * sizeof(uint32_t));
     if (!pSlots) return false;
     for (size_t i = 0; i < nSlots; ++i) pSlots[i] = 0;
-    const size_t nMask = nSlots - 1;
     // All probes together: about 1.5 a line for ordinary names.
     const size_t nProbeBudget = 4 * nLines + kLongestProbe;
     size_t nProbes = 0;
@@ -169,7 +176,7 @@ bool ProfileSection::BuildSlots(size_t nLines) {
         Piece<ProfileUnit> name = NameOf(pszLine, pEqual);
         if (name.pBegin < name.pEnd && *name.pBegin == ';') continue;
         uint32_t uHash = Hash(name);
-        for (size_t i = uHash & nMask, nRun = 0;; i = (i + 1) & nMask) {
+        for (size_t i = HomeSlot(uHash, nSlots), nRun = 0;; i = NextSlot(i, nSlots)) {
             if (++nRun > kLongestProbe || ++nProbes > nProbeBudget) {
                 OsHeapFree(pSlots);
                 return false;
@@ -188,15 +195,16 @@ bool ProfileSection::BuildSlots(size_t nLines) {
     // A lookup walks to the next empty slot: names placed side by side must not make a run
     // longer than any probe may be.
     size_t nRun = 0;
-    for (size_t i = 0; i < nSlots + kLongestProbe; ++i) {
-        nRun = pSlots[i & nMask] ? nRun + 1 : 0;
+    const size_t nAround = nSlots + (kLongestProbe < nSlots ? kLongestProbe : nSlots);
+    for (size_t i = 0; i < nAround; ++i) {
+        nRun = pSlots[i < nSlots ? i : i - nSlots] ? nRun + 1 : 0;
         if (nRun > kLongestProbe) {
             OsHeapFree(pSlots);
             return false;
         }
     }
     m_pSlots = pSlots;
-    m_nSlotMask = nMask;
+    m_nSlots = nSlots;
     m_uLineMask = uLineMask;
     return true;
 }
@@ -285,7 +293,7 @@ const ProfileUnit* ProfileSection::Find(const wchar_t* pszName, const wchar_t* p
     uint32_t uHash = Hash(name);
     const uint32_t uTagMask = ~m_uLineMask;
     const ProfileUnit* pEqual;
-    for (size_t i = uHash & m_nSlotMask; m_pSlots[i]; i = (i + 1) & m_nSlotMask) {
+    for (size_t i = HomeSlot(uHash, m_nSlots); m_pSlots[i]; i = NextSlot(i, m_nSlots)) {
         const uint32_t uSlot = m_pSlots[i];
         if ((uSlot ^ uHash) & uTagMask) continue;
         const ProfileUnit* pszLine = m_pszListing + (uSlot & m_uLineMask) - 1;

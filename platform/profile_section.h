@@ -103,7 +103,7 @@ private:
     // and above them the same bits of its name's hash, so that most probes of other names
     // end without reading their line.
     uint32_t* m_pSlots;
-    size_t m_nSlotMask;
+    size_t m_nSlots;
     uint32_t m_uLineMask;
     struct Named {
         const ProfileUnit* pszLine;
