@@ -76,19 +76,20 @@ namespace {
 
 // The section's listing, or null; the file's bytes are gone when it returns, before the
 // listing is indexed, so that the two never add up.
-wchar_t* ReadListing(const wchar_t* pszSection, const wchar_t* pszPath, size_t& nChars) {
+kez::ProfileUnit* ReadListing(const wchar_t* pszSection, const wchar_t* pszPath, size_t& nUnits) {
     FileBytes file(pszPath);
     if (!file.Data()) return nullptr;
     // Room for the longest listing the file can give, so that one pass writes it; pages that
-    // the listing does not reach are never touched. Long lines keep what a lookup can see,
-    // so that a huge value or name costs no wide copy of itself.
+    // the listing does not reach are never touched, and a listing of well-formed UTF-8 takes
+    // no more bytes than the file. Long lines keep what a lookup can see, so that a huge
+    // value or name costs no copy of itself.
     const size_t kKeptChars = 32768;
-    size_t nRoom = file.Size() + 2;
-    if (nRoom > ((size_t)-1) / sizeof(wchar_t)) return nullptr;
-    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nRoom * sizeof(wchar_t));
+    if (file.Size() > ((size_t)-1 - 2) / 3) return nullptr;
+    size_t nRoom = 3 * file.Size() + 2;
+    kez::ProfileUnit* pszListing = (kez::ProfileUnit*)OsHeapAllocate(nRoom);
     if (!pszListing) return nullptr;
-    nChars = kez::ProfileReadSectionKept(file.Data(), file.Size(), pszSection, kKeptChars, pszListing, nRoom);
-    if (nChars > nRoom) {
+    nUnits = kez::ProfileReadSectionKept(file.Data(), file.Size(), pszSection, kKeptChars, pszListing, nRoom);
+    if (nUnits > nRoom) {
         OsHeapFree(pszListing);
         return nullptr;
     }
@@ -100,7 +101,7 @@ wchar_t* ReadListing(const wchar_t* pszSection, const wchar_t* pszPath, size_t& 
 void OsReadProfileSection(const wchar_t* pszSection, const wchar_t* pszPath, kez::ProfileSection& section) {
     section.Clear();
     if (!pszSection || !pszPath || !pszPath[0]) return;
-    size_t nChars = 0;
-    wchar_t* pszListing = ReadListing(pszSection, pszPath, nChars);
-    if (pszListing) section.Take(pszListing, nChars);
+    size_t nUnits = 0;
+    kez::ProfileUnit* pszListing = ReadListing(pszSection, pszPath, nUnits);
+    if (pszListing) section.Take(pszListing, nUnits);
 }

@@ -8,6 +8,12 @@
 // names compare without regard to ASCII letter case, the first line of a name decides (one
 // without "=" gives the default), and a value in matching double or single quotes loses
 // them. A name that starts with ";" is a comment and is never found.
+//
+// The listing is held in ProfileUnit: on Windows the wide characters the system fills in; on
+// Linux each of those characters packed in 1 to 4 bytes (UTF-8's layout, extended to every
+// value up to 0x1FFFFF, lone surrogates included), a quarter of the size for ASCII text and
+// the same sequence of characters. Every byte of a longer sequence is 0x80 or above, so the
+// ASCII characters the rules look for are found byte by byte.
 #ifndef KEZTRACE2_PLATFORM_PROFILE_SECTION_H
 #define KEZTRACE2_PLATFORM_PROFILE_SECTION_H
 
@@ -22,6 +28,39 @@ inline bool ProfileIsBlank(uint32_t c) { return c == ' ' || (c >= '\t' && c <= '
 // Names compare with A-Z folded to a-z, and nothing else folded.
 inline uint32_t ProfileFoldAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
 
+#if defined(_WIN32)
+typedef wchar_t ProfileUnit;
+#else
+typedef unsigned char ProfileUnit;
+#endif
+
+// One character of wide text at p; moves p past it.
+inline uint32_t ProfileNextChar(const wchar_t*& p) { return (uint32_t)*p++; }
+
+// One character of packed text at p; moves p past it. A sequence cut short (by a
+// terminator) ends where it is cut, so that a decode never passes a terminator.
+inline uint32_t ProfileNextChar(const unsigned char*& p) {
+    uint32_t c = *p++;
+    if (c < 0x80) return c;
+    int nMore = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    c &= 0x3Fu >> nMore;
+    for (; nMore > 0 && (*p & 0xC0) == 0x80; --nMore) c = (c << 6) | (*p++ & 0x3Fu);
+    return c;
+}
+
+// Packs c (at most 0x1FFFFF) into 1 to 4 bytes at pOut, which has room for 4; the bytes
+// written.
+inline size_t ProfilePackChar(uint32_t c, unsigned char* pOut) {
+    if (c < 0x80) {
+        pOut[0] = (unsigned char)c;
+        return 1;
+    }
+    size_t nMore = c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    pOut[0] = (unsigned char)(((0xF0u << (3 - nMore)) & 0xF0u) | (c >> (6 * nMore)));
+    for (size_t i = 1; i <= nMore; ++i) pOut[i] = (unsigned char)(0x80 | ((c >> (6 * (nMore - i))) & 0x3F));
+    return nMore + 1;
+}
+
 class ProfileSection {
 public:
     ProfileSection();
@@ -29,10 +68,10 @@ public:
     ProfileSection(const ProfileSection&) = delete;
     ProfileSection& operator=(const ProfileSection&) = delete;
 
-    // Takes over a listing of nChars characters (its final terminator included), allocated
-    // with OsHeapAllocate, and indexes its first line of each name. Without the memory for
-    // the index the section stays empty. A null listing empties the section.
-    void Take(wchar_t* pszListing, size_t nChars);
+    // Takes over a listing of nUnits units (its final terminator included), allocated with
+    // OsHeapAllocate, and indexes its first line of each name. Without the memory for the
+    // index the section stays empty. A null listing empties the section.
+    void Take(ProfileUnit* pszListing, size_t nUnits);
     void Clear();
 
     // As GetPrivateProfileStringW: the value, or else pszDefault (null: the empty text)
@@ -44,32 +83,32 @@ public:
 
     // The key lines in file order, duplicates and comments included: the line at position
     // nAt (start at 0), and where the next one starts; null after the last. For tools that
-    // explain a file.
-    const wchar_t* Line(size_t& nAt) const;
+    // explain a file; ProfileNextChar reads its characters.
+    const ProfileUnit* Line(size_t& nAt) const;
 
 private:
-    static const wchar_t* Line(size_t& nAt, const wchar_t* pszListing, size_t nChars);
+    static const ProfileUnit* Line(size_t& nAt, const ProfileUnit* pszListing, size_t nUnits);
     // The first line of the name, or null.
-    const wchar_t* Find(const wchar_t* pszName, const wchar_t* pszNameEnd) const;
+    const ProfileUnit* Find(const wchar_t* pszName, const wchar_t* pszNameEnd) const;
     // Indexes the listing's names in m_pSlots; false when some probe ran too long.
     bool BuildSlots(size_t nLines);
     // Indexes them in m_pSorted instead: the same answers, whatever the names.
     bool BuildSorted(size_t nLines);
 
-    wchar_t* m_pszListing;
-    size_t m_nChars;
-    struct Slot {
-        uint32_t uLine;  // where the line starts in the listing, plus 1; 0: empty
-        uint32_t uHash;  // of the line's name
-    };
+    ProfileUnit* m_pszListing;
+    size_t m_nUnits;
     // Open addressing over the names, as long as no probe runs long. Names chosen to
-    // collide would make that quadratic; they get the sorted index, n log n at worst.
-    Slot* m_pSlots;
-    size_t m_nSlotMask;
+    // collide would make that quadratic; they get the sorted index, n log n at worst. A
+    // slot holds where its line starts, plus 1 (0: empty), in the bits under m_uLineMask,
+    // and above them the same bits of its name's hash, so that most probes of other names
+    // end without reading their line.
+    uint32_t* m_pSlots;
+    size_t m_nSlots;
+    uint32_t m_uLineMask;
     struct Named {
-        const wchar_t* pszLine;
-        const wchar_t* pNameBegin;  // the line's name, trimmed
-        const wchar_t* pNameEnd;
+        const ProfileUnit* pszLine;
+        const ProfileUnit* pNameBegin;  // the line's name, trimmed
+        const ProfileUnit* pNameEnd;
     };
     Named* m_pSorted;  // the first line of each name, by folded name
     size_t m_nSorted;

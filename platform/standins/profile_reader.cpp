@@ -283,18 +283,26 @@ void ForEachKey(const Text& text, WideName section, OnKey onKey) {
     }
 }
 
-// Counts what it cannot store, so that a first pass without a buffer gives the size.
+// Counts what it cannot store, so that a first pass without a buffer gives the size. Unit:
+// wchar_t, or the bytes of a packed listing (see ProfileUnit).
+template <typename Unit>
 struct Listing {
-    wchar_t* pOut;
+    Unit* pOut;
     size_t nSize;
     size_t nLen;
 
     void PutUnit(uint32_t c) {
-        if (nLen < nSize) pOut[nLen] = (wchar_t)c;
+        if (nLen < nSize) pOut[nLen] = (Unit)c;
         ++nLen;
     }
     void Put(uint32_t c) {
-        if (sizeof(wchar_t) == 2 && c >= 0x10000) {
+        if (sizeof(Unit) == 1 && c >= 0x80) {
+            unsigned char packed[4];
+            size_t n = ProfilePackChar(c, packed);
+            for (size_t i = 0; i < n; ++i) PutUnit(packed[i]);
+            return;
+        }
+        if (sizeof(Unit) == 2 && c >= 0x10000) {
             c -= 0x10000;
             PutUnit(0xD800 + (c >> 10));
             c = 0xDC00 + (c & 0x3FF);
@@ -345,10 +353,13 @@ Span FirstChars(Span s, Encoding e, size_t nKeep) {
 
 }  // namespace
 
-size_t ProfileReadSectionKept(const void* pData, size_t nBytes, const wchar_t* pszSection, size_t nKeep,
-                              wchar_t* pszOut, size_t nSize) {
+namespace {
+
+template <typename Unit>
+size_t ReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, size_t nKeep, Unit* pszOut,
+                   size_t nSize) {
     if (!pszOut) nSize = 0;
-    Listing out = {pszOut, nSize, 0};
+    Listing<Unit> out = {pszOut, nSize, 0};
     if (pszSection) {
         Text text = OpenText(pData, nBytes);
         Encoding e = text.eEncoding;
@@ -378,8 +389,15 @@ size_t ProfileReadSectionKept(const void* pData, size_t nBytes, const wchar_t* p
     return out.nLen;
 }
 
+}  // namespace
+
+size_t ProfileReadSectionKept(const void* pData, size_t nBytes, const wchar_t* pszSection, size_t nKeep,
+                              ProfileUnit* pszOut, size_t nSize) {
+    return ReadSection(pData, nBytes, pszSection, nKeep, pszOut, nSize);
+}
+
 size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut, size_t nSize) {
-    return ProfileReadSectionKept(pData, nBytes, pszSection, (size_t)-1 - 1, pszOut, nSize);
+    return ReadSection(pData, nBytes, pszSection, (size_t)-1 - 1, pszOut, nSize);
 }
 
 uint32_t ProfileReadString(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,

@@ -41,12 +41,13 @@ uint32_t ProfileReadString(const void* pData, size_t nBytes, const wchar_t* pszS
 // The listing never takes more than nBytes + 2 characters.
 size_t ProfileReadSection(const void* pData, size_t nBytes, const wchar_t* pszSection, wchar_t* pszOut, size_t nSize);
 
-// As ProfileReadSection, but keeping no more of a line than a lookup with a buffer of up to
-// nKeep characters can see: a value of more than nKeep + 1 characters keeps its first nKeep
-// and its last (so that its quotes go as for the whole value), and a line whose name has
-// more than nKeep characters is left out.
+// As ProfileReadSection, in the units a ProfileSection takes (packed bytes on Linux, where
+// nSize and the result count bytes: at most 3 * nBytes + 2), and keeping no more of a line
+// than a lookup with a buffer of up to nKeep characters can see: a value of more than
+// nKeep + 1 characters keeps its first nKeep and its last (so that its quotes go as for the
+// whole value), and a line whose name has more than nKeep characters is left out.
 size_t ProfileReadSectionKept(const void* pData, size_t nBytes, const wchar_t* pszSection, size_t nKeep,
-                              wchar_t* pszOut, size_t nSize);
+                              ProfileUnit* pszOut, size_t nSize);
 
 unsigned int ProfileReadInt(const void* pData, size_t nBytes, const wchar_t* pszSection, const wchar_t* pszKey,
                             int nDefault);

@@ -3,7 +3,8 @@
 // one character per byte); the rest is the file. Checks: nothing written past the buffer,
 // the result is terminated and at most nSize - 1 characters, a larger buffer gives the same
 // text uncut (so the cut never changes what is kept), the integer read agrees with the
-// string read, and the section listed once and indexed gives the same string and integer.
+// string read, the section listed once and indexed gives the same string and integer, and
+// its listing holds the very characters of the wide listing.
 #include <stdint.h>
 #include <stdlib.h>
 
@@ -73,22 +74,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     if (nFirst != std::wstring::npos && key[nFirst] == L';') return 0;
     size_t nListing = kez::ProfileReadSection(pFile, nFile, section.c_str(), nullptr, 0);
     Check(nListing <= nFile + 2);
-    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(nListing * sizeof(wchar_t));
+    std::vector<wchar_t> wide(nListing);
+    Check(kez::ProfileReadSection(pFile, nFile, section.c_str(), wide.data(), nListing) == nListing);
+    // The section takes the same characters in its own units (packed bytes on Linux).
+    size_t nUnits = kez::ProfileReadSectionKept(pFile, nFile, section.c_str(), (size_t)-2, nullptr, 0);
+    Check(nUnits <= 3 * nFile + 2);
+    kez::ProfileUnit* pszListing = (kez::ProfileUnit*)OsHeapAllocate(nUnits * sizeof(kez::ProfileUnit));
     Check(pszListing != nullptr);
-    Check(kez::ProfileReadSection(pFile, nFile, section.c_str(), pszListing, nListing) == nListing);
+    Check(kez::ProfileReadSectionKept(pFile, nFile, section.c_str(), (size_t)-2, pszListing, nUnits) == nUnits);
+    size_t nDecoded = 0;
+    for (const kez::ProfileUnit* q = pszListing; q < pszListing + nUnits; ++nDecoded)
+        Check(nDecoded < nListing && kez::ProfileNextChar(q) == (uint32_t)wide[nDecoded]);
+    Check(nDecoded == nListing);
     kez::ProfileSection listed;
-    listed.Take(pszListing, nListing);
+    listed.Take(pszListing, nUnits);
     std::vector<wchar_t> fromListing(nBuffer + 1, kSentinel);
     Check(listed.GetString(key.c_str(), L"\"dflt\" ", fromListing.data(), nBuffer) == nCut);
     Check(fromListing == cut);
     Check(listed.GetInt(key.c_str(), -5) == uInt);
+    // Its line walk gives the wide listing's lines.
+    size_t nAt = 0, nWideAt = 0;
+    for (const kez::ProfileUnit* pszLine = listed.Line(nAt); pszLine; pszLine = listed.Line(nAt)) {
+        for (const kez::ProfileUnit* q = pszLine; *q;) Check(kez::ProfileNextChar(q) == (uint32_t)wide[nWideAt++]);
+        Check(wide[nWideAt++] == 0);
+    }
+    Check(nWideAt + 1 == nListing && wide[nWideAt] == 0);
 
     // The listing that keeps only the start and the last character of long lines answers
     // the same for every buffer up to its limit, the key's own length decides a few limits.
     const size_t nKeep = nBuffer > 0 ? nBuffer : 1;
     size_t nKept = kez::ProfileReadSectionKept(pFile, nFile, section.c_str(), nKeep, nullptr, 0);
-    Check(nKept <= nListing);
-    wchar_t* pszKept = (wchar_t*)OsHeapAllocate(nKept * sizeof(wchar_t));
+    Check(nKept <= nUnits);
+    kez::ProfileUnit* pszKept = (kez::ProfileUnit*)OsHeapAllocate(nKept * sizeof(kez::ProfileUnit));
     Check(pszKept != nullptr);
     Check(kez::ProfileReadSectionKept(pFile, nFile, section.c_str(), nKeep, pszKept, nKept) == nKept);
     kez::ProfileSection kept;

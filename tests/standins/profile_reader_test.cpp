@@ -334,6 +334,18 @@ bool IsCommentName(const wchar_t* pszKey) {
     return *pszKey == L';';
 }
 
+// The section's listing in the units a section takes, keeping up to nKeep characters of a
+// line, indexed.
+void TakeListing(const std::string& file, const wchar_t* pszSection, size_t nKeep, kez::ProfileSection& section) {
+    size_t n = kez::ProfileReadSectionKept(file.data(), file.size(), pszSection, nKeep, nullptr, 0);
+    kez::ProfileUnit* pszListing = (kez::ProfileUnit*)OsHeapAllocate(n * sizeof(kez::ProfileUnit));
+    ASSERT_NE(pszListing, nullptr);
+    EXPECT_EQ(kez::ProfileReadSectionKept(file.data(), file.size(), pszSection, nKeep, pszListing, n), n);
+    section.Take(pszListing, n);
+}
+
+const size_t kWholeLines = (size_t)-2;
+
 // The section read once from disk (through GetPrivateProfileSectionW on Windows), then looked up.
 StringResult SectionString(const Case& c, const wchar_t* pszPath) {
     kez::ProfileSection section;
@@ -350,13 +362,8 @@ unsigned int SectionInt(const Case& c, const wchar_t* pszPath, int nDefault) {
 
 // Our listing of the file's text, indexed, without the platform.
 StringResult ListedString(const Case& c) {
-    std::vector<wchar_t> listing(kez::ProfileReadSection(c.file.data(), c.file.size(), c.pszSection, nullptr, 0));
-    EXPECT_EQ(kez::ProfileReadSection(c.file.data(), c.file.size(), c.pszSection, listing.data(), listing.size()),
-              listing.size());
-    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(listing.size() * sizeof(wchar_t));
-    std::copy(listing.begin(), listing.end(), pszListing);
     kez::ProfileSection section;
-    section.Take(pszListing, listing.size());
+    TakeListing(c.file, c.pszSection, kWholeLines, section);
     return RunString(
         c.nSize, [&](wchar_t* pOut, uint32_t nSize) { return section.GetString(c.pszKey, c.pszDefault, pOut, nSize); });
 }
@@ -389,6 +396,48 @@ TEST(ProfileReader, SectionListsKeyLinesInOrder) {
     EXPECT_EQ(kez::ProfileReadSection(file.data(), file.size(), L"Log", nullptr, 0), n);
     EXPECT_EQ(kez::ProfileReadSection(file.data(), file.size(), L"None", listing.data(), listing.size()), 1u);
     EXPECT_EQ(listing[0], L'\0');
+}
+
+std::string Utf16File(const std::u16string& text, bool bLittle) {
+    std::string bytes = bLittle ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t u : text) {
+        char lo = (char)(u & 0xFF), hi = (char)(u >> 8);
+        bytes += bLittle ? lo : hi;
+        bytes += bLittle ? hi : lo;
+    }
+    return bytes;
+}
+
+// The listing a section takes holds the very characters of the wide listing, whatever the
+// text: malformed UTF-8, lone surrogates of UTF-16 and characters of every length.
+TEST(ProfileReader, SectionUnitsHoldTheWideListingsCharacters) {
+    const std::u16string utf16 = u"[Log]\nk=\xD83D\xDE00 \xD800x\xDC00\nM\x00FCller=\x20AC\xD83D\n";
+    const struct {
+        std::string file;
+        bool bWellFormed;
+    } kCases[] = {
+        {"[Log]\nk=v\n  a b = \"c d\" \nbare\n;c=1\nlast=1", true},
+        {"[Log]\nM\xC3\xBCller=\xE2\x82\xAC\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF\xDF\xBF\n", true},
+        {"[Log]\nbad\xFF\xC3=\xED\xA0\x80\xF4\x90\x80\x80\xC0\xAF\xE2\x82\n\x80\x80=\xF0\x9F\n", false},
+        {Utf16File(utf16, true), false},
+        {Utf16File(utf16, false), false},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(Printable(c.file));
+        std::vector<wchar_t> wide(kez::ProfileReadSection(c.file.data(), c.file.size(), L"Log", nullptr, 0));
+        kez::ProfileReadSection(c.file.data(), c.file.size(), L"Log", wide.data(), wide.size());
+        std::vector<kez::ProfileUnit> units(
+            kez::ProfileReadSectionKept(c.file.data(), c.file.size(), L"Log", kWholeLines, nullptr, 0));
+        kez::ProfileReadSectionKept(c.file.data(), c.file.size(), L"Log", kWholeLines, units.data(), units.size());
+        std::vector<uint32_t> decoded, expected(wide.begin(), wide.end());
+        for (const kez::ProfileUnit* p = units.data(); p < units.data() + units.size();)
+            decoded.push_back(kez::ProfileNextChar(p));
+        EXPECT_EQ(decoded, expected);
+        EXPECT_LE(units.size(), 3 * c.file.size() + 2);
+        if (c.bWellFormed) {
+            EXPECT_LE(units.size(), c.file.size() + 2);
+        }
+    }
 }
 
 TEST(ProfileReader, SectionOfMissingOrEmptyPathIsEmpty) {
@@ -533,12 +582,8 @@ TEST(ProfileReader, NamesBuiltToCollideKeepTheLookupRule) {
         text += " " + utf8 + " = v" + std::to_string(i) + "\n";
         if (i % 3 == 0) text += upper + "=later\n";
     }
-    std::vector<wchar_t> listing(kez::ProfileReadSection(text.data(), text.size(), L"Log", nullptr, 0));
-    kez::ProfileReadSection(text.data(), text.size(), L"Log", listing.data(), listing.size());
-    wchar_t* pszListing = (wchar_t*)OsHeapAllocate(listing.size() * sizeof(wchar_t));
-    std::copy(listing.begin(), listing.end(), pszListing);
     kez::ProfileSection section;
-    section.Take(pszListing, listing.size());
+    TakeListing(text, L"Log", kWholeLines, section);
     for (const std::wstring& name : names) {
         for (const std::wstring& key : {name, L"N" + name.substr(1), L"\t" + name + L" ", name + L"x"}) {
             SCOPED_TRACE(Printable(Utf8Of(key)));
@@ -557,20 +602,11 @@ TEST(ProfileReader, KeptListingGivesWhatTheWholeOneGivesUpToItsLimit) {
     const std::string file =
         "[Log]\nshort=abc\nexact=abcdef\nlonger=abcdefg\nquoted=\"abcdefghij\"\nhalf=\"abcdefghij\n"
         "single='ab'\nlongname7=x\nlongna=y\n  blanks  =  a b c d e f g  \n[Other]\nk=1\n";
-    std::vector<wchar_t> whole(kez::ProfileReadSection(file.data(), file.size(), L"Log", nullptr, 0));
-    kez::ProfileReadSection(file.data(), file.size(), L"Log", whole.data(), whole.size());
-    std::vector<wchar_t> kept(kez::ProfileReadSectionKept(file.data(), file.size(), L"Log", kKeep, nullptr, 0));
-    EXPECT_EQ(kez::ProfileReadSectionKept(file.data(), file.size(), L"Log", kKeep, kept.data(), kept.size()),
-              kept.size());
-    EXPECT_LT(kept.size(), whole.size());
-    auto sectionOf = [](const std::vector<wchar_t>& listing, kez::ProfileSection& section) {
-        wchar_t* psz = (wchar_t*)OsHeapAllocate(listing.size() * sizeof(wchar_t));
-        std::copy(listing.begin(), listing.end(), psz);
-        section.Take(psz, listing.size());
-    };
+    EXPECT_LT(kez::ProfileReadSectionKept(file.data(), file.size(), L"Log", kKeep, nullptr, 0),
+              kez::ProfileReadSectionKept(file.data(), file.size(), L"Log", kWholeLines, nullptr, 0));
     kez::ProfileSection wholeSection, keptSection;
-    sectionOf(whole, wholeSection);
-    sectionOf(kept, keptSection);
+    TakeListing(file, L"Log", kWholeLines, wholeSection);
+    TakeListing(file, L"Log", kKeep, keptSection);
     for (const wchar_t* key : {L"short", L"exact", L"longer", L"quoted", L"half", L"single", L"longna", L"blanks"}) {
         for (uint32_t n = 1; n <= kKeep; ++n) {
             SCOPED_TRACE(Printable(std::string(key, key + wcslen(key))) + " " + std::to_string(n));
@@ -584,31 +620,62 @@ TEST(ProfileReader, KeptListingGivesWhatTheWholeOneGivesUpToItsLimit) {
 }
 
 #if !defined(_WIN32) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The growth of the peak resident size that one read of section "Log" takes, in tenths of
+// nBytes, measured in a child of its own whose peak is first brought down to what it holds,
+// so that nothing earlier counts; -1 when the read did not give what bRead says.
+int PeakTenthsOfSectionRead(const wchar_t* pszPath, size_t nBytes, bool (*bRead)(const kez::ProfileSection&)) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        FILE* f = fopen("/proc/self/clear_refs", "w");
+        if (f) {
+            fputs("5", f);
+            fclose(f);
+        }
+        rusage before, after;
+        getrusage(RUSAGE_SELF, &before);
+        kez::ProfileSection section;
+        OsReadProfileSection(L"Log", pszPath, section);
+        getrusage(RUSAGE_SELF, &after);
+        size_t nTenths = (size_t)(after.ru_maxrss - before.ru_maxrss) * 1024 * 10 / nBytes;
+        _exit(!bRead(section) ? 255 : nTenths < 254 ? (int)nTenths : 254);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
 // A reload of a file with one huge value costs little more than the file itself: the whole
-// value is not copied again as wide text. Measured in a child of its own, whose peak is
-// this read alone.
+// value is not copied again as wide text.
 TEST(ProfileReader, HugeValueIsNotCopiedWhole) {
     const size_t kValue = 48u << 20;
     std::string text = "[Log]\ntracelevel=3\nfilter0=+" + std::string(kValue, 'a') + "\n";
     ProfileFile file(text, 9001);
     text.clear();
     text.shrink_to_fit();
-    pid_t pid = fork();
-    if (pid == 0) {
-        rusage before, after;
-        getrusage(RUSAGE_SELF, &before);
-        kez::ProfileSection section;
-        OsReadProfileSection(L"Log", file.Path(), section);
-        getrusage(RUSAGE_SELF, &after);
+    int nTenths = PeakTenthsOfSectionRead(file.Path(), kValue, [](const kez::ProfileSection& section) {
         wchar_t sz[8];
-        bool bRead = section.GetString(L"filter0", L"", sz, 8) == 7 && section.GetInt(L"tracelevel", 0) == 3;
-        size_t nGrowth = (size_t)(after.ru_maxrss - before.ru_maxrss) * 1024;
-        _exit(bRead && nGrowth <= 3 * kValue ? 0 : 1 + (int)(nGrowth / kValue));
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "peak above idle: about " << WEXITSTATUS(status) - 1
-                                      << " times the value's size, or the value was not read";
+        return section.GetString(L"filter0", L"", sz, 8) == 7 && section.GetInt(L"tracelevel", 0) == 3;
+    });
+    ASSERT_GE(nTenths, 0) << "the value was not read";
+    EXPECT_LE(nTenths, 30) << "peak above idle: " << nTenths / 10.0 << " times the value's size";
+}
+
+// Nor does a file of a million short keys: its listing is not wider than the file, and its
+// index takes a few bytes a key.
+TEST(ProfileReader, ManyShortKeysCostLittleMoreThanTheFile) {
+    std::string text = "[Log]\ntracelevel=3\n";
+    char szLine[32];
+    for (int i = 0; i < 1100000; ++i) text.append(szLine, (size_t)snprintf(szLine, sizeof(szLine), "k%07d=v\n", i));
+    const size_t nBytes = text.size();
+    ProfileFile file(text, 9002);
+    text.clear();
+    text.shrink_to_fit();
+    int nTenths = PeakTenthsOfSectionRead(file.Path(), nBytes, [](const kez::ProfileSection& section) {
+        wchar_t sz[8];
+        return section.GetString(L"K1099999", L"", sz, 8) == 1 && sz[0] == L'v' &&
+               section.GetInt(L"tracelevel", 0) == 3;
+    });
+    ASSERT_GE(nTenths, 0) << "the keys were not read";
+    EXPECT_LE(nTenths, 30) << "peak above idle: " << nTenths / 10.0 << " times the file's size";
 }
 #endif

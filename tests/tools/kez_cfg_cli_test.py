@@ -103,6 +103,14 @@ CASES = [
     ("first of a key has no value", "[Log]\ntracelevel=1\nfilter0\nfilter0=+Audio\n", [], 1,
      ['"filter0" is given 2 times in section "Log": the library takes the first, which has no "=", so the key '
       'counts as missing', "module filter list (filter0 to filter99): empty"], []),
+    # Only ASCII letters fold; a name that begins another is another name.
+    ("keys given again, non-ASCII and in other case",
+     "\ufeff[Log]\r\ntracelevel=1\r\nM\u00fcller=1\r\nfilter0=+a\r\nM\u00dcLLER=2\r\n m\u00fcller = 3\r\n"
+     "FILTER0=+b\r\nfilter00=+c\r\nM\u00fcLLer=4\r\n".encode("utf-16-le"), [], 1,
+     ['"M\u00fcller" is given 3 times in section "Log": the library takes the first, M\u00fcller="1"',
+      '"filter0" is given 2 times in section "Log": the library takes the first, filter0="+a"',
+      '"M\u00dcLLER" in section "Log" is not a key the library reads'],
+     ['"M\u00dcLLER" is given', '"filter00" is given']),
     ("section given twice", "[Log]\ntracelevel=3\n[Other]\nx=1\n [log] \nfilter0=+Audio\n", [], 1,
      ['section "Log" is given 2 times (lines 1 and 5): the library reads only the first; the keys of the other '
       'are never read', "module filter list (filter0 to filter99): empty"], []),

@@ -55,42 +55,112 @@ std::string LineList(const std::vector<size_t>& lines) {
 
 }  // namespace
 
-std::wstring KeyLine::Folded() const { return Fold(std::wstring(name)); }
+std::wstring WideOf(const kez::ProfileUnit* p, const kez::ProfileUnit* end) {
+    std::wstring s;
+    // On Windows a listing's unit is a UTF-16 unit and kept as it is; elsewhere wchar_t
+    // holds any character.
+    while (p < end) s += wchar_t(kez::ProfileNextChar(p));
+    return s;
+}
 
-std::vector<KeyLine> KeyLines(const kez::ProfileSection& log) {
-    std::vector<KeyLine> lines;
-    size_t at = 0;
-    for (const wchar_t* psz = log.Line(at); psz; psz = log.Line(at)) {
-        const wchar_t* equal = psz;
-        while (*equal && *equal != L'=') ++equal;
-        const wchar_t *b = psz, *e = equal;
-        while (b < e && IsBlank(*b)) ++b;
-        while (e > b && IsBlank(e[-1])) --e;
-        if (b < e && *b == L';') continue;  // a comment
-        KeyLine k;
-        k.name = std::wstring_view(b, size_t(e - b));
-        k.hasValue = *equal != 0;
-        lines.push_back(k);
-    }
-    // Lines of the same folded name side by side, in file order: the first of each counts them.
-    const auto less = [&](uint32_t x, uint32_t y) {
-        const std::wstring_view a = lines[x].name, b = lines[y].name;
-        for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
-            const wchar_t p = FoldChar(a[i]), q = FoldChar(b[i]);
-            if (p != q) return p < q;
+namespace {
+
+struct NamePiece {
+    const kez::ProfileUnit* begin;
+    const kez::ProfileUnit* end;
+    bool hasValue;
+};
+
+// The line's name, trimmed. The blanks and "=" are ASCII, one unit of a listing each.
+NamePiece NameOfLine(const kez::ProfileUnit* line) {
+    const kez::ProfileUnit* equal = line;
+    while (*equal && *equal != '=') ++equal;
+    const kez::ProfileUnit *b = line, *e = equal;
+    while (b < e && IsBlank(wchar_t(*b))) ++b;
+    while (e > b && IsBlank(wchar_t(e[-1]))) --e;
+    return {b, e, *equal != 0};
+}
+
+}  // namespace
+
+KeyLines::KeyLines(const kez::ProfileSection& log) : m_log(log) {
+    // Counted first, so that the lines take their size once rather than up to twice it.
+    size_t count = 0;
+    for (size_t next = 0; log.Line(next);) ++count;
+    m_lines.reserve(count);
+    size_t wrap = 0;
+    for (size_t next = 0;;) {
+        const size_t start = next;
+        const kez::ProfileUnit* psz = log.Line(next);
+        if (!psz) break;
+        const NamePiece name = NameOfLine(psz);
+        if (name.begin < name.end && *name.begin == ';') continue;  // a comment
+        while (uint64_t(start) >> 32 > wrap) {
+            m_wraps.push_back(m_lines.size());
+            ++wrap;
         }
-        return a.size() < b.size();
+        m_lines.push_back({uint32_t(start), (name.hasValue ? kHasValue : 0) | kFirst | (1u << kTimesShift)});
+    }
+    // Lines of the same folded name side by side, in file order: the first of each counts
+    // them. A listing holds each character in one way, and folding changes only ASCII units,
+    // so equal folded units are equal folded names. Ordered by a hash of the name first, so
+    // that most comparisons read no line; the line's number keeps equal names in file order.
+    const auto compareNames = [&](uint32_t x, uint32_t y) {
+        const NamePiece a = NameOfLine(LineText(x)), b = NameOfLine(LineText(y));
+        const kez::ProfileUnit *p = a.begin, *q = b.begin;
+        for (; p < a.end && q < b.end; ++p, ++q) {
+            const uint32_t c = kez::ProfileFoldAscii(uint32_t(*p)), d = kez::ProfileFoldAscii(uint32_t(*q));
+            if (c != d) return c < d ? -1 : 1;
+        }
+        return p < a.end ? 1 : q < b.end ? -1 : 0;
     };
-    std::vector<uint32_t> order(lines.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
-    std::stable_sort(order.begin(), order.end(), less);
+    std::vector<std::pair<uint32_t, uint32_t>> order(m_lines.size());  // hash, line
+    for (size_t i = 0; i < order.size(); ++i) {
+        const NamePiece name = NameOfLine(LineText(i));
+        uint32_t h = 2166136261u;
+        for (const kez::ProfileUnit* p = name.begin; p < name.end; ++p)
+            h = (h ^ kez::ProfileFoldAscii(uint32_t(*p))) * 16777619u;
+        order[i] = {h, uint32_t(i)};
+    }
+    std::sort(order.begin(), order.end(), [&](const auto& x, const auto& y) {
+        if (x.first != y.first) return x.first < y.first;
+        const int c = x.second == y.second ? 0 : compareNames(x.second, y.second);
+        return c != 0 ? c < 0 : x.second < y.second;
+    });
+    const auto sameName = [&](const auto& x, const auto& y) {
+        return x.first == y.first && compareNames(x.second, y.second) == 0;
+    };
     for (size_t i = 0; i < order.size();) {
         size_t j = i + 1;
-        while (j < order.size() && !less(order[i], order[j])) lines[order[j++]].first = false;
-        lines[order[i]].times = j - i;
+        while (j < order.size() && sameName(order[i], order[j])) m_lines[order[j++].second].info &= ~kFirst;
+        const size_t times = j - i;
+        Line& first = m_lines[order[i].second];
+        first.info =
+            (first.info & (kHasValue | kFirst)) | (uint32_t(std::min<size_t>(times, kManyTimes)) << kTimesShift);
+        if (times >= kManyTimes) m_manyTimes.emplace_back(order[i].second, times);
         i = j;
     }
-    return lines;
+}
+
+const kez::ProfileUnit* KeyLines::LineText(size_t i) const {
+    const uint64_t high = uint64_t(std::upper_bound(m_wraps.begin(), m_wraps.end(), i) - m_wraps.begin());
+    size_t at = size_t((high << 32) | m_lines[i].at);
+    return m_log.Line(at);
+}
+
+std::wstring KeyLines::Name(size_t i) const {
+    const NamePiece name = NameOfLine(LineText(i));
+    return WideOf(name.begin, name.end);
+}
+
+std::wstring KeyLines::Folded(size_t i) const { return Fold(Name(i)); }
+
+size_t KeyLines::Times(size_t i) const {
+    const uint32_t times = m_lines[i].info >> kTimesShift;
+    if (times < kManyTimes) return times;
+    for (const auto& many : m_manyTimes)
+        if (many.first == i) return many.second;
+    return kManyTimes;
 }
 
 bool KeyNumber(const std::wstring& folded, const std::wstring& prefix, uint32_t& n) {
@@ -129,21 +199,22 @@ std::wstring NearestKey(const std::wstring& folded) {
     return best == folded ? std::wstring() : best;
 }
 
-std::vector<std::string> KeyWarnings(const kez::ProfileSection& log, const std::vector<KeyLine>& lines) {
+std::vector<std::string> KeyWarnings(const kez::ProfileSection& log, const KeyLines& lines) {
     std::vector<std::string> warnings;
     // Each unknown key by name up to a limit; a file of thousands gets one line for the rest.
     const size_t kShownUnknown = 20;
     size_t unknown = 0;
-    for (const KeyLine& k : lines) {
-        if (!k.first) continue;
-        const std::wstring name(k.name), folded = k.Folded();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!lines.First(i)) continue;
+        const std::wstring name = lines.Name(i), folded = Fold(name);
+        const size_t times = lines.Times(i);
         uint32_t n;
         const bool known =
             folded == L"tracelevel" || KeyNumber(folded, L"filter", n) || KeyNumber(folded, L"content", n);
-        if (k.times > 1) {
-            std::string w = Quoted(name) + " is given " + std::to_string(k.times) +
+        if (times > 1) {
+            std::string w = Quoted(name) + " is given " + std::to_string(times) +
                             " times in section \"Log\": the library takes the first";
-            if (!k.hasValue) {
+            if (!lines.HasValue(i)) {
                 w += ", which has no \"=\", so the key counts as missing";
             } else {
                 std::vector<wchar_t> value(8192);

@@ -53,7 +53,7 @@ bool PlainNumber(const std::wstring& v) {
     return v.size() < 10;  // fits the threshold without wrapping
 }
 
-void ExplainList(ListView& view, const kez::ProfileSection& log, const std::vector<KeyLine>& keyLines,
+void ExplainList(ListView& view, const kez::ProfileSection& log, const KeyLines& keyLines,
                  std::vector<std::string>& warnings) {
     view.list.reset(new LogFilterList());
     LoadFilterListFromSection(*view.list, view.prefix, log);
@@ -82,9 +82,9 @@ void ExplainList(ListView& view, const kez::ProfileSection& log, const std::vect
     // The keys of the list that the file holds after the one that ended it (none ends a full
     // list), each by its first line, as the library would look it up.
     std::vector<uint32_t> hiddenNumbers, aboveNumbers;
-    for (const KeyLine& line : keyLines) {
+    for (size_t i = 0; i < keyLines.size(); ++i) {
         uint32_t k;
-        if (!line.first || !line.hasValue || !KeyNumber(line.Folded(), view.prefix, k)) continue;
+        if (!keyLines.First(i) || !keyLines.HasValue(i) || !KeyNumber(keyLines.Folded(i), view.prefix, k)) continue;
         if (k < n || (k == n && n < kListKeys)) continue;  // loaded, or the key that ended the list
         (k < kListKeys ? hiddenNumbers : aboveNumbers).push_back(k);
     }
@@ -152,7 +152,7 @@ Explanation Explain(const std::wstring& path, std::string bytes) {
     // One reading of the file, as the library's reload makes it; every key comes from it.
     kez::ProfileSection log;
     ReadCfgSection(path.c_str(), log);
-    const std::vector<KeyLine> keyLines = KeyLines(log);
+    const KeyLines keyLines(log);
     std::wstring value;
     e.thresholdKeyPresent = ProbeKey(L"tracelevel", log, value) != Probe::Missing;
     e.thresholdValue = e.thresholdKeyPresent ? value : L"";
