@@ -85,17 +85,23 @@ TEST_F(AgainstRsyslogd, EveryLineOfABurstArrives) {
     EXPECT_EQ(opened.listener->DroppedLines(), 0u);
 }
 
+// Lines logged while the log is away wait and arrive after it is back. The log stops only
+// once it has taken what came before: a datagram the system has queued for a receiver that
+// then stops unread is lost, and no sender can tell.
 TEST_F(AgainstRsyslogd, ARestartOfTheLogLosesNothing) {
     auto opened = SyslogListener::Open(m_oOptions);
     ASSERT_TRUE(opened) << opened.error;
+    for (int i = 0; i < 10; ++i) {
+        opened.listener->OnLog(2, (L"[Rs] line " + std::to_wstring(i)).c_str());
+    }
+    ASSERT_EQ(Texts(10).size(), 10u);
+    m_pLog->Stop();
     std::thread writer([&] {
-        for (int i = 0; i < 40; ++i) {
+        for (int i = 10; i < 40; ++i) {
             opened.listener->OnLog(2, (L"[Rs] line " + std::to_wstring(i)).c_str());
             std::this_thread::sleep_for(100ms);
         }
     });
-    std::this_thread::sleep_for(1s);
-    m_pLog->Stop();
     std::this_thread::sleep_for(1500ms);
     ASSERT_TRUE(m_pLog->Start());
     writer.join();
