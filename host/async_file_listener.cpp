@@ -113,93 +113,93 @@ AsyncFileListener::OpenResult AsyncFileListener::Open(const std::filesystem::pat
 
 AsyncFileListener::AsyncFileListener(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
                                      const AsyncFileListenerOptions& options, uint64_t cells, uint64_t recovered)
-    : m_oPath(file->Path()),
-      m_ePolicy(options.whenFull),
-      m_bFlushEveryBatch(options.file.flushEveryLine),
-      m_uRunBytes(RunBytes(options.file)),
-      m_uMaxLines(options.queueLines > 0 ? options.queueLines : 1),
-      m_uRecovered(recovered),
-      m_bCrashSafe(mapping != nullptr),
-      m_fnOnError(options.file.onError),
-      m_pFile(std::move(file)),
-      m_pMapping(std::move(mapping)) {
+    : m_path(file->Path()),
+      m_policy(options.whenFull),
+      m_flushEveryBatch(options.file.flushEveryLine),
+      m_runBytes(RunBytes(options.file)),
+      m_maxLines(options.queueLines > 0 ? options.queueLines : 1),
+      m_recovered(recovered),
+      m_crashSafe(mapping != nullptr),
+      m_onError(options.file.onError),
+      m_file(std::move(file)),
+      m_mapping(std::move(mapping)) {
     unsigned char* memory;
-    if (m_pMapping != nullptr) {
-        memory = m_pMapping->Data() + logqueue::kHeaderBytes;
+    if (m_mapping != nullptr) {
+        memory = m_mapping->Data() + logqueue::kHeaderBytes;
     } else {
-        m_vecMemory.assign(QueueBytes(cells) / sizeof(uint64_t), 0);
-        memory = reinterpret_cast<unsigned char*>(m_vecMemory.data());
+        m_memory.assign(QueueBytes(cells) / sizeof(uint64_t), 0);
+        memory = reinterpret_cast<unsigned char*>(m_memory.data());
     }
-    m_pRing.reset(new Ring(memory, cells, m_pMapping != nullptr));
-    m_oWriter = std::thread(&AsyncFileListener::WriterLoop, this);
+    m_ring.reset(new Ring(memory, cells, m_mapping != nullptr));
+    m_writer = std::thread(&AsyncFileListener::WriterLoop, this);
 }
 
 AsyncFileListener::~AsyncFileListener() { Close(); }
 
-void AsyncFileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    if (pszLine == nullptr) {
+void AsyncFileListener::OnLog(unsigned int level, const wchar_t* line) {
+    if (line == nullptr) {
         return;
     }
     // Called from inside the library, which has no way to take an exception: a lock or a wait
     // the system refuses loses the line, counted like the others.
     try {
-        Queue(uLevel, pszLine);
+        Queue(level, line);
     } catch (...) {
-        m_uThrownDrops.fetch_add(1, std::memory_order_relaxed);
+        m_thrownDrops.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
-void AsyncFileListener::Queue(unsigned int uLevel, const wchar_t* pszLine) {
+void AsyncFileListener::Queue(unsigned int level, const wchar_t* line) {
     // Taken here, not by the writer: the line shows when and where it was logged.
     const auto when = std::chrono::system_clock::now();
     const uint64_t threadId = ThisThreadId();
-    Ring& ring = *m_pRing;
-    size_t chars = std::wcslen(pszLine);
-    const uint64_t cells = Ring::CellsFor(Ring::Utf8Bytes(pszLine, chars, ring.MaxBytes()));
+    Ring& ring = *m_ring;
+    size_t chars = std::wcslen(line);
+    const uint64_t cells = Ring::CellsFor(Ring::Utf8Bytes(line, chars, ring.MaxBytes()));
     const uint64_t capacity = ring.CellCount();
-    const auto room = [&] { return capacity - m_uUsedCells >= cells && m_uQueuedLines < m_uMaxLines; };
+    const auto room = [&] { return capacity - m_usedCells >= cells && m_queuedLines < m_maxLines; };
 
-    std::unique_lock<std::mutex> lock(m_oMutex);
-    if (!room() && m_ePolicy == QueueFullPolicy::Wait && !m_bStopping) {
-        m_oRoom.wait(lock, [&] { return room() || m_bStopping; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!room() && m_policy == QueueFullPolicy::Wait && !m_stopping) {
+        m_room.wait(lock, [&] { return room() || m_stopping; });
     }
-    if (m_bStopping) {
-        ++m_uDroppedTotal;  // nobody will write it
+    if (m_stopping) {
+        ++m_droppedTotal;  // nobody will write it
         return;
     }
     if (!room()) {
         // Noted behind the newest queued line, so that the file says where lines were lost.
         // That line is the writer's to read while it is in its batch, so those drops wait
         // for the end of the batch instead.
-        ++m_uDroppedTotal;
-        if (m_uUsedCells == m_uBatchCells) {
-            ++m_uDroppedAfterBatch;
+        ++m_droppedTotal;
+        if (m_usedCells == m_batchCells) {
+            ++m_droppedAfterBatch;
         } else {
-            ring.AddDropped(m_uNewestCell);
+            ring.AddDropped(m_newestCell);
         }
         return;
     }
-    const uint64_t cell = (m_uHeadCell + m_uUsedCells) % capacity;
-    const uint64_t seq = m_uNextSeq++;
+    const uint64_t cell = (m_headCell + m_usedCells) % capacity;
+    const uint64_t seq = m_nextSeq++;
     ring.Reserve(cell, seq, static_cast<uint32_t>(cells));
-    m_uNewestCell = cell;
-    m_uUsedCells += cells;
-    ++m_uQueuedLines;
-    ++m_uAccepted;
+    m_newestCell = cell;
+    m_usedCells += cells;
+    ++m_queuedLines;
+    ++m_accepted;
     // The writer sleeps only on an empty queue.
-    const bool wake = m_uUsedCells == cells;
+    const bool wake = m_usedCells == cells;
     lock.unlock();
     // The reserved cells are this thread's until it commits them; the writer waits for that.
-    ring.Fill(cell, seq, when, uLevel, threadId, pszLine, chars);
+    ring.Fill(cell, seq, when, level, threadId, line, chars);
     if (wake) {
-        m_oWork.notify_one();
+        m_work.notify_one();
     }
 }
 
 void AsyncFileListener::WriterLoop() {
-    const Ring& ring = *m_pRing;
+    const Ring& ring = *m_ring;
     const uint64_t capacity = ring.CellCount();
-    unsigned char* header = m_pMapping != nullptr ? m_pMapping->Data() : nullptr;
+    unsigned char* header = m_mapping != nullptr ? m_mapping->Data() : nullptr;
     Record record;
     record.text.reserve(256);
     std::wstring wide;  // the line form takes wide text
@@ -210,20 +210,20 @@ void AsyncFileListener::WriterLoop() {
     uint64_t seq = 1;                  // the next record to write
     uint64_t preparedFrom = capacity;  // where the pages made writable last began; none yet
 
-    std::unique_lock<std::mutex> lock(m_oMutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        m_oWork.wait(lock, [&] { return m_uUsedCells != 0 || m_bFlushWanted || m_bStopping; });
-        if (m_uUsedCells == 0 && !m_bFlushWanted) {
+        m_work.wait(lock, [&] { return m_usedCells != 0 || m_flushWanted || m_stopping; });
+        if (m_usedCells == 0 && !m_flushWanted) {
             break;  // stopping, and nothing left to write
         }
         // The batch's cells stay out of the loggers' reach until they are handed back, so
         // they are read without the lock.
-        uint64_t cell = m_uHeadCell;
-        uint64_t remaining = m_uUsedCells;
-        uint64_t batchLines = m_uQueuedLines;
-        m_uBatchCells = remaining;
-        const bool flush = m_bFlushEveryBatch || m_bFlushWanted || m_bStopping;
-        m_bFlushWanted = false;
+        uint64_t cell = m_headCell;
+        uint64_t remaining = m_usedCells;
+        uint64_t batchLines = m_queuedLines;
+        m_batchCells = remaining;
+        const bool flush = m_flushEveryBatch || m_flushWanted || m_stopping;
+        m_flushWanted = false;
         lock.unlock();
 
         // Crash-safe, the lines go in runs, each flushed and marked written before its cells
@@ -232,34 +232,34 @@ void AsyncFileListener::WriterLoop() {
         bool drained = false;
         auto handBack = [&](bool last) {
             lock.lock();
-            m_uHeadCell = cell;
-            m_uUsedCells -= runCells;
-            m_uQueuedLines -= runLines;
-            m_uBatchCells -= runCells;
-            m_uWritten += runLines;
+            m_headCell = cell;
+            m_usedCells -= runCells;
+            m_queuedLines -= runLines;
+            m_batchCells -= runCells;
+            m_written += runLines;
             if (header != nullptr) {
-                m_uFlushedThrough = m_uWritten;
+                m_flushedThrough = m_written;
             }
             if (last) {
-                tail = (m_uHeadCell + m_uUsedCells) % capacity;
-                droppedAtEnd += m_uDroppedAfterBatch;
-                m_uDroppedAfterBatch = 0;
-                drained = m_uUsedCells == 0;
+                tail = (m_headCell + m_usedCells) % capacity;
+                droppedAtEnd += m_droppedAfterBatch;
+                m_droppedAfterBatch = 0;
+                drained = m_usedCells == 0;
             }
-            m_oRoom.notify_all();
+            m_room.notify_all();
             lock.unlock();
             runCells = runLines = runBytes = 0;
         };
         // Someone cutting the queue file takes the lines in the part cut off with it; from then
         // on the queue is the process's memory (the pages past the file's end are replaced with
         // memory of its own when touched), and the writer takes the loss.
-        bool cutNow = header != nullptr && !m_pMapping->Intact();
+        bool cutNow = header != nullptr && !m_mapping->Intact();
         while (remaining != 0) {
             for (unsigned int spins = 1; !ring.IsCommitted(cell, seq); ++spins) {
                 if (header != nullptr && !cutNow && spins % 1024 == 0) {
-                    cutNow = !m_pMapping->Intact();
+                    cutNow = !m_mapping->Intact();
                 }
-                if ((cutNow || m_bCut) && !ring.IsReserved(cell, seq)) {
+                if ((cutNow || m_cut) && !ring.IsReserved(cell, seq)) {
                     break;
                 }
                 std::this_thread::yield();  // its logger is still copying the line in
@@ -283,7 +283,7 @@ void AsyncFileListener::WriterLoop() {
             ring.Read(cell, record);
             --batchLines;
             uint32_t recordCells = 0;
-            if ((cutNow || m_bCut) && ring.Inspect(cell, seq, recordCells) != Ring::Found::Whole) {
+            if ((cutNow || m_cut) && ring.Inspect(cell, seq, recordCells) != Ring::Found::Whole) {
                 // Its start survived the cut, not the rest of it.
                 LoseLines(1);
                 runCells += record.cells;
@@ -297,11 +297,11 @@ void AsyncFileListener::WriterLoop() {
             wide.clear();
             AppendWide(wide, record.text.data(), record.text.size());
             AppendLogLine(line, record.when, record.level, record.threadId, wide.c_str());
-            if (header != nullptr && RunIsFull(runBytes, m_uRunBytes, line.size())) {
-                FlushAndMark(*m_pFile, header, seq, cell);
+            if (header != nullptr && RunIsFull(runBytes, m_runBytes, line.size())) {
+                FlushAndMark(*m_file, header, seq, cell);
                 handBack(false);
             }
-            m_pFile->Write(line, record.level);
+            m_file->Write(line, record.level);
             runBytes += line.size();
             runCells += record.cells;
             ++runLines;
@@ -317,9 +317,9 @@ void AsyncFileListener::WriterLoop() {
             ++seq;
         }
         if (header != nullptr) {
-            FlushAndMark(*m_pFile, header, seq, cell);
+            FlushAndMark(*m_file, header, seq, cell);
         }
-        const uint64_t written = m_uWritten + runLines;
+        const uint64_t written = m_written + runLines;
         handBack(true);
 
         // The pages the loggers go on to, made writable here rather than by a fault on a
@@ -328,9 +328,9 @@ void AsyncFileListener::WriterLoop() {
             const uint64_t ahead = kPreparedAhead / logqueue::kCellBytes;
             if ((tail + capacity - preparedFrom) % capacity >= ahead / 2) {
                 const uint64_t first = ahead < capacity - tail ? ahead : capacity - tail;
-                m_pMapping->PrepareForStores(logqueue::kHeaderBytes + QueueBytes(tail), QueueBytes(first));
+                m_mapping->PrepareForStores(logqueue::kHeaderBytes + QueueBytes(tail), QueueBytes(first));
                 if (first < ahead) {
-                    m_pMapping->PrepareForStores(logqueue::kHeaderBytes, QueueBytes(ahead - first));
+                    m_mapping->PrepareForStores(logqueue::kHeaderBytes, QueueBytes(ahead - first));
                 }
                 preparedFrom = tail;
             }
@@ -340,51 +340,51 @@ void AsyncFileListener::WriterLoop() {
         if (droppedAtEnd != 0) {
             WriteDroppedNotice(droppedAtEnd);
             if (header != nullptr) {
-                FlushAndMark(*m_pFile, header, seq, cell);
+                FlushAndMark(*m_file, header, seq, cell);
             }
         }
         // In memory, the file's own policy flushes errors and warnings at once and the rest at
         // its interval; the tail is flushed when the queue runs empty.
         const bool flushNow = header == nullptr && (flush || drained);
         if (flushNow) {
-            m_pFile->Flush();
+            m_file->Flush();
         }
-        const uint64_t fileLosses = m_pFile->DroppedLines();
+        const uint64_t fileLosses = m_file->DroppedLines();
 
         lock.lock();
-        m_uDroppedTotal += fileLosses - fileLossesCounted;
+        m_droppedTotal += fileLosses - fileLossesCounted;
         fileLossesCounted = fileLosses;
         if (flushNow) {
-            m_uFlushedThrough = written;
-            m_oRoom.notify_all();
+            m_flushedThrough = written;
+            m_room.notify_all();
         }
     }
-    m_pFile->Flush();
-    m_uFlushedThrough = m_uWritten;
-    m_uDroppedTotal += m_pFile->DroppedLines() - fileLossesCounted;
-    m_pFile.reset();
-    m_bWriterDone = true;
-    m_oRoom.notify_all();
+    m_file->Flush();
+    m_flushedThrough = m_written;
+    m_droppedTotal += m_file->DroppedLines() - fileLossesCounted;
+    m_file.reset();
+    m_writerDone = true;
+    m_room.notify_all();
 }
 
 void AsyncFileListener::WriteDroppedNotice(uint64_t count) {
     std::string line;
     AppendNotice(line, LinesNotice(count, L"dropped", L"the log queue was full"));
-    m_pFile->Write(line, KEZ_LEVEL_WARNING);
+    m_file->Write(line, KEZ_LEVEL_WARNING);
 }
 
 void AsyncFileListener::QueueFileCut() {
-    m_bCut = true;
-    m_bCrashSafe.store(false, std::memory_order_relaxed);
+    m_cut = true;
+    m_crashSafe.store(false, std::memory_order_relaxed);
     const std::string message =
-        "queue file '" + QueuePath(m_oPath).u8string() + "' was cut by another process; the queue is in memory now";
+        "queue file '" + QueuePath(m_path).u8string() + "' was cut by another process; the queue is in memory now";
     std::string line;
     std::wstring text;
     AppendWide(text, message.data(), message.size());
     AppendNotice(line, KitNotice(text));
-    m_pFile->Write(line, KEZ_LEVEL_WARNING);
-    if (m_fnOnError) {
-        m_fnOnError(message);
+    m_file->Write(line, KEZ_LEVEL_WARNING);
+    if (m_onError) {
+        m_onError(message);
     }
 }
 
@@ -394,44 +394,44 @@ void AsyncFileListener::LoseLines(uint64_t count) {
     }
     std::string line;
     AppendNotice(line, LinesNotice(count, L"lost", L"the queue file was cut by another process"));
-    m_pFile->Write(line, KEZ_LEVEL_WARNING);
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    m_uDroppedTotal += count;
+    m_file->Write(line, KEZ_LEVEL_WARNING);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_droppedTotal += count;
 }
 
 void AsyncFileListener::Flush() {
-    std::unique_lock<std::mutex> lock(m_oMutex);
-    const uint64_t target = m_uAccepted;
-    m_bFlushWanted = true;
-    m_oWork.notify_one();
-    m_oRoom.wait(lock, [&] { return m_uFlushedThrough >= target || m_bWriterDone; });
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const uint64_t target = m_accepted;
+    m_flushWanted = true;
+    m_work.notify_one();
+    m_room.wait(lock, [&] { return m_flushedThrough >= target || m_writerDone; });
 }
 
 void AsyncFileListener::Close() {
     {
-        std::lock_guard<std::mutex> lock(m_oMutex);
-        m_bStopping = true;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
     }
-    m_oWork.notify_one();
-    m_oRoom.notify_all();  // loggers waiting for room drop their lines now
-    std::call_once(m_oJoinOnce, [this] {
-        m_oWriter.join();
+    m_work.notify_one();
+    m_room.notify_all();  // loggers waiting for room drop their lines now
+    std::call_once(m_joinOnce, [this] {
+        m_writer.join();
         // Every line is in the log and marked so: the queue file has nothing left to give.
-        if (m_pMapping != nullptr) {
-            m_pMapping->Remove(QueuePath(m_oPath));
-            m_pMapping.reset();
+        if (m_mapping != nullptr) {
+            m_mapping->Remove(QueuePath(m_path));
+            m_mapping.reset();
         }
     });
 }
 
 uint64_t AsyncFileListener::DroppedLines() const {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    return m_uDroppedTotal + m_uThrownDrops.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_droppedTotal + m_thrownDrops.load(std::memory_order_relaxed);
 }
 
 uint64_t AsyncFileListener::AcceptedLines() const {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    return m_uAccepted;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_accepted;
 }
 
 }  // namespace kez::host

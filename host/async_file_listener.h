@@ -87,7 +87,7 @@ public:
     AsyncFileListener(const AsyncFileListener&) = delete;
     AsyncFileListener& operator=(const AsyncFileListener&) = delete;
 
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    void OnLog(unsigned int level, const wchar_t* line) override;
 
     // Returns once every line queued so far is written and flushed.
     void Flush();
@@ -103,60 +103,60 @@ public:
     // Lines taken into the queue.
     uint64_t AcceptedLines() const;
     // Lines the previous process had left in the queue, written by Open.
-    uint64_t RecoveredLines() const { return m_uRecovered; }
+    uint64_t RecoveredLines() const { return m_recovered; }
     // True when the queue is in the mapped file; false from the moment the writer finds the file
     // cut by someone else (told in the log and to options.file.onError).
-    bool CrashSafe() const { return m_bCrashSafe.load(std::memory_order_relaxed); }
+    bool CrashSafe() const { return m_crashSafe.load(std::memory_order_relaxed); }
 
-    const std::filesystem::path& Path() const { return m_oPath; }
+    const std::filesystem::path& Path() const { return m_path; }
 
 private:
     AsyncFileListener(std::unique_ptr<RotatingFile> file, std::unique_ptr<MappedFile> mapping,
                       const AsyncFileListenerOptions& options, uint64_t cells, uint64_t recovered);
-    void Queue(unsigned int uLevel, const wchar_t* pszLine);
+    void Queue(unsigned int level, const wchar_t* line);
     void WriterLoop();
     void WriteDroppedNotice(uint64_t count);
     void QueueFileCut();
     void LoseLines(uint64_t count);
 
-    const std::filesystem::path m_oPath;
-    const QueueFullPolicy m_ePolicy;
-    const bool m_bFlushEveryBatch;
+    const std::filesystem::path m_path;
+    const QueueFullPolicy m_policy;
+    const bool m_flushEveryBatch;
     // The writer marks lines written in runs of at most this many bytes (0: no limit), so
     // that a run rotates the file at most once: recovery then knows where it left off.
-    const uint64_t m_uRunBytes;
-    const uint64_t m_uMaxLines;
-    const uint64_t m_uRecovered;
-    std::atomic<bool> m_bCrashSafe;
-    bool m_bCut = false;  // the writer's: the queue file was cut under it
-    const std::function<void(const std::string&)> m_fnOnError;
-    std::atomic<uint64_t> m_uThrownDrops{0};  // lines lost to an exception inside OnLog
-    std::unique_ptr<RotatingFile> m_pFile;    // the writer's alone; closed when it ends
-    std::unique_ptr<MappedFile> m_pMapping;   // null: the queue is in m_vecMemory
-    std::vector<uint64_t> m_vecMemory;
-    std::unique_ptr<logqueue::Ring> m_pRing;  // cells outside the queue belong to loggers
+    const uint64_t m_runBytes;
+    const uint64_t m_maxLines;
+    const uint64_t m_recovered;
+    std::atomic<bool> m_crashSafe;
+    bool m_cut = false;  // the writer's: the queue file was cut under it
+    const std::function<void(const std::string&)> m_onError;
+    std::atomic<uint64_t> m_thrownDrops{0};  // lines lost to an exception inside OnLog
+    std::unique_ptr<RotatingFile> m_file;    // the writer's alone; closed when it ends
+    std::unique_ptr<MappedFile> m_mapping;   // null: the queue is in m_memory
+    std::vector<uint64_t> m_memory;
+    std::unique_ptr<logqueue::Ring> m_ring;  // cells outside the queue belong to loggers
 
-    mutable std::mutex m_oMutex;
-    std::condition_variable m_oWork;  // the writer waits for lines, a flush or the stop
-    std::condition_variable m_oRoom;  // loggers wait for room, Flush for the writer
-    // All guarded by m_oMutex.
-    uint64_t m_uHeadCell = 0;     // first queued record
-    uint64_t m_uUsedCells = 0;    // queued cells, the writer's batch included
-    uint64_t m_uQueuedLines = 0;  // the lines in them
-    uint64_t m_uNewestCell = 0;   // the newest queued record, when there is one
-    uint64_t m_uNextSeq = 1;      // the next record's sequence number
-    uint64_t m_uAccepted = 0;
-    uint64_t m_uWritten = 0;            // lines taken from the queue and written
-    uint64_t m_uFlushedThrough = 0;     // m_uWritten at the last flush
-    uint64_t m_uBatchCells = 0;         // the writer's cells, from m_uHeadCell on
-    uint64_t m_uDroppedAfterBatch = 0;  // dropped while the queue held the writer's batch only
-    uint64_t m_uDroppedTotal = 0;
-    bool m_bFlushWanted = false;
-    bool m_bStopping = false;
-    bool m_bWriterDone = false;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_work;  // the writer waits for lines, a flush or the stop
+    std::condition_variable m_room;  // loggers wait for room, Flush for the writer
+    // All guarded by m_mutex.
+    uint64_t m_headCell = 0;     // first queued record
+    uint64_t m_usedCells = 0;    // queued cells, the writer's batch included
+    uint64_t m_queuedLines = 0;  // the lines in them
+    uint64_t m_newestCell = 0;   // the newest queued record, when there is one
+    uint64_t m_nextSeq = 1;      // the next record's sequence number
+    uint64_t m_accepted = 0;
+    uint64_t m_written = 0;            // lines taken from the queue and written
+    uint64_t m_flushedThrough = 0;     // m_written at the last flush
+    uint64_t m_batchCells = 0;         // the writer's cells, from m_headCell on
+    uint64_t m_droppedAfterBatch = 0;  // dropped while the queue held the writer's batch only
+    uint64_t m_droppedTotal = 0;
+    bool m_flushWanted = false;
+    bool m_stopping = false;
+    bool m_writerDone = false;
 
-    std::once_flag m_oJoinOnce;
-    std::thread m_oWriter;
+    std::once_flag m_joinOnce;
+    std::thread m_writer;
 };
 
 }  // namespace kez::host

@@ -65,21 +65,21 @@ FileState ReadState(const std::filesystem::path& file) {
 class PollingWatch final : public DirectoryWatch {
 public:
     Event Wait(std::chrono::milliseconds timeout) override {
-        std::unique_lock<std::mutex> lock(m_oMutex);
-        return m_oWoken.wait_for(lock, timeout, [&] { return m_bWoken; }) ? Event::Woken : Event::Timeout;
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_wakeSignal.wait_for(lock, timeout, [&] { return m_woken; }) ? Event::Woken : Event::Timeout;
     }
     void Wake() override {
         {
-            std::lock_guard<std::mutex> lock(m_oMutex);
-            m_bWoken = true;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_woken = true;
         }
-        m_oWoken.notify_all();
+        m_wakeSignal.notify_all();
     }
 
 private:
-    std::mutex m_oMutex;
-    std::condition_variable m_oWoken;
-    bool m_bWoken = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wakeSignal;
+    bool m_woken = false;
 };
 
 }  // namespace
@@ -101,8 +101,8 @@ struct ConfigWatcher::State {
     void Reload();
 };
 
-ConfigWatcher::ConfigWatcher(ConfigWatcherOptions options) : m_pState(std::make_unique<State>()) {
-    State& s = *m_pState;
+ConfigWatcher::ConfigWatcher(ConfigWatcherOptions options) : m_state(std::make_unique<State>()) {
+    State& s = *m_state;
     s.options = std::move(options);
     if (s.options.file.empty()) {
         s.options.file = ExecutableDirectory() / kConfigFileName;
@@ -126,7 +126,7 @@ ConfigWatcher::ConfigWatcher(ConfigWatcherOptions options) : m_pState(std::make_
 ConfigWatcher::~ConfigWatcher() { Stop(); }
 
 void ConfigWatcher::Stop() {
-    State& s = *m_pState;
+    State& s = *m_state;
     if (s.native) {
         s.native->Wake();
     }
@@ -134,18 +134,18 @@ void ConfigWatcher::Stop() {
     std::call_once(s.stopOnce, [&s] { s.thread.join(); });
 }
 
-const std::filesystem::path& ConfigWatcher::File() const { return m_pState->options.file; }
+const std::filesystem::path& ConfigWatcher::File() const { return m_state->options.file; }
 
-bool ConfigWatcher::UsesNotification() const { return m_pState->notification; }
+bool ConfigWatcher::UsesNotification() const { return m_state->notification; }
 
 uint64_t ConfigWatcher::ReloadCount() const {
-    std::lock_guard<std::mutex> lock(m_pState->mutex);
-    return m_pState->reloads;
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->reloads;
 }
 
 bool ConfigWatcher::WaitForReloads(uint64_t count, std::chrono::milliseconds timeout) const {
-    std::unique_lock<std::mutex> lock(m_pState->mutex);
-    return m_pState->reloaded.wait_for(lock, timeout, [&] { return m_pState->reloads >= count; });
+    std::unique_lock<std::mutex> lock(m_state->mutex);
+    return m_state->reloaded.wait_for(lock, timeout, [&] { return m_state->reloads >= count; });
 }
 
 void ConfigWatcher::State::Reload() {

@@ -58,7 +58,7 @@ public:
 
 private:
     struct State;
-    std::unique_ptr<State> m_pState;
+    std::unique_ptr<State> m_state;
 };
 
 }  // namespace kez::host

@@ -41,55 +41,55 @@ bool DecideColour(std::FILE* stream, ColourMode mode) {
 ConsoleListener::ConsoleListener(ColourMode colour) : ConsoleListener(stderr, colour) {}
 
 ConsoleListener::ConsoleListener(std::FILE* stream, ColourMode colour)
-    : m_pStream(stream), m_bColour(DecideColour(stream, colour)), m_bWide(IsWideConsole(stream)) {}
+    : m_stream(stream), m_colour(DecideColour(stream, colour)), m_wide(IsWideConsole(stream)) {}
 
-void ConsoleListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    if (pszLine == nullptr) {
+void ConsoleListener::OnLog(unsigned int level, const wchar_t* line) {
+    if (line == nullptr) {
         return;
     }
     bool written = false;
-    if (!RunCaught([&] { written = Write(FormatLineNow(uLevel, pszLine, m_bColour ? ColourOf(uLevel) : nullptr)); }) ||
+    if (!RunCaught([&] { written = Write(FormatLineNow(level, line, m_colour ? ColourOf(level) : nullptr)); }) ||
         !written) {
-        m_uDropped.fetch_add(1, std::memory_order_relaxed);
-        m_uUntold.fetch_add(1, std::memory_order_relaxed);
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        m_untold.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 bool ConsoleListener::TakesBuiltLines(ControlChars& controls) const {
     controls = ControlChars::Escape;
-    return !m_bColour && !m_bWide;
+    return !m_colour && !m_wide;
 }
 
 void ConsoleListener::OnBuiltLine(unsigned int, std::string_view line, std::chrono::system_clock::time_point) {
     bool written = false;
     if (!RunCaught([&] { written = Write(line); }) || !written) {
-        m_uDropped.fetch_add(1, std::memory_order_relaxed);
-        m_uUntold.fetch_add(1, std::memory_order_relaxed);
+        m_dropped.fetch_add(1, std::memory_order_relaxed);
+        m_untold.fetch_add(1, std::memory_order_relaxed);
     }
 }
 
 // Whole lines of the line form, one or more; true once they are out.
 bool ConsoleListener::Write(std::string_view line) {
-    if (m_uUntold.load(std::memory_order_relaxed) != 0) {
+    if (m_untold.load(std::memory_order_relaxed) != 0) {
         TellLosses();
     }
-    if (m_bWide) {
+    if (m_wide) {
         thread_local std::wstring wide;
         wide.clear();
         AppendWide(wide, line.data(), line.size());
-        std::lock_guard<std::mutex> lock(m_oMutex);
-        if (WriteWideConsole(m_pStream, wide.data(), wide.size())) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (WriteWideConsole(m_stream, wide.data(), wide.size())) {
             return true;
         }
     }
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    std::fwrite(line.data(), 1, line.size(), m_pStream);
-    std::fflush(m_pStream);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::fwrite(line.data(), 1, line.size(), m_stream);
+    std::fflush(m_stream);
     return true;
 }
 
 void ConsoleListener::TellLosses() {
-    const uint64_t lost = m_uUntold.exchange(0);
+    const uint64_t lost = m_untold.exchange(0);
     if (lost == 0) {
         return;
     }
@@ -97,8 +97,8 @@ void ConsoleListener::TellLosses() {
     // Not through FormatLineNow: the line waiting behind this notice lives in its buffer.
     std::string notice;
     AppendLogLine(notice, std::chrono::system_clock::now(), KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    std::fwrite(notice.data(), 1, notice.size(), m_pStream);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::fwrite(notice.data(), 1, notice.size(), m_stream);
 }
 
 }  // namespace kez::host

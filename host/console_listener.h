@@ -41,27 +41,27 @@ public:
     ConsoleListener(const ConsoleListener&) = delete;
     ConsoleListener& operator=(const ConsoleListener&) = delete;
 
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    void OnLog(unsigned int level, const wchar_t* line) override;
     bool TakesBuiltLines(ControlChars& controls) const override;
     void OnBuiltLine(unsigned int level, std::string_view line, std::chrono::system_clock::time_point when) override;
 
     // Lines that could not be written for a failure of our own.
-    uint64_t DroppedLines() const { return m_uDropped.load(std::memory_order_relaxed); }
+    uint64_t DroppedLines() const { return m_dropped.load(std::memory_order_relaxed); }
 
-    bool UsesColour() const { return m_bColour; }
+    bool UsesColour() const { return m_colour; }
     // True when lines go to a Windows console as wide text.
-    bool WritesWide() const { return m_bWide; }
+    bool WritesWide() const { return m_wide; }
 
 private:
     bool Write(std::string_view line);
     void TellLosses();
 
-    std::FILE* m_pStream;
-    bool m_bColour;
-    bool m_bWide;
-    std::mutex m_oMutex;
-    std::atomic<uint64_t> m_uDropped{0};
-    std::atomic<uint64_t> m_uUntold{0};  // dropped lines not yet told
+    std::FILE* m_stream;
+    bool m_colour;
+    bool m_wide;
+    std::mutex m_mutex;
+    std::atomic<uint64_t> m_dropped{0};
+    std::atomic<uint64_t> m_untold{0};  // dropped lines not yet told
 };
 
 }  // namespace kez::host

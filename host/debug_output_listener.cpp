@@ -8,15 +8,15 @@
 
 namespace kez::host {
 
-void DebugOutputListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    if (pszLine == nullptr) {
+void DebugOutputListener::OnLog(unsigned int level, const wchar_t* line) {
+    if (line == nullptr) {
         return;
     }
-    const std::string_view line = FormatLineNow(uLevel, pszLine);
+    const std::string_view formatted = FormatLineNow(level, line);
     thread_local std::wstring wide;
     wide.clear();
-    AppendWide(wide, line.data(), line.size());
-    std::lock_guard<std::mutex> lock(m_oMutex);
+    AppendWide(wide, formatted.data(), formatted.size());
+    std::lock_guard<std::mutex> lock(m_mutex);
     // One call per line: the text is cut after each "\n" by putting a NUL behind it.
     for (size_t start = 0; start < wide.size();) {
         const size_t end = wide.find(L'\n', start) + 1;  // every line ends with one

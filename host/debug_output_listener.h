@@ -26,10 +26,10 @@ public:
     DebugOutputListener(const DebugOutputListener&) = delete;
     DebugOutputListener& operator=(const DebugOutputListener&) = delete;
 
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    void OnLog(unsigned int level, const wchar_t* line) override;
 
 private:
-    std::mutex m_oMutex;
+    std::mutex m_mutex;
 };
 
 }  // namespace kez::host

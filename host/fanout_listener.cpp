@@ -39,25 +39,25 @@ struct FanoutListener::SharedLines {
     std::string_view line[kForms];
 };
 
-FanoutListener::FanoutListener() : m_pListeners(nullptr), m_pCurrent(new ListenerList) {
-    m_pListeners.store(m_pCurrent.get());
+FanoutListener::FanoutListener() : m_listeners(nullptr), m_current(new ListenerList) {
+    m_listeners.store(m_current.get());
 }
 
 void FanoutListener::Publish(std::unique_ptr<const ListenerList> next) {
     // Readers announce themselves before they load the list and this side stores the new
     // list before it reads their count (both sequentially consistent): a reader that the
     // count misses loads the new list.
-    m_pListeners.store(next.get());
-    m_vecRetired.push_back(std::move(m_pCurrent));
-    m_pCurrent = std::move(next);
-    m_bRetired.store(true);
+    m_listeners.store(next.get());
+    m_retiredLists.push_back(std::move(m_current));
+    m_current = std::move(next);
+    m_anyRetired.store(true);
     FreeRetiredIfIdle();
 }
 
 void FanoutListener::FreeRetiredIfIdle() {
-    if (m_uReaders.load() == 0) {
-        m_vecRetired.clear();
-        m_bRetired.store(false);
+    if (m_readers.load() == 0) {
+        m_retiredLists.clear();
+        m_anyRetired.store(false);
     }
 }
 
@@ -67,14 +67,14 @@ void FanoutListener::AddListener(IKezLogCallback* listener, unsigned int maxLeve
     if (listener == nullptr) {
         return;
     }
-    std::lock_guard<std::mutex> change(m_oChangeMutex);
-    for (const auto& entry : *m_pCurrent) {
+    std::lock_guard<std::mutex> change(m_changeMutex);
+    for (const auto& entry : *m_current) {
         if (entry->target == listener) {
             entry->maxLevel.store(maxLevel);
             return;
         }
     }
-    auto next = std::make_unique<ListenerList>(*m_pCurrent);
+    auto next = std::make_unique<ListenerList>(*m_current);
     next->push_back(std::make_shared<Entry>(listener, maxLevel));
     Publish(std::move(next));
 }
@@ -83,16 +83,16 @@ bool FanoutListener::RemoveListener(IKezLogCallback* listener) {
     std::vector<std::shared_ptr<Entry>> waitFor;
     bool found = false;
     {
-        std::lock_guard<std::mutex> change(m_oChangeMutex);
+        std::lock_guard<std::mutex> change(m_changeMutex);
         // Entries of this listener that an earlier removal took out and still waits for:
         // this removal, too, returns only once their calls have ended.
-        for (const auto& entry : m_vecDraining) {
+        for (const auto& entry : m_draining) {
             if (entry->target == listener) {
                 waitFor.push_back(entry);
             }
         }
         auto next = std::make_unique<ListenerList>();
-        for (const auto& entry : *m_pCurrent) {
+        for (const auto& entry : *m_current) {
             if (entry->target == listener) {
                 found = true;
                 // Calls that loaded the old list may still reach the entry. Each one
@@ -102,7 +102,7 @@ bool FanoutListener::RemoveListener(IKezLogCallback* listener) {
                 // sees the call and lets it finish.
                 entry->removed.store(true);
                 waitFor.push_back(entry);
-                m_vecDraining.push_back(entry);
+                m_draining.push_back(entry);
             } else {
                 next->push_back(entry);
             }
@@ -115,26 +115,26 @@ bool FanoutListener::RemoveListener(IKezLogCallback* listener) {
         WaitForCalls(*entry);
     }
     if (!waitFor.empty()) {
-        std::lock_guard<std::mutex> change(m_oChangeMutex);
+        std::lock_guard<std::mutex> change(m_changeMutex);
         for (const auto& entry : waitFor) {
-            m_vecDraining.erase(std::remove(m_vecDraining.begin(), m_vecDraining.end(), entry), m_vecDraining.end());
+            m_draining.erase(std::remove(m_draining.begin(), m_draining.end(), entry), m_draining.end());
         }
     }
     return found;
 }
 
 void FanoutListener::WaitForCalls(Entry& entry) {
-    std::unique_lock<std::mutex> drain(m_oDrainMutex);
-    m_oDrained.wait(drain, [&] { return entry.callsInProgress.load() == 0; });
+    std::unique_lock<std::mutex> drain(m_drainMutex);
+    m_drained.wait(drain, [&] { return entry.callsInProgress.load() == 0; });
 }
 
 size_t FanoutListener::ListenerCount() const {
-    std::lock_guard<std::mutex> change(m_oChangeMutex);
-    return m_pCurrent->size();
+    std::lock_guard<std::mutex> change(m_changeMutex);
+    return m_current->size();
 }
 
-void FanoutListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    if (pszLine == nullptr) {
+void FanoutListener::OnLog(unsigned int level, const wchar_t* line) {
+    if (line == nullptr) {
         return;
     }
     // The shared lines live in buffers of this thread; a listener that logs from inside its
@@ -142,8 +142,8 @@ void FanoutListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     thread_local unsigned int depth = 0;
     thread_local LineBuffer buffers[2][kForms];
     SharedLines lines;
-    lines.text = pszLine;
-    lines.level = uLevel;
+    lines.text = line;
+    lines.level = level;
     SharedLines* shared = depth < 2 ? &lines : nullptr;
     LineBuffer* mine = depth < 2 ? buffers[depth] : nullptr;
     struct Deeper {
@@ -155,19 +155,19 @@ void FanoutListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
     // when nobody holds the change lock.
     struct Reading {
         FanoutListener& fanout;
-        explicit Reading(FanoutListener& f) : fanout(f) { fanout.m_uReaders.fetch_add(1); }
+        explicit Reading(FanoutListener& f) : fanout(f) { fanout.m_readers.fetch_add(1); }
         ~Reading() {
-            if (fanout.m_uReaders.fetch_sub(1) == 1 && fanout.m_bRetired.load(std::memory_order_relaxed)) {
-                std::unique_lock<std::mutex> change(fanout.m_oChangeMutex, std::try_to_lock);
+            if (fanout.m_readers.fetch_sub(1) == 1 && fanout.m_anyRetired.load(std::memory_order_relaxed)) {
+                std::unique_lock<std::mutex> change(fanout.m_changeMutex, std::try_to_lock);
                 if (change.owns_lock()) {
                     fanout.FreeRetiredIfIdle();
                 }
             }
         }
     } reading(*this);
-    const ListenerList& listeners = *m_pListeners.load();
+    const ListenerList& listeners = *m_listeners.load();
     for (const auto& entry : listeners) {
-        if (uLevel > entry->maxLevel.load(std::memory_order_relaxed)) {
+        if (level > entry->maxLevel.load(std::memory_order_relaxed)) {
             continue;
         }
         if (shared != nullptr && entry->form != kNoForm && !shared->built[entry->form]) {
@@ -179,16 +179,16 @@ void FanoutListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
                     shared->stamped = true;
                 }
                 mine[form].Clear();
-                AppendLogLine(mine[form], shared->when, uLevel, ThisThreadId(), pszLine, std::wcslen(pszLine), nullptr,
+                AppendLogLine(mine[form], shared->when, level, ThisThreadId(), line, std::wcslen(line), nullptr,
                               form == 0 ? ControlChars::Escape : ControlChars::Raw);
                 shared->line[form] = mine[form].View();
             });
         }
-        CallListener(*entry, uLevel, pszLine, shared);
+        CallListener(*entry, level, line, shared);
     }
 }
 
-void FanoutListener::CallListener(Entry& listener, unsigned int uLevel, const wchar_t* pszLine, SharedLines* lines) {
+void FanoutListener::CallListener(Entry& listener, unsigned int level, const wchar_t* line, SharedLines* lines) {
     // Ends the call on every way out, a cancelled thread's unwinding included.
     struct InProgress {
         FanoutListener& fanout;
@@ -197,8 +197,8 @@ void FanoutListener::CallListener(Entry& listener, unsigned int uLevel, const wc
             if (entry.callsInProgress.fetch_sub(1) == 1 && entry.removed.load()) {
                 // Under the mutex, so that the waiting removal cannot miss the wake-up
                 // between its test and its sleep.
-                std::lock_guard<std::mutex> drain(fanout.m_oDrainMutex);
-                fanout.m_oDrained.notify_all();
+                std::lock_guard<std::mutex> drain(fanout.m_drainMutex);
+                fanout.m_drained.notify_all();
             }
         }
     };
@@ -209,13 +209,13 @@ void FanoutListener::CallListener(Entry& listener, unsigned int uLevel, const wc
     }
     const bool ended = RunCaught([&] {
         if (lines != nullptr && listener.form != kNoForm && !lines->failed[listener.form]) {
-            listener.built->OnBuiltLine(uLevel, lines->line[listener.form], lines->when);
+            listener.built->OnBuiltLine(level, lines->line[listener.form], lines->when);
         } else {
-            listener.target->OnLog(uLevel, pszLine);
+            listener.target->OnLog(level, line);
         }
     });
     if (!ended) {
-        m_uFailedCalls.fetch_add(1, std::memory_order_relaxed);
+        m_failedCalls.fetch_add(1, std::memory_order_relaxed);
     }
 }
 

@@ -59,7 +59,7 @@ public:
 
     size_t ListenerCount() const;
     // Calls into a listener that ended in an exception.
-    uint64_t FailedCalls() const { return m_uFailedCalls.load(std::memory_order_relaxed); }
+    uint64_t FailedCalls() const { return m_failedCalls.load(std::memory_order_relaxed); }
 
     // The earlier names of the three above.
     [[deprecated("use AddListener")]] void AddSink(IKezLogCallback* listener, unsigned int maxLevel) {
@@ -68,7 +68,7 @@ public:
     [[deprecated("use RemoveListener")]] bool RemoveSink(IKezLogCallback* listener) { return RemoveListener(listener); }
     [[deprecated("use ListenerCount")]] size_t SinkCount() const { return ListenerCount(); }
 
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    void OnLog(unsigned int level, const wchar_t* line) override;
 
 private:
     struct Entry {
@@ -83,28 +83,28 @@ private:
     using ListenerList = std::vector<std::shared_ptr<Entry>>;
     struct SharedLines;
 
-    void CallListener(Entry& listener, unsigned int uLevel, const wchar_t* pszLine, SharedLines* lines);
+    void CallListener(Entry& listener, unsigned int level, const wchar_t* line, SharedLines* lines);
     void WaitForCalls(Entry& entry);
 
-    // Replaces the list (under m_oChangeMutex); the old one is kept until no OnLog can be
+    // Replaces the list (under m_changeMutex); the old one is kept until no OnLog can be
     // reading it.
     void Publish(std::unique_ptr<const ListenerList> next);
     void FreeRetiredIfIdle();
 
     // Replaced whole on every change; OnLog works on the list it loaded, announced in
-    // m_uReaders first, so a list is freed only once no OnLog is under way.
-    std::atomic<const ListenerList*> m_pListeners;
-    std::unique_ptr<const ListenerList> m_pCurrent;                 // owns *m_pListeners
-    std::vector<std::unique_ptr<const ListenerList>> m_vecRetired;  // under m_oChangeMutex
-    std::atomic<bool> m_bRetired{false};                            // m_vecRetired is not empty
-    std::atomic<unsigned int> m_uReaders{0};
+    // m_readers first, so a list is freed only once no OnLog is under way.
+    std::atomic<const ListenerList*> m_listeners;
+    std::unique_ptr<const ListenerList> m_current;                    // owns *m_listeners
+    std::vector<std::unique_ptr<const ListenerList>> m_retiredLists;  // under m_changeMutex
+    std::atomic<bool> m_anyRetired{false};                            // m_retiredLists is not empty
+    std::atomic<unsigned int> m_readers{0};
     // Removed entries whose calls may still run; a second removal of the same listener waits
-    // for them too. Under m_oChangeMutex.
-    std::vector<std::shared_ptr<Entry>> m_vecDraining;
-    std::atomic<uint64_t> m_uFailedCalls{0};
-    mutable std::mutex m_oChangeMutex;  // serialises AddListener and RemoveListener
-    std::mutex m_oDrainMutex;           // with m_oDrained: a removal waiting for calls to end
-    std::condition_variable m_oDrained;
+    // for them too. Under m_changeMutex.
+    std::vector<std::shared_ptr<Entry>> m_draining;
+    std::atomic<uint64_t> m_failedCalls{0};
+    mutable std::mutex m_changeMutex;  // serialises AddListener and RemoveListener
+    std::mutex m_drainMutex;           // with m_drained: a removal waiting for calls to end
+    std::condition_variable m_drained;
 };
 
 }  // namespace kez::host

@@ -46,7 +46,10 @@ struct Flusher {
             auto first = std::min_element(due.begin(), due.end(),
                                           [](const auto& a, const auto& b) { return a.second < b.second; });
             if (first->second > SteadyClock::now()) {
-                changed.wait_until(lock, first->second);
+                // A copy: the wait reads the time again after waking, when a Schedule may
+                // have moved the list's elements.
+                const SteadyClock::time_point when = first->second;
+                changed.wait_until(lock, when);
                 continue;
             }
             busy = first->first;

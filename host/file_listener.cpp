@@ -17,28 +17,28 @@ FileListener::OpenResult FileListener::Open(const std::filesystem::path& path, c
 }
 
 FileListener::FileListener(std::unique_ptr<RotatingFile> file)
-    : m_pFile(std::move(file)),
-      m_eControls(m_pFile->Options().rawControlChars ? ControlChars::Raw : ControlChars::Escape) {
+    : m_file(std::move(file)),
+      m_controls(m_file->Options().rawControlChars ? ControlChars::Raw : ControlChars::Escape) {
     file_flusher::Attach();
 }
 
 FileListener::~FileListener() { file_flusher::Detach(this); }
 
-const std::filesystem::path& FileListener::Path() const { return m_pFile->Path(); }
+const std::filesystem::path& FileListener::Path() const { return m_file->Path(); }
 
 std::filesystem::path FileListener::RotatedPath(const std::filesystem::path& path, unsigned int index) {
     return RotatingFile::RotatedPath(path, index);
 }
 
-void FileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    if (pszLine == nullptr) {
+void FileListener::OnLog(unsigned int level, const wchar_t* line) {
+    if (line == nullptr) {
         return;
     }
     bool written = false;
     const bool ended = RunCaught([&] {
         // One clock reading for the time stamp and for the file's own flush and rotation.
-        const std::chrono::system_clock::time_point now = m_pFile->Now();
-        written = WriteLine(uLevel, FormatLineAt(now, uLevel, pszLine, nullptr, m_eControls), now);
+        const std::chrono::system_clock::time_point now = m_file->Now();
+        written = WriteLine(level, FormatLineAt(now, level, line, nullptr, m_controls), now);
     });
     if (!ended || !written) {
         LostToFailure();
@@ -46,8 +46,8 @@ void FileListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
 }
 
 bool FileListener::TakesBuiltLines(ControlChars& controls) const {
-    controls = m_eControls;
-    return !m_pFile->Options().clock;
+    controls = m_controls;
+    return !m_file->Options().clock;
 }
 
 void FileListener::OnBuiltLine(unsigned int level, std::string_view line, std::chrono::system_clock::time_point when) {
@@ -58,38 +58,38 @@ void FileListener::OnBuiltLine(unsigned int level, std::string_view line, std::c
 
 bool FileListener::WriteLine(unsigned int level, std::string_view line, std::chrono::system_clock::time_point when) {
     return RunCaught([&] {
-        std::lock_guard<std::mutex> lock(m_oMutex);
-        if (m_uUntoldFailures.load(std::memory_order_relaxed) != 0) {
-            m_pFile->NoteLost(m_uUntoldFailures.exchange(0), "out of memory");
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_untoldFailures.load(std::memory_order_relaxed) != 0) {
+            m_file->NoteLost(m_untoldFailures.exchange(0), "out of memory");
         }
-        m_pFile->Write(line, level, when);
-        if (!m_bFlushAsked && m_pFile->HasBuffered()) {
-            file_flusher::Schedule(this, std::chrono::steady_clock::now() + m_pFile->Options().flushInterval);
-            m_bFlushAsked = true;
+        m_file->Write(line, level, when);
+        if (!m_flushAsked && m_file->HasBuffered()) {
+            file_flusher::Schedule(this, std::chrono::steady_clock::now() + m_file->Options().flushInterval);
+            m_flushAsked = true;
         }
     });
 }
 
-void FileListener::LostToFailure() { m_uUntoldFailures.fetch_add(1, std::memory_order_relaxed); }
+void FileListener::LostToFailure() { m_untoldFailures.fetch_add(1, std::memory_order_relaxed); }
 
 void FileListener::FlushDue() {
     RunCaught([&] {
-        std::lock_guard<std::mutex> lock(m_oMutex);
-        m_bFlushAsked = false;
-        m_pFile->Flush();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flushAsked = false;
+        m_file->Flush();
     });
 }
 
 void FileListener::Flush() {
     RunCaught([&] {
-        std::lock_guard<std::mutex> lock(m_oMutex);
-        m_pFile->Flush();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_file->Flush();
     });
 }
 
 uint64_t FileListener::DroppedLines() const {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    return m_pFile->DroppedLines() + m_uUntoldFailures.load(std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_file->DroppedLines() + m_untoldFailures.load(std::memory_order_relaxed);
 }
 
 }  // namespace kez::host

@@ -48,7 +48,7 @@ public:
     FileListener(const FileListener&) = delete;
     FileListener& operator=(const FileListener&) = delete;
 
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    void OnLog(unsigned int level, const wchar_t* line) override;
     bool TakesBuiltLines(ControlChars& controls) const override;
     void OnBuiltLine(unsigned int level, std::string_view line, std::chrono::system_clock::time_point when) override;
 
@@ -69,12 +69,12 @@ private:
     bool WriteLine(unsigned int level, std::string_view line, std::chrono::system_clock::time_point when);
     void LostToFailure();
 
-    mutable std::mutex m_oMutex;
-    const std::unique_ptr<RotatingFile> m_pFile;
-    const ControlChars m_eControls;
-    bool m_bFlushAsked = false;  // the flusher will come for the buffered tail
+    mutable std::mutex m_mutex;
+    const std::unique_ptr<RotatingFile> m_file;
+    const ControlChars m_controls;
+    bool m_flushAsked = false;  // the flusher will come for the buffered tail
     // Lines lost to an exception and not yet handed to the file's own count of losses.
-    std::atomic<uint64_t> m_uUntoldFailures{0};
+    std::atomic<uint64_t> m_untoldFailures{0};
 };
 
 }  // namespace kez::host

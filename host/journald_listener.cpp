@@ -44,7 +44,7 @@ JournaldListener::OpenResult JournaldListener::Open(const JournaldOptions& optio
     queue.closeTimeout = options.closeTimeout;
     JournaldListener* const self = listener.get();
     try {
-        listener->m_pSender.reset(
+        listener->m_sender.reset(
             new SocketSender(socket, queue, [self](std::string& datagram, const std::wstring& text) {
                 std::string message;
                 AppendUtf8(message, text.c_str());
@@ -60,7 +60,7 @@ JournaldListener::OpenResult JournaldListener::Open(const JournaldOptions& optio
 }
 
 JournaldListener::JournaldListener(const JournaldOptions& options)
-    : m_oOptions(options), m_sIdent(options.ident.empty() ? ProgramName() : options.ident) {}
+    : m_options(options), m_ident(options.ident.empty() ? ProgramName() : options.ident) {}
 
 JournaldListener::~JournaldListener() = default;
 
@@ -93,11 +93,11 @@ void JournaldListener::AppendEntry(std::string& out, unsigned int level, const s
     }
     const std::string tid = std::to_string(threadId);
     AppendField(out, "TID", tid.data(), tid.size());
-    AppendField(out, "SYSLOG_IDENTIFIER", m_sIdent.data(), m_sIdent.size());
+    AppendField(out, "SYSLOG_IDENTIFIER", m_ident.data(), m_ident.size());
 }
 
-void JournaldListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    if (pszLine == nullptr) {
+void JournaldListener::OnLog(unsigned int level, const wchar_t* line) {
+    if (line == nullptr) {
         return;
     }
     // Nothing may leave OnLog: the library calls it inside its read section.
@@ -105,29 +105,29 @@ void JournaldListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
         // Per-thread scratch: once a thread has logged a message this long, it allocates no more.
         thread_local std::string message, part, entry;
         message.clear();
-        ForEachTextLine(pszLine, std::wcslen(pszLine), [&](size_t start, size_t length) {
+        ForEachTextLine(line, std::wcslen(line), [&](size_t start, size_t length) {
             if (start != 0) {
                 message += '\n';
             }
-            AppendLineText(message, pszLine + start, length);
+            AppendLineText(message, line + start, length);
         });
         const uint64_t threadId = ThisThreadId();
         const size_t mark = sizeof(kContinuedMark) - 1;
-        const size_t room = message.size() <= m_oOptions.maxMessageBytes
-                                ? m_oOptions.maxMessageBytes
-                                : (m_oOptions.maxMessageBytes > mark + 4 ? m_oOptions.maxMessageBytes - mark : 4);
+        const size_t room = message.size() <= m_options.maxMessageBytes
+                                ? m_options.maxMessageBytes
+                                : (m_options.maxMessageBytes > mark + 4 ? m_options.maxMessageBytes - mark : 4);
         ForEachMessagePart(message, room, [&](const char* data, size_t size, bool continued) {
             part.assign(continued ? kContinuedMark : "");
             part.append(data, size);
             entry.clear();
-            AppendEntry(entry, uLevel, part, threadId);
-            m_pSender->Enqueue(entry.data(), entry.size());
+            AppendEntry(entry, level, part, threadId);
+            m_sender->Enqueue(entry.data(), entry.size());
         });
     } catch (...) {
-        m_pSender->CountDropped(1);
+        m_sender->CountDropped(1);
     }
 }
 
-uint64_t JournaldListener::DroppedLines() const { return m_pSender->DroppedLines(); }
+uint64_t JournaldListener::DroppedLines() const { return m_sender->DroppedLines(); }
 
 }  // namespace kez::host

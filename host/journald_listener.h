@@ -59,7 +59,7 @@ public:
     JournaldListener(const JournaldListener&) = delete;
     JournaldListener& operator=(const JournaldListener&) = delete;
 
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    void OnLog(unsigned int level, const wchar_t* line) override;
 
     // Entries the journal did not get: a full queue, no memory, or still queued at closing.
     uint64_t DroppedLines() const;
@@ -72,9 +72,9 @@ private:
     explicit JournaldListener(const JournaldOptions& options);
     void AppendEntry(std::string& out, unsigned int level, const std::string& message, uint64_t threadId) const;
 
-    const JournaldOptions m_oOptions;
-    const std::string m_sIdent;
-    std::unique_ptr<SocketSender> m_pSender;
+    const JournaldOptions m_options;
+    const std::string m_ident;
+    std::unique_ptr<SocketSender> m_sender;
 };
 
 }  // namespace kez::host

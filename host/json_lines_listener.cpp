@@ -20,7 +20,7 @@ JsonLinesListener::OpenResult JsonLinesListener::Open(const std::filesystem::pat
     return result;
 }
 
-JsonLinesListener::JsonLinesListener(std::unique_ptr<RotatingFile> file) : m_pFile(std::move(file)) {}
+JsonLinesListener::JsonLinesListener(std::unique_ptr<RotatingFile> file) : m_file(std::move(file)) {}
 
 JsonLinesListener::~JsonLinesListener() = default;
 
@@ -94,31 +94,31 @@ void JsonLinesListener::AppendObject(std::string& out, std::chrono::system_clock
     out += "}\n";
 }
 
-void JsonLinesListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    if (pszLine == nullptr) {
+void JsonLinesListener::OnLog(unsigned int level, const wchar_t* line) {
+    if (line == nullptr) {
         return;
     }
     // Nothing may leave OnLog: the library calls it inside its read section. A line that
     // cannot be built (no memory) is lost; the file's own count does not see it.
     try {
-        thread_local std::string line;
-        line.clear();
-        AppendObject(line, m_pFile->Options().clock ? m_pFile->Options().clock() : std::chrono::system_clock::now(),
-                     uLevel, ThisThreadId(), pszLine);
-        std::lock_guard<std::mutex> lock(m_oMutex);
-        m_pFile->Write(line, uLevel);
+        thread_local std::string object;
+        object.clear();
+        AppendObject(object, m_file->Options().clock ? m_file->Options().clock() : std::chrono::system_clock::now(),
+                     level, ThisThreadId(), line);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_file->Write(object, level);
     } catch (...) {
     }
 }
 
 void JsonLinesListener::Flush() {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    m_pFile->Flush();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_file->Flush();
 }
 
 uint64_t JsonLinesListener::DroppedLines() const {
-    std::lock_guard<std::mutex> lock(m_oMutex);
-    return m_pFile->DroppedLines();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_file->DroppedLines();
 }
 
 }  // namespace kez::host

@@ -39,7 +39,7 @@ public:
     JsonLinesListener(const JsonLinesListener&) = delete;
     JsonLinesListener& operator=(const JsonLinesListener&) = delete;
 
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    void OnLog(unsigned int level, const wchar_t* line) override;
     void Flush();
 
     // Lines that did not reach the file whole (see FileListener::DroppedLines).
@@ -54,8 +54,8 @@ public:
 private:
     explicit JsonLinesListener(std::unique_ptr<RotatingFile> file);
 
-    std::unique_ptr<RotatingFile> m_pFile;
-    mutable std::mutex m_oMutex;
+    std::unique_ptr<RotatingFile> m_file;
+    mutable std::mutex m_mutex;
 };
 
 }  // namespace kez::host

@@ -156,19 +156,19 @@ void AppendIsoTimestamp(std::string& out, std::chrono::system_clock::time_point 
 }
 
 char* LineBuffer::Reserve(size_t more) {
-    if (m_uCapacity - m_uSize < more) {
-        size_t capacity = m_uCapacity < 256 ? 256 : m_uCapacity;
-        while (capacity - m_uSize < more) {
+    if (m_capacity - m_size < more) {
+        size_t capacity = m_capacity < 256 ? 256 : m_capacity;
+        while (capacity - m_size < more) {
             capacity *= 2;
         }
         std::unique_ptr<char[]> grown(new char[capacity]);
-        if (m_uSize != 0) {
-            std::memcpy(grown.get(), m_pData.get(), m_uSize);
+        if (m_size != 0) {
+            std::memcpy(grown.get(), m_data.get(), m_size);
         }
-        m_pData = std::move(grown);
-        m_uCapacity = capacity;
+        m_data = std::move(grown);
+        m_capacity = capacity;
     }
-    return m_pData.get() + m_uSize;
+    return m_data.get() + m_size;
 }
 
 void AppendLogLine(LineBuffer& out, std::chrono::system_clock::time_point when, unsigned int level, uint64_t threadId,

@@ -29,13 +29,13 @@ public:
     // Room for `more` bytes after what is there; returns where they go.
     char* Reserve(size_t more);
     // Counts `n` bytes written at the place Reserve gave.
-    void Grow(size_t n) { m_uSize += n; }
-    void Clear() { m_uSize = 0; }
-    std::string_view View() const { return std::string_view(m_pData.get(), m_uSize); }
+    void Grow(size_t n) { m_size += n; }
+    void Clear() { m_size = 0; }
+    std::string_view View() const { return std::string_view(m_data.get(), m_size); }
 
 private:
-    std::unique_ptr<char[]> m_pData;
-    size_t m_uSize = 0, m_uCapacity = 0;
+    std::unique_ptr<char[]> m_data;
+    size_t m_size = 0, m_capacity = 0;
 };
 
 // Appends one whole line. `levelColour`, when not null, is a terminal escape sequence put

@@ -110,11 +110,11 @@ size_t EncodeUtf8(uint32_t c, unsigned char* out) {
 }  // namespace
 
 Ring::Ring(unsigned char* cells, uint64_t cellCount, bool checked, bool wide)
-    : m_pCells(cells),
-      m_uCellCount(cellCount),
-      m_uRingBytes(static_cast<size_t>(cellCount) * kCellBytes),
-      m_bChecked(checked),
-      m_bWide(wide) {}
+    : m_cells(cells),
+      m_cellCount(cellCount),
+      m_ringBytes(static_cast<size_t>(cellCount) * kCellBytes),
+      m_checked(checked),
+      m_wide(wide) {}
 
 uint64_t Ring::CellsFor(size_t bytes) {
     return (kText + ((static_cast<uint64_t>(bytes) + 7) & ~uint64_t(7)) + kCellBytes - 1) / kCellBytes;
@@ -143,14 +143,14 @@ size_t Ring::Utf8Bytes(const wchar_t* text, size_t& chars, size_t limit) {
     return bytes;
 }
 
-size_t Ring::MaxBytes() const { return m_uRingBytes - kText; }
+size_t Ring::MaxBytes() const { return m_ringBytes - kText; }
 
 unsigned char* Ring::TextAt(uint64_t cell, size_t offset) const {
     size_t position = Offset(cell) + kText + offset;
-    if (position >= m_uRingBytes) {
-        position -= m_uRingBytes;
+    if (position >= m_ringBytes) {
+        position -= m_ringBytes;
     }
-    return m_pCells + position;
+    return m_cells + position;
 }
 
 void Ring::Reserve(uint64_t cell, uint64_t seq, uint32_t cells) {
@@ -170,11 +170,11 @@ void Ring::Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_poi
     Field<uint32_t>(head, kLevel) = level;
     Field<int64_t>(head, kTime) = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch()).count();
     Field<uint64_t>(head, kThread) = threadId;
-    const size_t ringBytes = m_uRingBytes;
+    const size_t ringBytes = m_ringBytes;
     const size_t start = Offset(cell) + kText;
     const size_t room = ringBytes - start;  // before the ring wraps
     size_t bytes = 0;
-    unsigned char* to = m_pCells + start;
+    unsigned char* to = m_cells + start;
     for (size_t i = 0; i < chars;) {
         // NOLINTNEXTLINE(bugprone-signed-char-misuse): a wide code unit, not a byte
         const uint32_t c = static_cast<uint32_t>(text[i]);
@@ -202,7 +202,7 @@ void Ring::Fill(uint64_t cell, uint64_t seq, std::chrono::system_clock::time_poi
     for (size_t pad = bytes; pad < Padded(bytes); ++pad) {
         *TextAt(cell, pad) = 0;
     }
-    if (m_bChecked) {
+    if (m_checked) {
         Field<uint32_t>(head, kCheck) = ContentCheck(cell);
     }
     // Everything above is in place before the record counts as committed.
@@ -218,11 +218,11 @@ uint32_t Ring::ContentCheck(uint64_t cell) const {
     sum.Add(Field<uint64_t>(head, kThread));
     const size_t bytes = Padded(Field<uint32_t>(head, kTextBytes));
     sum.Add(bytes);
-    const size_t ringBytes = m_uRingBytes;
+    const size_t ringBytes = m_ringBytes;
     const size_t start = Offset(cell) + kText;
     const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
-    sum.AddBytes(m_pCells + start, first);
-    sum.AddBytes(m_pCells, bytes - first);
+    sum.AddBytes(m_cells + start, first);
+    sum.AddBytes(m_cells, bytes - first);
     return sum.Value();
 }
 
@@ -250,20 +250,20 @@ void Ring::Read(uint64_t cell, Record& out) const {
     // Bounded by the record's own cells, whatever the field says: a record the writer reads
     // after a fault may hold anything.
     size_t bytes = Field<uint32_t>(head, kTextBytes);
-    const uint64_t room = out.cells == 0 || out.cells > m_uCellCount ? 0 : out.cells * kCellBytes - kText;
+    const uint64_t room = out.cells == 0 || out.cells > m_cellCount ? 0 : out.cells * kCellBytes - kText;
     if (bytes > room) {
         bytes = static_cast<size_t>(room);
     }
-    const size_t ringBytes = m_uRingBytes;
+    const size_t ringBytes = m_ringBytes;
     const size_t start = Offset(cell) + kText;
-    if (m_bWide) {
+    if (m_wide) {
         // An earlier version's record: wide text, made UTF-8 here.
         bytes -= bytes % sizeof(wchar_t);
         std::wstring wide(bytes / sizeof(wchar_t), L'\0');
         const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
         unsigned char* to = reinterpret_cast<unsigned char*>(&wide[0]);
-        std::memcpy(to, m_pCells + start, first);
-        std::memcpy(to + first, m_pCells, bytes - first);
+        std::memcpy(to, m_cells + start, first);
+        std::memcpy(to + first, m_cells, bytes - first);
         out.text.clear();
         for (size_t i = 0; i < wide.size();) {
             unsigned char encoded[4];
@@ -276,20 +276,20 @@ void Ring::Read(uint64_t cell, Record& out) const {
     }
     out.text.resize(bytes);
     const size_t first = bytes < ringBytes - start ? bytes : ringBytes - start;
-    std::memcpy(&out.text[0], m_pCells + start, first);
-    std::memcpy(&out.text[0] + first, m_pCells, bytes - first);
+    std::memcpy(&out.text[0], m_cells + start, first);
+    std::memcpy(&out.text[0] + first, m_cells, bytes - first);
 }
 
 Ring::Found Ring::Inspect(uint64_t cell, uint64_t seq, uint32_t& cells) const {
     const unsigned char* head = At(cell);
     cells = Field<uint32_t>(head, kCells);
-    if (Field<uint64_t>(head, kSeq) != seq || cells == 0 || cells > m_uCellCount ||
+    if (Field<uint64_t>(head, kSeq) != seq || cells == 0 || cells > m_cellCount ||
         Field<uint32_t>(head, kReserveCheck) != ReserveCheck(seq, cells)) {
         return Found::End;
     }
     if (Field<uint32_t>(head, kCommit) != CommitValue(seq) ||
         Field<uint32_t>(head, kTextBytes) > cells * kCellBytes - kText ||
-        (m_bWide && Field<uint32_t>(head, kTextBytes) % sizeof(wchar_t) != 0) ||
+        (m_wide && Field<uint32_t>(head, kTextBytes) % sizeof(wchar_t) != 0) ||
         Field<uint32_t>(head, kCheck) != ContentCheck(cell)) {
         return Found::Torn;
     }

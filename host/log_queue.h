@@ -54,7 +54,7 @@ public:
     // cells are in memory at `cells`, so their bytes, and every cell's offset, fit a size_t.
     Ring(unsigned char* cells, uint64_t cellCount, bool checked, bool wide = false);
 
-    uint64_t CellCount() const { return m_uCellCount; }
+    uint64_t CellCount() const { return m_cellCount; }
     // Cells a line of `bytes` bytes of UTF-8 takes.
     static uint64_t CellsFor(size_t bytes);
     // The UTF-8 bytes of the first `chars` characters of `text`, at most `limit`: `chars` is
@@ -91,16 +91,16 @@ public:
 private:
     // The byte offset of `cell`, which is below CellCount().
     size_t Offset(uint64_t cell) const { return static_cast<size_t>(cell) * kCellBytes; }
-    unsigned char* At(uint64_t cell) const { return m_pCells + Offset(cell); }
+    unsigned char* At(uint64_t cell) const { return m_cells + Offset(cell); }
     // Text byte `offset` of the record at `cell`, wrapping at the end of the ring.
     unsigned char* TextAt(uint64_t cell, size_t offset) const;
     uint32_t ContentCheck(uint64_t cell) const;
 
-    unsigned char* m_pCells;
-    uint64_t m_uCellCount;
-    size_t m_uRingBytes;
-    bool m_bChecked;
-    bool m_bWide;
+    unsigned char* m_cells;
+    uint64_t m_cellCount;
+    size_t m_ringBytes;
+    bool m_checked;
+    bool m_wide;
 };
 
 // The header page of a queue file.

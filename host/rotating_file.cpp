@@ -92,27 +92,27 @@ std::unique_ptr<RotatingFile> RotatingFile::Open(const fs::path& path, const Fil
         return nullptr;
     }
     std::unique_ptr<RotatingFile> file(new RotatingFile(actual, options));
-    file->m_hFile = handle;
-    AppendFileSize(handle, file->m_uSize);
-    file->m_oLastFlush = file->m_oLastCheck = file->m_oLastOpenTry = now;
+    file->m_file = handle;
+    AppendFileSize(handle, file->m_size);
+    file->m_lastFlush = file->m_lastCheck = file->m_lastOpenTry = now;
     // Lines left from an earlier period are rotated away with the first new line.
     Clock::time_point written;
-    file->m_iPeriod = file->PeriodOf(file->m_uSize > 0 && LastWriteTime(actual, written) ? written : now);
+    file->m_period = file->PeriodOf(file->m_size > 0 && LastWriteTime(actual, written) ? written : now);
     file->RemoveOldFiles(now);
     return file;
 }
 
 RotatingFile::RotatingFile(fs::path path, const FileListenerOptions& options)
-    : m_oPath(std::move(path)), m_oOptions(options), m_hFile(kNoAppendHandle) {
-    m_sBuffer.reserve(kBufferBytes);
+    : m_path(std::move(path)), m_options(options), m_file(kNoAppendHandle) {
+    m_buffer.reserve(kBufferBytes);
 }
 
 RotatingFile::~RotatingFile() {
     FlushBuffer(Now());
-    CloseAppendFile(m_hFile);
+    CloseAppendFile(m_file);
 }
 
-Clock::time_point RotatingFile::Now() const { return m_oOptions.clock ? m_oOptions.clock() : Clock::now(); }
+Clock::time_point RotatingFile::Now() const { return m_options.clock ? m_options.clock() : Clock::now(); }
 
 fs::path RotatingFile::RotatedPath(const fs::path& path, unsigned int index) {
     fs::path rotated = path;
@@ -170,9 +170,9 @@ std::vector<fs::path> RotatingFile::RotatedCandidates(const fs::path& path) {
 int64_t RotatingFile::PeriodOf(Clock::time_point when) const {
     using namespace std::chrono;
     const int64_t seconds = duration_cast<std::chrono::seconds>(when.time_since_epoch()).count();
-    const int64_t length = m_oOptions.rotateEvery == RotationPeriod::Hour  ? 3600
-                           : m_oOptions.rotateEvery == RotationPeriod::Day ? 86400
-                                                                           : 0;
+    const int64_t length = m_options.rotateEvery == RotationPeriod::Hour  ? 3600
+                           : m_options.rotateEvery == RotationPeriod::Day ? 86400
+                                                                          : 0;
     if (length == 0) {
         return 0;
     }
@@ -182,32 +182,32 @@ int64_t RotatingFile::PeriodOf(Clock::time_point when) const {
 void RotatingFile::Write(std::string_view line) { WriteAt(line, false, Now()); }
 
 void RotatingFile::Write(std::string_view line, unsigned int level) {
-    WriteAt(line, level <= m_oOptions.flushAtOrBelowLevel, Now());
+    WriteAt(line, level <= m_options.flushAtOrBelowLevel, Now());
 }
 
 void RotatingFile::Write(std::string_view line, unsigned int level, Clock::time_point now) {
-    WriteAt(line, level <= m_oOptions.flushAtOrBelowLevel, now);
+    WriteAt(line, level <= m_options.flushAtOrBelowLevel, now);
 }
 
 void RotatingFile::WriteAt(std::string_view line, bool flushNow, Clock::time_point now) {
-    if (m_oOptions.rotateEvery != RotationPeriod::None && PeriodOf(now) > m_iPeriod) {
+    if (m_options.rotateEvery != RotationPeriod::None && PeriodOf(now) > m_period) {
         Rotate(now);
-    } else if (m_oOptions.maxBytes != 0 && m_uSize != m_uSizeAfterRotation &&
-               m_uSize + line.size() > m_uSizeAfterRotation + m_oOptions.maxBytes) {
+    } else if (m_options.maxBytes != 0 && m_size != m_sizeAfterRotation &&
+               m_size + line.size() > m_sizeAfterRotation + m_options.maxBytes) {
         Rotate(now);
     }
-    if (m_hFile == kNoAppendHandle && (now - m_oLastOpenTry < kCheckEvery || !Reopen(now))) {
-        Lost(1, m_sLossReason);
+    if (m_file == kNoAppendHandle && (now - m_lastOpenTry < kCheckEvery || !Reopen(now))) {
+        Lost(1, m_lossReason);
         return;
     }
-    if (!m_sBuffer.empty() && m_sBuffer.size() + line.size() > kBufferBytes) {
+    if (!m_buffer.empty() && m_buffer.size() + line.size() > kBufferBytes) {
         FlushBuffer(now);
     }
-    m_sBuffer += line;
-    m_vecLineEnds.push_back(m_sBuffer.size());
-    m_uSize += line.size();
-    if (flushNow || m_oOptions.flushEveryLine || m_sBuffer.size() >= kBufferBytes ||
-        now - m_oLastFlush >= m_oOptions.flushInterval) {
+    m_buffer += line;
+    m_lineEnds.push_back(m_buffer.size());
+    m_size += line.size();
+    if (flushNow || m_options.flushEveryLine || m_buffer.size() >= kBufferBytes ||
+        now - m_lastFlush >= m_options.flushInterval) {
         FlushBuffer(now);
     }
 }
@@ -215,188 +215,188 @@ void RotatingFile::WriteAt(std::string_view line, bool flushNow, Clock::time_poi
 void RotatingFile::Flush() { FlushBuffer(Now()); }
 
 bool RotatingFile::FlushBuffer(Clock::time_point now) {
-    m_oLastFlush = now;
-    if (m_hFile != kNoAppendHandle && now - m_oLastCheck >= kCheckEvery) {
+    m_lastFlush = now;
+    if (m_file != kNoAppendHandle && now - m_lastCheck >= kCheckEvery) {
         CheckStanding(now);
     }
-    const size_t lines = m_vecLineEnds.size();
-    if (m_hFile == kNoAppendHandle) {
-        Lost(lines, m_sLossReason);
-        m_sBuffer.clear();
-        m_vecLineEnds.clear();
+    const size_t lines = m_lineEnds.size();
+    if (m_file == kNoAppendHandle) {
+        Lost(lines, m_lossReason);
+        m_buffer.clear();
+        m_lineEnds.clear();
         return false;
     }
     int error = 0;
     // What the file has to be told first: the end of a line that could not be cut off,
     // and how many lines were lost since it was last told.
-    if (m_bTornTail || m_uUnreported != 0 || !m_vecNotes.empty()) {
+    if (m_tornTail || m_unreported != 0 || !m_notes.empty()) {
         std::string notices;
-        if (m_bTornTail) {
+        if (m_tornTail) {
             notices += " [cut short]\n";
         }
-        if (m_uUnreported != 0) {
-            const std::wstring text = LinesNotice(m_uUnreported, L"dropped", Widened(m_sLossReason));
-            m_fnNoticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
+        if (m_unreported != 0) {
+            const std::wstring text = LinesNotice(m_unreported, L"dropped", Widened(m_lossReason));
+            m_noticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), text.c_str());
         }
-        for (const std::string& note : m_vecNotes) {
-            m_fnNoticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), KitNotice(Widened(note)).c_str());
+        for (const std::string& note : m_notes) {
+            m_noticeForm(notices, now, KEZ_LEVEL_WARNING, ThisThreadId(), KitNotice(Widened(note)).c_str());
         }
-        const size_t written = WriteAppendFile(m_hFile, notices.data(), notices.size(), error);
+        const size_t written = WriteAppendFile(m_file, notices.data(), notices.size(), error);
         uint64_t size = 0;
         if (written == notices.size()) {
-            m_bTornTail = false;
-            m_uUnreported = 0;
-            m_vecNotes.clear();
-            m_uSize += notices.size();
+            m_tornTail = false;
+            m_unreported = 0;
+            m_notes.clear();
+            m_size += notices.size();
         } else {
             // Nothing more goes in behind a notice that did not fit.
             if (written != 0 &&
-                !(AppendFileSize(m_hFile, size) && size >= written && CutAppendFile(m_hFile, size - written))) {
-                m_bTornTail = true;
+                !(AppendFileSize(m_file, size) && size >= written && CutAppendFile(m_file, size - written))) {
+                m_tornTail = true;
             }
             Lost(lines, "cannot write the file: " + ErrorText(error));
-            m_oLastWriteFailure = now;
-            Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
-            m_uSize -= m_sBuffer.size();
-            m_sBuffer.clear();
-            m_vecLineEnds.clear();
+            m_lastWriteFailure = now;
+            Fault(m_writeFault, "cannot write log file '" + m_path.u8string() + "': " + ErrorText(error));
+            m_size -= m_buffer.size();
+            m_buffer.clear();
+            m_lineEnds.clear();
             return false;
         }
     }
-    if (m_sBuffer.empty()) {
+    if (m_buffer.empty()) {
         return true;
     }
-    const size_t written = WriteAppendFile(m_hFile, m_sBuffer.data(), m_sBuffer.size(), error);
-    bool whole = written == m_sBuffer.size();
+    const size_t written = WriteAppendFile(m_file, m_buffer.data(), m_buffer.size(), error);
+    bool whole = written == m_buffer.size();
     if (whole) {
         // A nearly full disk takes a short line now and then: the fault is over only after
         // a while without failures, so that it is told once, not at every such line.
-        if (now - m_oLastWriteFailure >= kCheckEvery) {
-            m_bWriteFault = false;
+        if (now - m_lastWriteFailure >= kCheckEvery) {
+            m_writeFault = false;
         }
-        m_uLinesSinceCheck += lines;
+        m_linesSinceCheck += lines;
     } else {
-        const size_t complete = static_cast<size_t>(
-            std::upper_bound(m_vecLineEnds.begin(), m_vecLineEnds.end(), written) - m_vecLineEnds.begin());
-        const size_t kept = complete == 0 ? 0 : m_vecLineEnds[complete - 1];
+        const size_t complete =
+            static_cast<size_t>(std::upper_bound(m_lineEnds.begin(), m_lineEnds.end(), written) - m_lineEnds.begin());
+        const size_t kept = complete == 0 ? 0 : m_lineEnds[complete - 1];
         const size_t torn = written - kept;
         uint64_t size = 0;
-        if (torn != 0 && !(AppendFileSize(m_hFile, size) && size >= torn && CutAppendFile(m_hFile, size - torn))) {
-            m_bTornTail = true;
+        if (torn != 0 && !(AppendFileSize(m_file, size) && size >= torn && CutAppendFile(m_file, size - torn))) {
+            m_tornTail = true;
         }
-        m_uLinesSinceCheck += complete;
-        m_uSize -= m_sBuffer.size() - kept;
+        m_linesSinceCheck += complete;
+        m_size -= m_buffer.size() - kept;
         Lost(lines - complete, "cannot write the file: " + ErrorText(error));
-        m_oLastWriteFailure = now;
-        Fault(m_bWriteFault, "cannot write log file '" + m_oPath.u8string() + "': " + ErrorText(error));
+        m_lastWriteFailure = now;
+        Fault(m_writeFault, "cannot write log file '" + m_path.u8string() + "': " + ErrorText(error));
     }
-    m_sBuffer.clear();
-    m_vecLineEnds.clear();
+    m_buffer.clear();
+    m_lineEnds.clear();
     return whole;
 }
 
 void RotatingFile::CheckStanding(Clock::time_point now) {
-    m_oLastCheck = now;
-    const FileStanding standing = StandingOf(m_hFile, m_oPath);
+    m_lastCheck = now;
+    const FileStanding standing = StandingOf(m_file, m_path);
     if (standing == FileStanding::InPlace) {
-        m_uLinesSinceCheck = 0;
+        m_linesSinceCheck = 0;
         return;
     }
-    const std::string name = "log file '" + m_oPath.u8string() + "'";
+    const std::string name = "log file '" + m_path.u8string() + "'";
     if (standing == FileStanding::Deleted) {
         // The lines written since it was last seen in place went with it (some may have
         // been written before it was deleted: the count errs on the side of too many).
-        Lost(m_uLinesSinceCheck, "the file was deleted while open");
+        Lost(m_linesSinceCheck, "the file was deleted while open");
         bool once = false;
         Fault(once, name + " was deleted while open; writing to a new one");
     } else {
-        m_vecNotes.push_back("the file was moved away or replaced while open; writing to a new one");
+        m_notes.push_back("the file was moved away or replaced while open; writing to a new one");
         bool once = false;
         Fault(once, name + " was moved away or replaced while open; writing to a new one");
     }
-    m_uLinesSinceCheck = 0;
+    m_linesSinceCheck = 0;
     Reopen(now);
 }
 
 bool RotatingFile::Reopen(Clock::time_point now) {
-    CloseAppendFile(m_hFile);
-    m_oLastOpenTry = m_oLastCheck = now;
-    m_uLinesSinceCheck = 0;
+    CloseAppendFile(m_file);
+    m_lastOpenTry = m_lastCheck = now;
+    m_linesSinceCheck = 0;
     int code = 0;
-    m_hFile = OpenAppendFile(m_oPath, code);
-    if (m_hFile == kNoAppendHandle) {
-        m_sLossReason = "cannot open the file: " + ErrorText(code);
-        Fault(m_bOpenFault, "cannot open log file '" + m_oPath.u8string() + "': " + ErrorText(code));
-        m_uSize = 0;
+    m_file = OpenAppendFile(m_path, code);
+    if (m_file == kNoAppendHandle) {
+        m_lossReason = "cannot open the file: " + ErrorText(code);
+        Fault(m_openFault, "cannot open log file '" + m_path.u8string() + "': " + ErrorText(code));
+        m_size = 0;
         return false;
     }
-    m_bOpenFault = false;
-    m_uSize = 0;
-    AppendFileSize(m_hFile, m_uSize);
+    m_openFault = false;
+    m_size = 0;
+    AppendFileSize(m_file, m_size);
     return true;
 }
 
 void RotatingFile::Rotate(Clock::time_point now) {
     FlushBuffer(now);
-    const int64_t filePeriod = m_iPeriod;
-    m_iPeriod = std::max(m_iPeriod, PeriodOf(now));
-    if (m_uSize == 0) {
+    const int64_t filePeriod = m_period;
+    m_period = std::max(m_period, PeriodOf(now));
+    if (m_size == 0) {
         return;  // nothing to move away
     }
-    if (m_hFile != kNoAppendHandle) {
+    if (m_file != kNoAppendHandle) {
         // A file deleted or replaced meanwhile is already gone from the name: the new one
         // opened in its place needs no rotation.
-        const bool wasInPlace = StandingOf(m_hFile, m_oPath) == FileStanding::InPlace;
+        const bool wasInPlace = StandingOf(m_file, m_path) == FileStanding::InPlace;
         if (!wasInPlace) {
             CheckStanding(now);
-            m_uSizeAfterRotation = m_uSize;
+            m_sizeAfterRotation = m_size;
             return;
         }
     }
-    CloseAppendFile(m_hFile);
-    m_hFile = kNoAppendHandle;
+    CloseAppendFile(m_file);
+    m_file = kNoAppendHandle;
     std::string why;
     const bool moved = MoveAside(filePeriod, why);
     Reopen(now);
     if (moved) {
-        m_bRotateFault = false;
-    } else if (!m_bRotateFault) {
-        m_vecNotes.push_back("cannot rotate the file: " + why + "; trying again at the next size limit");
-        Fault(m_bRotateFault,
-              "cannot rotate log file '" + m_oPath.u8string() + "': " + why + "; trying again at the next size limit");
+        m_rotateFault = false;
+    } else if (!m_rotateFault) {
+        m_notes.push_back("cannot rotate the file: " + why + "; trying again at the next size limit");
+        Fault(m_rotateFault,
+              "cannot rotate log file '" + m_path.u8string() + "': " + why + "; trying again at the next size limit");
     }
     // A file that could not be moved away still holds its lines; the next attempt waits for
     // another maxBytes of them instead of coming with the next line.
-    m_uSizeAfterRotation = m_uSize;
+    m_sizeAfterRotation = m_size;
     RemoveOldFiles(now);
 }
 
 bool RotatingFile::MoveAside(int64_t filePeriod, std::string& why) {
     std::error_code error;
-    if (m_oOptions.keptFiles == 0) {
-        fs::remove(m_oPath, error);
-    } else if (m_oOptions.rotateEvery == RotationPeriod::None) {
+    if (m_options.keptFiles == 0) {
+        fs::remove(m_path, error);
+    } else if (m_options.rotateEvery == RotationPeriod::None) {
         // The live file is moved aside first: when it cannot be moved (another program holds
         // it open on Windows, say), the numbered files stay as they are.
-        fs::rename(m_oPath, AsidePath(m_oPath), error);
+        fs::rename(m_path, AsidePath(m_path), error);
         if (!error) {
             std::error_code ignored;
-            fs::remove(RotatedPath(m_oPath, m_oOptions.keptFiles), ignored);
-            ShiftIntoFirst(m_oPath, m_oOptions.keptFiles);
+            fs::remove(RotatedPath(m_path, m_options.keptFiles), ignored);
+            ShiftIntoFirst(m_path, m_options.keptFiles);
         }
     } else {
         // Named after the period its lines belong to; more files of one period (by the size
         // limit) take the next free number.
-        const int64_t length = m_oOptions.rotateEvery == RotationPeriod::Hour ? 3600 : 86400;
+        const int64_t length = m_options.rotateEvery == RotationPeriod::Hour ? 3600 : 86400;
         const Clock::time_point start{std::chrono::seconds(filePeriod * length)};
-        fs::path target = m_oPath;
-        target += "." + PeriodStamp(start, m_oOptions.rotateEvery);
+        fs::path target = m_path;
+        target += "." + PeriodStamp(start, m_options.rotateEvery);
         const fs::path base = target;
         for (unsigned int n = 1; fs::exists(target, error); ++n) {
             target = base;
             target += "." + std::to_string(n);
         }
-        fs::rename(m_oPath, target, error);
+        fs::rename(m_path, target, error);
     }
     if (error) {
         why = error.message();
@@ -406,27 +406,27 @@ bool RotatingFile::MoveAside(int64_t filePeriod, std::string& why) {
 }
 
 void RotatingFile::RemoveOldFiles(Clock::time_point now) {
-    if (m_oOptions.keptFiles == 0) {
+    if (m_options.keptFiles == 0) {
         return;
     }
     const auto tooOld = [&](const fs::path& file) {
         Clock::time_point written;
-        return m_oOptions.maxAgeDays != 0 && LastWriteTime(file, written) &&
-               now - written > std::chrono::hours(24) * m_oOptions.maxAgeDays;
+        return m_options.maxAgeDays != 0 && LastWriteTime(file, written) &&
+               now - written > std::chrono::hours(24) * m_options.maxAgeDays;
     };
     std::error_code ignored;
-    if (m_oOptions.rotateEvery == RotationPeriod::None) {
-        for (unsigned int i = 1; i <= m_oOptions.keptFiles; ++i) {
-            if (tooOld(RotatedPath(m_oPath, i))) {
-                fs::remove(RotatedPath(m_oPath, i), ignored);
+    if (m_options.rotateEvery == RotationPeriod::None) {
+        for (unsigned int i = 1; i <= m_options.keptFiles; ++i) {
+            if (tooOld(RotatedPath(m_path, i))) {
+                fs::remove(RotatedPath(m_path, i), ignored);
             }
         }
         return;
     }
     // The dated files beside the live one, newest first.
-    const std::string prefix = m_oPath.filename().u8string() + ".";
+    const std::string prefix = m_path.filename().u8string() + ".";
     std::vector<std::tuple<std::string, unsigned long, fs::path>> dated;
-    const fs::path directory = m_oPath.has_parent_path() ? m_oPath.parent_path() : fs::path(".");
+    const fs::path directory = m_path.has_parent_path() ? m_path.parent_path() : fs::path(".");
     for (fs::directory_iterator it(directory, ignored), end; !ignored && it != end; it.increment(ignored)) {
         const std::string name = it->path().filename().u8string();
         std::string stamp;
@@ -440,7 +440,7 @@ void RotatingFile::RemoveOldFiles(Clock::time_point now) {
         return std::tie(std::get<0>(a), std::get<1>(a)) > std::tie(std::get<0>(b), std::get<1>(b));
     });
     for (size_t i = 0; i < dated.size(); ++i) {
-        if (i >= m_oOptions.keptFiles || tooOld(std::get<2>(dated[i]))) {
+        if (i >= m_options.keptFiles || tooOld(std::get<2>(dated[i]))) {
             fs::remove(std::get<2>(dated[i]), ignored);
         }
     }
@@ -450,17 +450,17 @@ void RotatingFile::Lost(uint64_t lines, const std::string& reason) {
     if (lines == 0) {
         return;
     }
-    m_uDropped += lines;
-    m_uUnreported += lines;
-    m_sLossReason = reason;
+    m_dropped += lines;
+    m_unreported += lines;
+    m_lossReason = reason;
 }
 
 void RotatingFile::NoteLost(uint64_t lines, const std::string& reason) {
     // While no file can be opened the reason stays the open failure, which every line then
     // meets again.
-    if (m_hFile == kNoAppendHandle || m_uUnreported != 0) {
-        m_uDropped += lines;
-        m_uUnreported += lines;
+    if (m_file == kNoAppendHandle || m_unreported != 0) {
+        m_dropped += lines;
+        m_unreported += lines;
         return;
     }
     Lost(lines, reason);
@@ -471,8 +471,8 @@ void RotatingFile::Fault(bool& flag, const std::string& message) {
         return;
     }
     flag = true;
-    if (m_oOptions.onError) {
-        m_oOptions.onError(message);
+    if (m_options.onError) {
+        m_options.onError(message);
     }
 }
 

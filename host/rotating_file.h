@@ -44,22 +44,22 @@ public:
     // As above, at a time the caller took from Now() (a line's own time stamp, say).
     void Write(std::string_view line, unsigned int level, std::chrono::system_clock::time_point now);
     // True while lines wait in the buffer.
-    bool HasBuffered() const { return !m_sBuffer.empty(); }
+    bool HasBuffered() const { return !m_buffer.empty(); }
     void Flush();
 
     // The form of the file's own notices (losses, faults): the line form by default; a
     // listener writing another form gives its own, so that every line of the file parses.
     using NoticeForm = void (*)(std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
                                 uint64_t threadId, const wchar_t* text);
-    void SetNoticeForm(NoticeForm form) { m_fnNoticeForm = form; }
+    void SetNoticeForm(NoticeForm form) { m_noticeForm = form; }
 
-    const std::filesystem::path& Path() const { return m_oPath; }
-    const FileListenerOptions& Options() const { return m_oOptions; }
+    const std::filesystem::path& Path() const { return m_path; }
+    const FileListenerOptions& Options() const { return m_options; }
     // Lines that did not reach the file whole: refused by the system (a full disk, say),
     // lost with a deleted file, or written while no file could be opened. Once writing
     // works again the file gets one line of its own saying how many and why:
     //   ... WARNING <id> [KezTrace2Host] 17 lines dropped: cannot write the file: No space left on device
-    uint64_t DroppedLines() const { return m_uDropped; }
+    uint64_t DroppedLines() const { return m_dropped; }
     // Lines its owner lost before they got here, counted and told as the others are.
     void NoteLost(uint64_t lines, const std::string& reason);
     // The time the options' clock gives now.
@@ -80,7 +80,7 @@ public:
     // or dated (symbolic links included: the caller looks at what each is).
     static std::vector<std::filesystem::path> RotatedCandidates(const std::filesystem::path& path);
     // Why the last lost lines were lost (see DroppedLines).
-    const std::string& LossReason() const { return m_sLossReason; }
+    const std::string& LossReason() const { return m_lossReason; }
 
 private:
     RotatingFile(std::filesystem::path path, const FileListenerOptions& options);
@@ -95,25 +95,25 @@ private:
     void Fault(bool& flag, const std::string& message);
     int64_t PeriodOf(std::chrono::system_clock::time_point when) const;
 
-    const std::filesystem::path m_oPath;
-    const FileListenerOptions m_oOptions;
-    NoticeForm m_fnNoticeForm = [](std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
-                                   uint64_t threadId,
-                                   const wchar_t* text) { AppendLogLine(out, when, level, threadId, text); };
-    intptr_t m_hFile;
-    uint64_t m_uSize = 0;                 // bytes in the file and the buffer
-    uint64_t m_uSizeAfterRotation = 0;    // non-zero when the last rotation could not move the file
-    int64_t m_iPeriod = 0;                // the rotation period the file's lines belong to
-    std::string m_sBuffer;                // whole lines not yet written
-    std::vector<size_t> m_vecLineEnds;    // where each buffered line ends
-    std::vector<std::string> m_vecNotes;  // what the file is to be told before its next lines
-    uint64_t m_uDropped = 0;
-    uint64_t m_uUnreported = 0;  // losses not yet told in the file
-    std::string m_sLossReason;
-    bool m_bTornTail = false;  // a cut line could not be taken back out
-    bool m_bWriteFault = false, m_bOpenFault = false, m_bRotateFault = false;
-    uint64_t m_uLinesSinceCheck = 0;  // written since the file was last seen in place
-    std::chrono::system_clock::time_point m_oLastFlush, m_oLastCheck, m_oLastOpenTry, m_oLastWriteFailure;
+    const std::filesystem::path m_path;
+    const FileListenerOptions m_options;
+    NoticeForm m_noticeForm = [](std::string& out, std::chrono::system_clock::time_point when, unsigned int level,
+                                 uint64_t threadId,
+                                 const wchar_t* text) { AppendLogLine(out, when, level, threadId, text); };
+    intptr_t m_file;
+    uint64_t m_size = 0;               // bytes in the file and the buffer
+    uint64_t m_sizeAfterRotation = 0;  // non-zero when the last rotation could not move the file
+    int64_t m_period = 0;              // the rotation period the file's lines belong to
+    std::string m_buffer;              // whole lines not yet written
+    std::vector<size_t> m_lineEnds;    // where each buffered line ends
+    std::vector<std::string> m_notes;  // what the file is to be told before its next lines
+    uint64_t m_dropped = 0;
+    uint64_t m_unreported = 0;  // losses not yet told in the file
+    std::string m_lossReason;
+    bool m_tornTail = false;  // a cut line could not be taken back out
+    bool m_writeFault = false, m_openFault = false, m_rotateFault = false;
+    uint64_t m_linesSinceCheck = 0;  // written since the file was last seen in place
+    std::chrono::system_clock::time_point m_lastFlush, m_lastCheck, m_lastOpenTry, m_lastWriteFailure;
 };
 
 }  // namespace kez::host

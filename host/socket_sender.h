@@ -47,7 +47,7 @@ public:
 
     // Datagrams that did not reach the socket: a full queue, refused by the socket, no
     // memory, or still queued when closing ran out of time.
-    uint64_t DroppedLines() const { return m_uDropped.load(std::memory_order_relaxed); }
+    uint64_t DroppedLines() const { return m_dropped.load(std::memory_order_relaxed); }
 
 private:
     void Run();
@@ -59,23 +59,23 @@ private:
     // The loss notices for `full` datagrams the queue had no room for, and the refused ones.
     void SendNotices(uint64_t full);
 
-    const SocketSenderOptions m_oOptions;
-    const NoticeBuilder m_fnNotice;
-    intptr_t m_hSocket;  // the sender thread's own
+    const SocketSenderOptions m_options;
+    const NoticeBuilder m_notice;
+    intptr_t m_socket;  // the sender thread's own
 
-    std::mutex m_oMutex;
-    std::condition_variable m_oWake;
-    std::string m_sQueued;           // records: a 4-byte length, then the datagram
-    uint64_t m_uUnreportedFull = 0;  // dropped for a full queue, not yet told
-    bool m_bSenderWaiting = false;
-    bool m_bClosing = false;
-    std::chrono::steady_clock::time_point m_oDeadline;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::string m_queued;           // records: a 4-byte length, then the datagram
+    uint64_t m_unreportedFull = 0;  // dropped for a full queue, not yet told
+    bool m_senderWaiting = false;
+    bool m_closing = false;
+    std::chrono::steady_clock::time_point m_deadline;
 
-    std::atomic<size_t> m_uHeldBytes{0};  // queued and taken by the sender, not yet sent
-    std::atomic<uint64_t> m_uDropped{0};
-    std::atomic<bool> m_bClosingSeen{false};
-    uint64_t m_uUnreportedRefused = 0;  // the sender thread's own
-    std::thread m_oThread;
+    std::atomic<size_t> m_heldBytes{0};  // queued and taken by the sender, not yet sent
+    std::atomic<uint64_t> m_dropped{0};
+    std::atomic<bool> m_closingSeen{false};
+    uint64_t m_unreportedRefused = 0;  // the sender thread's own
+    std::thread m_thread;
 };
 
 // What begins each part of a long message after the first, so that a reader sees that it

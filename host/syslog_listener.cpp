@@ -45,7 +45,7 @@ SyslogListener::OpenResult SyslogListener::Open(const SyslogOptions& options) {
     queue.closeTimeout = options.closeTimeout;
     SyslogListener* const self = listener.get();
     try {
-        listener->m_pSender.reset(
+        listener->m_sender.reset(
             new SocketSender(socket, queue, [self](std::string& datagram, const std::wstring& text) {
                 self->AppendHeader(datagram, KEZ_LEVEL_WARNING);
                 AppendUtf8(datagram, text.c_str());
@@ -60,9 +60,9 @@ SyslogListener::OpenResult SyslogListener::Open(const SyslogOptions& options) {
 }
 
 SyslogListener::SyslogListener(const SyslogOptions& options)
-    : m_oOptions(options),
-      m_sTag((options.ident.empty() ? ProgramName() : options.ident) + "[" + std::to_string(CurrentProcessId()) +
-             "]: ") {}
+    : m_options(options),
+      m_tag((options.ident.empty() ? ProgramName() : options.ident) + "[" + std::to_string(CurrentProcessId()) +
+            "]: ") {}
 
 SyslogListener::~SyslogListener() = default;
 
@@ -77,7 +77,7 @@ unsigned int SyslogListener::SeverityOf(unsigned int level) {
 
 void SyslogListener::AppendHeader(std::string& out, unsigned int level) const {
     // By hand: formatting through the C library costs more than the rest of the header.
-    const unsigned int priority = (m_oOptions.facility <= 23 ? m_oOptions.facility : 1) * 8 + SeverityOf(level);
+    const unsigned int priority = (m_options.facility <= 23 ? m_options.facility : 1) * 8 + SeverityOf(level);
     out += '<';
     if (priority >= 100) {
         out += static_cast<char>('0' + priority / 100);
@@ -89,19 +89,19 @@ void SyslogListener::AppendHeader(std::string& out, unsigned int level) const {
     out += '>';
     out += TimestampNow();
     out += ' ';
-    out += m_sTag;
+    out += m_tag;
 }
 
-void SyslogListener::OnLog(unsigned int uLevel, const wchar_t* pszLine) {
-    if (pszLine == nullptr) {
+void SyslogListener::OnLog(unsigned int level, const wchar_t* line) {
+    if (line == nullptr) {
         return;
     }
     // Nothing may leave OnLog: the library calls it inside its read section.
     try {
-        ForEachTextLine(pszLine, std::wcslen(pszLine),
-                        [&](size_t start, size_t length) { QueueLine(uLevel, pszLine + start, length); });
+        ForEachTextLine(line, std::wcslen(line),
+                        [&](size_t start, size_t length) { QueueLine(level, line + start, length); });
     } catch (...) {
-        m_pSender->CountDropped(1);
+        m_sender->CountDropped(1);
     }
 }
 
@@ -113,21 +113,21 @@ void SyslogListener::QueueLine(unsigned int level, const wchar_t* text, size_t l
     message.clear();
     AppendHeader(message, level);
     const size_t headerLength = message.size();
-    const size_t room = m_oOptions.maxMessageBytes > headerLength + sizeof(kContinuedMark)
-                            ? m_oOptions.maxMessageBytes - headerLength - (sizeof(kContinuedMark) - 1)
+    const size_t room = m_options.maxMessageBytes > headerLength + sizeof(kContinuedMark)
+                            ? m_options.maxMessageBytes - headerLength - (sizeof(kContinuedMark) - 1)
                             : 4;
     // The first part may use the room the mark takes in the others only when it is the sole part.
-    const size_t whole = m_oOptions.maxMessageBytes > headerLength ? m_oOptions.maxMessageBytes - headerLength : 4;
+    const size_t whole = m_options.maxMessageBytes > headerLength ? m_options.maxMessageBytes - headerLength : 4;
     ForEachMessagePart(body, body.size() <= whole ? whole : room, [&](const char* part, size_t size, bool continued) {
         message.resize(headerLength);
         if (continued) {
             message += kContinuedMark;
         }
         message.append(part, size);
-        m_pSender->Enqueue(message.data(), message.size());
+        m_sender->Enqueue(message.data(), message.size());
     });
 }
 
-uint64_t SyslogListener::DroppedLines() const { return m_pSender->DroppedLines(); }
+uint64_t SyslogListener::DroppedLines() const { return m_sender->DroppedLines(); }
 
 }  // namespace kez::host

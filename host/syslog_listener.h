@@ -62,7 +62,7 @@ public:
     SyslogListener(const SyslogListener&) = delete;
     SyslogListener& operator=(const SyslogListener&) = delete;
 
-    void OnLog(unsigned int uLevel, const wchar_t* pszLine) override;
+    void OnLog(unsigned int level, const wchar_t* line) override;
 
     // Lines the log did not get: a full queue, no memory, or still queued at closing.
     uint64_t DroppedLines() const;
@@ -76,9 +76,9 @@ private:
     void AppendHeader(std::string& out, unsigned int level) const;
     void QueueLine(unsigned int level, const wchar_t* text, size_t length);
 
-    const SyslogOptions m_oOptions;
-    const std::string m_sTag;  // "ident[pid]: "
-    std::unique_ptr<SocketSender> m_pSender;
+    const SyslogOptions m_options;
+    const std::string m_tag;  // "ident[pid]: "
+    std::unique_ptr<SocketSender> m_sender;
 };
 
 }  // namespace kez::host

@@ -18,15 +18,15 @@ namespace {
 class InotifyWatch final : public DirectoryWatch {
 public:
     InotifyWatch(int inotifyFd, int wakeFd, std::string fileName)
-        : m_nInotify(inotifyFd), m_nWake(wakeFd), m_strFileName(std::move(fileName)) {}
+        : m_inotify(inotifyFd), m_wake(wakeFd), m_fileName(std::move(fileName)) {}
 
     ~InotifyWatch() override {
-        ::close(m_nInotify);
-        ::close(m_nWake);
+        ::close(m_inotify);
+        ::close(m_wake);
     }
 
     Event Wait(std::chrono::milliseconds timeout) override {
-        pollfd fds[2] = {{m_nWake, POLLIN, 0}, {m_nInotify, POLLIN, 0}};
+        pollfd fds[2] = {{m_wake, POLLIN, 0}, {m_inotify, POLLIN, 0}};
         const int ms = timeout.count() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(timeout.count());
         const int ready = ::poll(fds, 2, ms < 0 ? 0 : ms);
         if (ready < 0) {
@@ -43,7 +43,7 @@ public:
 
     void Wake() override {
         const uint64_t one = 1;
-        [[maybe_unused]] ssize_t ignored = ::write(m_nWake, &one, sizeof one);
+        [[maybe_unused]] ssize_t ignored = ::write(m_wake, &one, sizeof one);
     }
 
 private:
@@ -52,7 +52,7 @@ private:
         bool changed = false;
         bool gone = false;
         for (;;) {
-            const ssize_t n = ::read(m_nInotify, buffer, sizeof buffer);
+            const ssize_t n = ::read(m_inotify, buffer, sizeof buffer);
             if (n <= 0) {
                 break;  // EAGAIN: all read
             }
@@ -62,7 +62,7 @@ private:
                     changed = true;  // events were lost; one of them may have been ours
                 } else if ((event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
                     gone = true;
-                } else if (event->len > 0 && m_strFileName == event->name) {
+                } else if (event->len > 0 && m_fileName == event->name) {
                     changed = true;
                 }
                 at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
@@ -74,9 +74,9 @@ private:
         return changed ? Event::Changed : Event::Timeout;
     }
 
-    const int m_nInotify;
-    const int m_nWake;
-    const std::string m_strFileName;
+    const int m_inotify;
+    const int m_wake;
+    const std::string m_fileName;
 };
 
 }  // namespace

@@ -7,16 +7,16 @@
 // The few kernel functions used here, declared by hand: the kit keeps the system headers out
 // of its sources.
 extern "C" {
-__declspec(dllimport) void* __stdcall FindFirstChangeNotificationW(const wchar_t* pszPath, int bWatchSubtree,
-                                                                   unsigned long dwFilter);
-__declspec(dllimport) int __stdcall FindNextChangeNotification(void* hChange);
-__declspec(dllimport) int __stdcall FindCloseChangeNotification(void* hChange);
-__declspec(dllimport) void* __stdcall CreateEventW(void* pSecurity, int bManualReset, int bInitialState,
-                                                   const wchar_t* pszName);
-__declspec(dllimport) int __stdcall SetEvent(void* hEvent);
-__declspec(dllimport) int __stdcall CloseHandle(void* hObject);
-__declspec(dllimport) unsigned long __stdcall WaitForMultipleObjects(unsigned long nCount, void* const* pHandles,
-                                                                     int bWaitAll, unsigned long dwMilliseconds);
+__declspec(dllimport) void* __stdcall FindFirstChangeNotificationW(const wchar_t* path, int watchSubtree,
+                                                                   unsigned long filter);
+__declspec(dllimport) int __stdcall FindNextChangeNotification(void* change);
+__declspec(dllimport) int __stdcall FindCloseChangeNotification(void* change);
+__declspec(dllimport) void* __stdcall CreateEventW(void* security, int manualReset, int initialState,
+                                                   const wchar_t* name);
+__declspec(dllimport) int __stdcall SetEvent(void* event);
+__declspec(dllimport) int __stdcall CloseHandle(void* object);
+__declspec(dllimport) unsigned long __stdcall WaitForMultipleObjects(unsigned long count, void* const* handles,
+                                                                     int waitAll, unsigned long milliseconds);
 }
 
 namespace kez::host {
@@ -31,15 +31,15 @@ constexpr unsigned long kWaitTimeout = 258;
 
 class ChangeNotificationWatch final : public DirectoryWatch {
 public:
-    ChangeNotificationWatch(void* change, void* stop) : m_hChange(change), m_hStop(stop) {}
+    ChangeNotificationWatch(void* change, void* stop) : m_change(change), m_stop(stop) {}
 
     ~ChangeNotificationWatch() override {
-        FindCloseChangeNotification(m_hChange);
-        CloseHandle(m_hStop);
+        FindCloseChangeNotification(m_change);
+        CloseHandle(m_stop);
     }
 
     Event Wait(std::chrono::milliseconds timeout) override {
-        void* const handles[2] = {m_hStop, m_hChange};
+        void* const handles[2] = {m_stop, m_change};
         const long long ms = timeout.count() < 0 ? 0 : timeout.count();
         const unsigned long wait = ms >= 0xFFFFFFFELL ? 0xFFFFFFFEUL : static_cast<unsigned long>(ms);
         const unsigned long result = WaitForMultipleObjects(2, handles, 0, wait);
@@ -49,16 +49,16 @@ public:
         if (result == kWaitObject0 + 1) {
             // Re-arms for the next change; the notification covers every file of the
             // directory, so the caller checks whether ours is among them.
-            return FindNextChangeNotification(m_hChange) != 0 ? Event::Changed : Event::Failed;
+            return FindNextChangeNotification(m_change) != 0 ? Event::Changed : Event::Failed;
         }
         return result == kWaitTimeout ? Event::Timeout : Event::Failed;
     }
 
-    void Wake() override { SetEvent(m_hStop); }
+    void Wake() override { SetEvent(m_stop); }
 
 private:
-    void* const m_hChange;
-    void* const m_hStop;
+    void* const m_change;
+    void* const m_stop;
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 // Declared by hand: the kit keeps the system headers out of its sources.
 extern "C" {
-__declspec(dllimport) unsigned long __stdcall GetModuleFileNameW(void* hModule, wchar_t* pszPath, unsigned long nSize);
+__declspec(dllimport) unsigned long __stdcall GetModuleFileNameW(void* module, wchar_t* path, unsigned long size);
 }
 
 namespace kez::host {

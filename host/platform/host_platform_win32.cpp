@@ -8,9 +8,9 @@
 extern "C" {
 __declspec(dllimport) unsigned long __stdcall GetCurrentThreadId(void);
 __declspec(dllimport) unsigned long __stdcall GetCurrentProcessId(void);
-__declspec(dllimport) int __stdcall GetConsoleMode(void* hConsole, unsigned long* pMode);
-__declspec(dllimport) int __stdcall SetConsoleMode(void* hConsole, unsigned long mode);
-__declspec(dllimport) int __stdcall WriteConsoleW(void* hConsole, const void* text, unsigned long length,
+__declspec(dllimport) int __stdcall GetConsoleMode(void* console, unsigned long* mode);
+__declspec(dllimport) int __stdcall SetConsoleMode(void* console, unsigned long mode);
+__declspec(dllimport) int __stdcall WriteConsoleW(void* console, const void* text, unsigned long length,
                                                   unsigned long* written, void* reserved);
 }
 

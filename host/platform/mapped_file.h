@@ -46,8 +46,8 @@ public:
     MappedFile(const MappedFile&) = delete;
     MappedFile& operator=(const MappedFile&) = delete;
 
-    unsigned char* Data() const { return m_pData; }
-    size_t Size() const { return m_uSize; }
+    unsigned char* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
 
     // False once the file has been cut shorter than the mapping by someone else. Stores into
     // the part cut off then go to memory of the process's own instead of faulting (Unix).
@@ -61,16 +61,16 @@ public:
 
 private:
     MappedFile(unsigned char* data, size_t size, intptr_t file, intptr_t mapping)
-        : m_pData(data), m_uSize(size), m_iFile(file), m_iMapping(mapping) {}
+        : m_data(data), m_size(size), m_file(file), m_mapping(mapping) {}
     // Maps the first `bytes` of a file opened and held for it (descriptor or handle); lets go
     // of the file when the mapping cannot be made. Create and OpenExisting end here.
     static std::unique_ptr<MappedFile> MapHeld(intptr_t file, size_t bytes, const std::filesystem::path& path,
                                                std::string& error);
 
-    unsigned char* m_pData;
-    size_t m_uSize;
-    intptr_t m_iFile;                      // descriptor or handle
-    [[maybe_unused]] intptr_t m_iMapping;  // the mapping object's handle on Windows, unused elsewhere
+    unsigned char* m_data;
+    size_t m_size;
+    intptr_t m_file;                      // descriptor or handle
+    [[maybe_unused]] intptr_t m_mapping;  // the mapping object's handle on Windows, unused elsewhere
 };
 
 // The size and an identity that stays with the file through renames (the inode, the file

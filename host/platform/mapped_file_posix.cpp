@@ -272,29 +272,29 @@ std::unique_ptr<MappedFile> MappedFile::OpenExisting(const std::filesystem::path
 }
 
 MappedFile::~MappedFile() {
-    if (GuardSlot* slot = SlotOf(m_pData)) {
+    if (GuardSlot* slot = SlotOf(m_data)) {
         slot->end.store(0, std::memory_order_release);
         slot->begin.store(0, std::memory_order_release);
     }
-    ::munmap(m_pData, m_uSize);
+    ::munmap(m_data, m_size);
     std::lock_guard<std::mutex> lock(g_oHeldMutex);
-    Release(static_cast<int>(m_iFile));
+    Release(static_cast<int>(m_file));
 }
 
 bool MappedFile::Intact() const {
-    const GuardSlot* slot = SlotOf(m_pData);
+    const GuardSlot* slot = SlotOf(m_data);
     if (slot != nullptr && slot->cut.load(std::memory_order_acquire)) {
         return false;
     }
     struct stat info {};
-    return ::fstat(static_cast<int>(m_iFile), &info) != 0 || static_cast<uint64_t>(info.st_size) >= m_uSize;
+    return ::fstat(static_cast<int>(m_file), &info) != 0 || static_cast<uint64_t>(info.st_size) >= m_size;
 }
 
 void MappedFile::PrepareForStores(size_t offset, size_t bytes) const {
 #if defined(MADV_POPULATE_WRITE)
     const uintptr_t page = g_uPageBytes;
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(m_pData + offset) & ~(page - 1);
-    const uintptr_t end = reinterpret_cast<uintptr_t>(m_pData + (offset + bytes < m_uSize ? offset + bytes : m_uSize));
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(m_data + offset) & ~(page - 1);
+    const uintptr_t end = reinterpret_cast<uintptr_t>(m_data + (offset + bytes < m_size ? offset + bytes : m_size));
     if (end > begin) {
         // Fails on an older kernel, or past the end of a cut file: a hint either way.
         ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
@@ -308,7 +308,7 @@ void MappedFile::PrepareForStores(size_t offset, size_t bytes) const {
 bool MappedFile::Remove(const std::filesystem::path& path) const {
     struct stat named {
     }, held{};
-    if (::lstat(path.c_str(), &named) != 0 || ::fstat(static_cast<int>(m_iFile), &held) != 0 ||
+    if (::lstat(path.c_str(), &named) != 0 || ::fstat(static_cast<int>(m_file), &held) != 0 ||
         named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         return false;
     }

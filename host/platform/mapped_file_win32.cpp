@@ -249,18 +249,18 @@ std::unique_ptr<MappedFile> MappedFile::OpenExisting(const std::filesystem::path
 }
 
 MappedFile::~MappedFile() {
-    if (m_pData != nullptr) {
-        UnmapViewOfFile(m_pData);
-        CloseHandle(reinterpret_cast<void*>(m_iMapping));
-        CloseHandle(reinterpret_cast<void*>(m_iFile));
+    if (m_data != nullptr) {
+        UnmapViewOfFile(m_data);
+        CloseHandle(reinterpret_cast<void*>(m_mapping));
+        CloseHandle(reinterpret_cast<void*>(m_file));
     }
 }
 
 bool MappedFile::Intact() const {
     // The system refuses to cut a file that has a mapped view.
     long long size = 0;
-    return m_pData == nullptr || GetFileSizeEx(reinterpret_cast<void*>(m_iFile), &size) == 0 ||
-           static_cast<unsigned long long>(size) >= m_uSize;
+    return m_data == nullptr || GetFileSizeEx(reinterpret_cast<void*>(m_file), &size) == 0 ||
+           static_cast<unsigned long long>(size) >= m_size;
 }
 
 void MappedFile::PrepareForStores(size_t, size_t) const {}
@@ -270,15 +270,15 @@ bool MappedFile::Remove(const std::filesystem::path& path) const {
     // mapping's last use.
     KezFileInformation held{};
     uint64_t size = 0, identity = 0;
-    if (m_pData == nullptr || GetFileInformationByHandle(reinterpret_cast<void*>(m_iFile), &held) == 0 ||
+    if (m_data == nullptr || GetFileInformationByHandle(reinterpret_cast<void*>(m_file), &held) == 0 ||
         !FileSizeAndIdentity(path, size, identity) || identity != IdentityOf(held)) {
         return false;
     }
     MappedFile& self = const_cast<MappedFile&>(*this);
-    UnmapViewOfFile(m_pData);
-    CloseHandle(reinterpret_cast<void*>(m_iMapping));
-    CloseHandle(reinterpret_cast<void*>(m_iFile));
-    self.m_pData = nullptr;
+    UnmapViewOfFile(m_data);
+    CloseHandle(reinterpret_cast<void*>(m_mapping));
+    CloseHandle(reinterpret_cast<void*>(m_file));
+    self.m_data = nullptr;
     return DeleteFileW(path.c_str()) != 0;
 }
 

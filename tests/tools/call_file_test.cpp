@@ -86,7 +86,7 @@ ReadBack Read(std::FILE* f, const std::string& name, RecordRange range = {}) {
     }
     if (reader.Failed()) {
         r.ok = false;
-        r.error = reader.error();
+        r.error = reader.Error();
     }
     r.damaged = reader.DamagedFrames();
     r.framed = reader.Framed();

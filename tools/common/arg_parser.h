@@ -46,7 +46,8 @@ public:
 
     // On kError the message is in error(); nothing is printed.
     Result Parse(const std::vector<std::wstring>& args, ParsedArgs& out);
-    const std::string& error() const { return m_error; }
+    // Error() by the house rule; kez-cfg still calls it by this name, and both go over together.
+    const std::string& error() const { return m_error; }  // NOLINT(readability-identifier-naming)
 
     std::string Help() const;
     std::string VersionLine() const;

@@ -7,11 +7,11 @@
 
 class SeededRandom {
 public:
-    explicit SeededRandom(uint64_t seed) : m_uState(seed) {}
+    explicit SeededRandom(uint64_t seed) : m_state(seed) {}
 
     // splitmix64.
     uint64_t Next() {
-        uint64_t z = (m_uState += 0x9E3779B97F4A7C15ull);
+        uint64_t z = (m_state += 0x9E3779B97F4A7C15ull);
         z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
         z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
         return z ^ (z >> 31);
@@ -26,7 +26,7 @@ public:
     bool Chance(uint32_t partsPerMillion) { return Next() % 1000000 < partsPerMillion; }
 
 private:
-    uint64_t m_uState;
+    uint64_t m_state;
 };
 
 #endif

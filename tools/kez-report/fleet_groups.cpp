@@ -85,7 +85,7 @@ std::string PaddedTerminalText(const std::string& text, std::size_t width) {
 }  // namespace
 
 FleetGroups::FleetGroups(std::vector<std::size_t> by, bool days, std::vector<CompareSide> compare)
-    : m_byFields(std::move(by)), m_perDay(days), m_compare(std::move(compare)), m_all(Empty()) {
+    : m_groupFields(std::move(by)), m_perDay(days), m_compare(std::move(compare)), m_all(Empty()) {
     for (const FleetMeasure& m : FleetMeasures()) {
         std::size_t k = ColumnIndex(m.column);
         if (k == std::size_t(-1)) throw std::logic_error(std::string("no column ") + m.column);
@@ -108,10 +108,10 @@ void FleetGroups::Add(const kez::host::CallInfo* call, const std::string& bareId
     CallRow row{call, bareId, &rec, &verdict};
     RowValuesOf(row, m_columns, m_values);
     Count(m_all, verdict);
-    if (!m_byFields.empty()) {
-        m_key.resize(m_byFields.size());
-        for (std::size_t f = 0; f < m_byFields.size(); ++f)
-            if (!FleetFieldValue(call, m_byFields[f], m_key[f])) m_key[f].clear();
+    if (!m_groupFields.empty()) {
+        m_key.resize(m_groupFields.size());
+        for (std::size_t f = 0; f < m_groupFields.size(); ++f)
+            if (!FleetFieldValue(call, m_groupFields[f], m_key[f])) m_key[f].clear();
         auto it = m_by.find(m_key);
         if (it == m_by.end()) it = m_by.emplace(m_key, Empty()).first;
         Count(it->second, verdict);
@@ -147,7 +147,7 @@ void FleetGroups::Offer(const kez::host::CallInfo* call, const std::string& bare
 
 void FleetGroups::WriteTable(std::ostream& out) const {
     std::string by;
-    for (std::size_t f : m_byFields) by += (by.empty() ? "" : ", ") + std::string(FleetFields()[f].label);
+    for (std::size_t f : m_groupFields) by += (by.empty() ? "" : ", ") + std::string(FleetFields()[f].label);
     out << "Fleet by " << by << ": " << m_all.calls << " calls, " << m_all.withData << " with call data, " << m_all.bad
         << " bad (" << Pct(m_all.bad, m_all.withData) << "%)\n";
     out << "Percentiles are nearest rank, over the calls where the measure was taken.\n\n";
@@ -201,8 +201,8 @@ void WriteStatsJson(std::ostream& out, const GroupStats& g) {
 
 void FleetGroups::WriteJson(std::ostream& out) const {
     out << "{\"schema\":" << kJsonSchema << ",\"by\":[";
-    for (std::size_t f = 0; f < m_byFields.size(); ++f)
-        out << (f ? "," : "") << "\"" << FleetFields()[m_byFields[f]].name << "\"";
+    for (std::size_t f = 0; f < m_groupFields.size(); ++f)
+        out << (f ? "," : "") << "\"" << FleetFields()[m_groupFields[f]].name << "\"";
     out << "],\"all\":{";
     WriteStatsJson(out, m_all);
     out << "},\"groups\":[";
@@ -210,8 +210,8 @@ void FleetGroups::WriteJson(std::ostream& out) const {
     for (const auto& g : m_by) {
         out << (first ? "" : ",") << "{\"key\":{";
         first = false;
-        for (std::size_t f = 0; f < m_byFields.size(); ++f)
-            out << (f ? "," : "") << "\"" << FleetFields()[m_byFields[f]].name
+        for (std::size_t f = 0; f < m_groupFields.size(); ++f)
+            out << (f ? "," : "") << "\"" << FleetFields()[m_groupFields[f]].name
                 << "\":" << (g.first[f].empty() ? std::string("null") : JsonString(g.first[f]));
         out << "},";
         WriteStatsJson(out, g.second);

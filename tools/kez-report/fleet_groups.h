@@ -83,7 +83,7 @@ public:
     void Add(const kez::host::CallInfo* call, const std::string& bareId, const DecodedRecord& rec,
              const Verdict& verdict, const unsigned char* bytes);
 
-    const std::vector<std::size_t>& By() const { return m_byFields; }
+    const std::vector<std::size_t>& By() const { return m_groupFields; }
     const GroupStats& All() const { return m_all; }
     const std::map<GroupKey, GroupStats>& Groups() const { return m_by; }
     const std::map<std::string, GroupStats>& Days() const { return m_days; }
@@ -100,7 +100,7 @@ private:
     void Offer(const kez::host::CallInfo* call, const std::string& bareId, const DecodedRecord& rec,
                const Verdict& verdict, const unsigned char* bytes);
 
-    std::vector<std::size_t> m_byFields;
+    std::vector<std::size_t> m_groupFields;
     bool m_perDay;
     std::vector<CompareSide> m_compare;
     std::vector<std::size_t> m_columns;  // of the measures in TableColumns

@@ -345,7 +345,7 @@ bool WriteWorst(std::ostream& out, const std::string& pagePath, const FleetGroup
         WriteHtmlRecord(page, rec, Judge(rec), 0);
         WriteHtmlEnd(page, 1, 0);
         if (!page.Finish()) {
-            error = page.error();
+            error = page.Error();
             return false;
         }
     }

@@ -371,13 +371,13 @@ int Run(const std::vector<NativeArg>& args) {
         kez::report::WriteHtmlEnd(page, done, leftOut);
     }
     bool pageOk = page.Finish(), outOk = out.Finish();
-    if (!outOk) return Fail(out.error(), 3);
-    if (!pageOk) return Fail(page.error(), 3);
+    if (!outOk) return Fail(out.Error(), 3);
+    if (!pageOk) return Fail(page.Error(), 3);
     if (reader.DamagedFrames())
         std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n",
                      kez::report::TerminalText(source).c_str(), (unsigned long long)reader.DamagedFrames(),
                      reader.DamagedFrames() == 1 ? "frame" : "frames", (unsigned long long)reader.DamagedBytes());
-    if (reader.Failed()) return Fail(reader.error());
+    if (reader.Failed()) return Fail(reader.Error());
     return 0;
 }
 

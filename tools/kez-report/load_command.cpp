@@ -60,7 +60,7 @@ int RunLoad(const std::string& url, const std::vector<LoadInput>& inputs) {
             std::fprintf(stderr, "kez-report: %s: skipped %llu damaged or torn %s (%llu bytes)\n",
                          TerminalText(input.name).c_str(), (unsigned long long)reader.DamagedFrames(),
                          reader.DamagedFrames() == 1 ? "frame" : "frames", (unsigned long long)reader.DamagedBytes());
-        if (reader.Failed()) return Fail(reader.error(), 2);
+        if (reader.Failed()) return Fail(reader.Error(), 2);
     }
     if (!loader->Finish(error)) return Fail(error, 4);
     if (progressShown) std::fprintf(stderr, "\r%70s\r", "");

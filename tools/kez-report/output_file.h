@@ -16,10 +16,10 @@ public:
     OutputFile(std::FILE* f, std::string name);
     ~OutputFile() override;
 
-    // Flushes (and closes) the file. False when any write failed; error() then names the
+    // Flushes (and closes) the file. False when any write failed; Error() then names the
     // file and the system's reason.
     bool Finish();
-    const std::string& error() const { return m_error; }
+    const std::string& Error() const { return m_error; }
 
 private:
     std::streambuf::int_type overflow(std::streambuf::int_type c) override;

@@ -38,11 +38,11 @@ public:
     bool Check(const RecordRange& range, std::string& error);
 
     // The next record of the range into bytes; false at its end or on a read failure
-    // (then Failed is true and error says why, with the system's reason).
+    // (then Failed is true and Error says why, with the system's reason).
     bool Next(unsigned char (&bytes)[kRecordSize]);
 
     bool Failed() const { return !m_error.empty(); }
-    const std::string& error() const { return m_error; }
+    const std::string& Error() const { return m_error; }
     // A call report file rather than bare records.
     bool Framed() const { return m_framed; }
     // The call of the record Next returned last; nullptr for bare records.
