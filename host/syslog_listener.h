@@ -43,8 +43,9 @@ struct SyslogOptions {
 //
 // OnLog only copies the datagram into a bounded queue; a thread of the listener's own sends
 // them in order, waiting while the log is behind and connecting again (with a growing
-// pause) when it has gone away, so that a burst or a restart of the log loses nothing. When
-// the queue is full the newest lines are dropped and counted, and the log gets a line saying
+// pause) when it has gone away, so that a burst or a restart of the log loses nothing but
+// what the system had already queued for a log that then stopped unread. When the queue is
+// full the newest lines are dropped and counted, and the log gets a line saying
 //   [KezTrace2Host] 17 lines dropped: the queue to the receiver was full
 // as soon as there is room again.
 //

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     parser.Add({"--quiet", "", "a flag", ""});
     kez::tools::ParsedArgs parsed;
     const kez::tools::ArgParser::Result result = parser.Parse(args, parsed);
-    Check((result == kez::tools::ArgParser::kError) == !parser.error().empty());
+    Check((result == kez::tools::ArgParser::kError) == !parser.Error().empty());
     if (result != kez::tools::ArgParser::kRun) return 0;
     for (size_t index : parsed.positionals) Check(index < args.size());
     for (const kez::tools::ParsedOption& o : parsed.options) {

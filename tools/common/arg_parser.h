@@ -44,10 +44,9 @@ public:
     ArgParser(std::string tool, std::string usage, std::string about, std::string epilogue);
     void Add(OptionDefinition option);
 
-    // On kError the message is in error(); nothing is printed.
+    // On kError the message is in Error(); nothing is printed.
     Result Parse(const std::vector<std::wstring>& args, ParsedArgs& out);
-    // Error() by the house rule; kez-cfg still calls it by this name, and both go over together.
-    const std::string& error() const { return m_error; }  // NOLINT(readability-identifier-naming)
+    const std::string& Error() const { return m_error; }
 
     std::string Help() const;
     std::string VersionLine() const;

@@ -169,7 +169,7 @@ int Run(const std::vector<NativeArg>& nativeArgs) {
         Write(version.data(), version.size());
         return Finish(0);
     }
-    case kez::tools::ArgParser::kError: return ArgumentError(parser, parser.error());
+    case kez::tools::ArgParser::kError: return ArgumentError(parser, parser.Error());
     case kez::tools::ArgParser::kRun: break;
     }
     if (parsed.positionals.size() > 1) return ArgumentError(parser, "only one file, please");

@@ -89,7 +89,7 @@ int Run(const std::vector<DemoArg>& args) {
     switch (parser.Parse(wide, parsed)) {
     case kez::tools::ArgParser::kHelp: std::fputs(parser.Help().c_str(), stdout); return 0;
     case kez::tools::ArgParser::kVersion: std::fputs(parser.VersionLine().c_str(), stdout); return 0;
-    case kez::tools::ArgParser::kError: error = parser.error(); break;
+    case kez::tools::ArgParser::kError: error = parser.Error(); break;
     case kez::tools::ArgParser::kRun: ReadDemoOptions(parsed, args, options, error); break;
     }
     if (!error.empty()) {

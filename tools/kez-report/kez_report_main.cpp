@@ -236,7 +236,7 @@ int Run(const std::vector<NativeArg>& args) {
     switch (parser.Parse(wide, parsed)) {
     case ArgParser::kHelp: return WriteStandardOutput(parser.Help());
     case ArgParser::kVersion: return WriteStandardOutput(parser.VersionLine());
-    case ArgParser::kError: return ArgumentError(parser, parser.error());
+    case ArgParser::kError: return ArgumentError(parser, parser.Error());
     case ArgParser::kRun: break;
     }
     bool json = false, csv = false, summary = false, compact = false;
