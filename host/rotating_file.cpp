@@ -192,8 +192,7 @@ void RotatingFile::Write(std::string_view line, unsigned int level, Clock::time_
 void RotatingFile::WriteAt(std::string_view line, bool flushNow, Clock::time_point now) {
     if (m_options.rotateEvery != RotationPeriod::None && PeriodOf(now) > m_period) {
         Rotate(now);
-    } else if (m_options.maxBytes != 0 && m_size != m_sizeAfterRotation &&
-               m_size + line.size() > m_sizeAfterRotation + m_options.maxBytes) {
+    } else if (PastSizeLimit(line.size())) {
         Rotate(now);
     }
     if (m_file == kNoAppendHandle && (now - m_lastOpenTry < kCheckEvery || !Reopen(now))) {
@@ -210,6 +209,19 @@ void RotatingFile::WriteAt(std::string_view line, bool flushNow, Clock::time_poi
         now - m_lastFlush >= m_options.flushInterval) {
         FlushBuffer(now);
     }
+}
+
+// m_size + lineBytes > m_sizeAfterRotation + maxBytes, where neither sum may wrap: a limit
+// meant as none is the largest value, and the size may have shrunk by a failed write.
+bool RotatingFile::PastSizeLimit(uint64_t lineBytes) const {
+    const uint64_t limit = m_options.maxBytes;
+    if (limit == 0 || m_size == m_sizeAfterRotation) return false;
+    if (m_size > m_sizeAfterRotation) {
+        const uint64_t grown = m_size - m_sizeAfterRotation;
+        return grown > limit || lineBytes > limit - grown;
+    }
+    const uint64_t shrunk = m_sizeAfterRotation - m_size;
+    return lineBytes > shrunk && lineBytes - shrunk > limit;
 }
 
 void RotatingFile::Flush() { FlushBuffer(Now()); }

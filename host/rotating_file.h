@@ -85,6 +85,9 @@ public:
 private:
     RotatingFile(std::filesystem::path path, const FileListenerOptions& options);
     void WriteAt(std::string_view line, bool flushNow, std::chrono::system_clock::time_point now);
+    // Whether a line of this many bytes would take the file past maxBytes since the last
+    // rotation.
+    bool PastSizeLimit(uint64_t lineBytes) const;
     bool FlushBuffer(std::chrono::system_clock::time_point now);
     bool Reopen(std::chrono::system_clock::time_point now);
     void CheckStanding(std::chrono::system_clock::time_point now);

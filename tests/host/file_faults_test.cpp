@@ -232,6 +232,23 @@ TEST(FileFaults, AFileMovedAwayIsNoticedAtTheNextRotation) {
     EXPECT_FALSE(fs::exists(FileListener::RotatedPath(path, 1))) << "the new file was rotated for nothing";
 }
 
+// Makes a directory refuse renames and new names, or allow them again; false (errno set)
+// where the file system or the user cannot.
+bool SetImmutable(const fs::path& dir, bool on) {
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return done;
+}
+
 // The directory refuses renames (immutable for root, who ignores permissions; not writable
 // otherwise): the failure is told once, the file keeps growing by whole lines, and rotation
 // is tried again at the next size limit and works once the directory allows it.
@@ -250,19 +267,9 @@ TEST(FileFaults, ARefusedRotationIsToldOnceAndTriedAgain) {
     auto opened = FileListener::Open(path, options);
     ASSERT_TRUE(opened) << opened.error;
 
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    int flags = 0;
-    const bool immutable = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
-                           (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-    if (!immutable) {
-        ::close(fd);
-        GTEST_SKIP() << "cannot make the directory immutable: " << std::strerror(errno);
-    }
+    if (!SetImmutable(dir, true)) GTEST_SKIP() << "cannot make the directory immutable: " << std::strerror(errno);
     for (int i = 0; i < 80; ++i) opened.listener->OnLog(2, L"[Ro] a line of some forty characters");
-    flags &= ~FS_IMMUTABLE_FL;
-    ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    ::close(fd);
+    SetImmutable(dir, false);
     EXPECT_FALSE(fs::exists(FileListener::RotatedPath(path, 1)));
     EXPECT_GT(fs::file_size(path), 3 * options.maxBytes) << "too few lines to have tried rotating several times";
     ASSERT_EQ(errors.told.size(), 1u);
@@ -277,6 +284,35 @@ TEST(FileFaults, ARefusedRotationIsToldOnceAndTriedAgain) {
     }
     EXPECT_LT(more, 100) << "rotation not tried again";
     EXPECT_EQ(errors.told.size(), 1u);
+}
+
+// A size limit meant as none (the largest value) stays one after a refused rotation: the
+// size then plus the limit must not wrap, which would rotate at the next line that can.
+TEST(FileFaults, TheLargestSizeLimitHoldsAfterARefusedRotation) {
+    SmallDisk disk("1m");
+    MOUNT_OR_SKIP(disk);
+    const fs::path dir = disk / "logs";
+    fs::create_directories(dir);
+    const fs::path path = dir / "trace.log";
+    FakeClock clock;
+    FileListenerOptions options;
+    options.flushEveryLine = true;
+    options.maxBytes = UINT64_MAX;
+    options.rotateEvery = kez::host::RotationPeriod::Day;
+    options.clock = clock.Source();
+    options.onError = [](const std::string&) {};
+    auto opened = FileListener::Open(path, options);
+    ASSERT_TRUE(opened) << opened.error;
+    opened.listener->OnLog(2, L"[Big] before");
+    if (!SetImmutable(dir, true)) GTEST_SKIP() << "cannot make the directory immutable: " << std::strerror(errno);
+    clock.now += std::chrono::hours(24);
+    opened.listener->OnLog(2, L"[Big] the day's rotation refused");
+    SetImmutable(dir, false);
+    for (int i = 0; i < 5; ++i) opened.listener->OnLog(2, (L"[Big] line " + std::to_wstring(i)).c_str());
+    opened.listener.reset();
+    EXPECT_EQ(CountContaining(SplitLines(ReadFileBytes(path)), "[Big] "), 7u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << "rotated with no limit reached and no new period";
 }
 
 #endif  // __linux__
