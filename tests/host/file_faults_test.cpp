@@ -249,15 +249,22 @@ bool SetImmutable(const fs::path& dir, bool on) {
     return done;
 }
 
-// The directory refuses renames (immutable for root, who ignores permissions; not writable
-// otherwise): the failure is told once, the file keeps growing by whole lines, and rotation
-// is tried again at the next size limit and works once the directory allows it.
-TEST(FileFaults, ARefusedRotationIsToldOnceAndTriedAgain) {
-    SmallDisk disk("1m");
-    MOUNT_OR_SKIP(disk);
-    const fs::path dir = disk / "logs";
-    fs::create_directories(dir);
+// A log in a folder of a small file system of the test's own, which the test can make
+// refuse renames (immutable for root, who ignores permissions).
+class RefusedRotation : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MOUNT_OR_SKIP(m_disk);
+        fs::create_directories(dir);
+    }
+    SmallDisk m_disk{"1m"};
+    const fs::path dir = m_disk / "logs";
     const fs::path path = dir / "trace.log";
+};
+
+// The failure is told once, the file keeps growing by whole lines, and rotation is tried
+// again at the next size limit and works once the directory allows it.
+TEST_F(RefusedRotation, IsToldOnceAndTriedAgain) {
     Errors errors;
     FileListenerOptions options;
     options.flushEveryLine = true;
@@ -288,12 +295,7 @@ TEST(FileFaults, ARefusedRotationIsToldOnceAndTriedAgain) {
 
 // A size limit meant as none (the largest value) stays one after a refused rotation: the
 // size then plus the limit must not wrap, which would rotate at the next line that can.
-TEST(FileFaults, TheLargestSizeLimitHoldsAfterARefusedRotation) {
-    SmallDisk disk("1m");
-    MOUNT_OR_SKIP(disk);
-    const fs::path dir = disk / "logs";
-    fs::create_directories(dir);
-    const fs::path path = dir / "trace.log";
+TEST_F(RefusedRotation, LeavesTheLargestSizeLimitNone) {
     FakeClock clock;
     FileListenerOptions options;
     options.flushEveryLine = true;
