@@ -152,6 +152,18 @@ size_t HomeSlot(uint32_t uHash, size_t nSlots) {
 
 size_t NextSlot(size_t i, size_t nSlots) { return i + 1 == nSlots ? 0 : i + 1; }
 
+// The next line from position at whose name is not a comment, with that name trimmed; null
+// after the last.
+const ProfileUnit* NextKeyLine(const ProfileSection& section, size_t& at, Piece<ProfileUnit>& name) {
+    for (;;) {
+        const ProfileUnit* pszLine = section.Line(at);
+        if (!pszLine) return nullptr;
+        const ProfileUnit* pEqual;
+        name = NameOf(pszLine, pEqual);
+        if (name.pBegin == name.pEnd || *name.pBegin != ';') return pszLine;
+    }
+}
+
 }  // namespace
 
 bool ProfileSection::BuildSlots(size_t nLines) {
@@ -169,12 +181,11 @@ bool ProfileSection::BuildSlots(size_t nLines) {
     // All probes together: about 1.5 a line for ordinary names.
     const size_t nProbeBudget = 4 * nLines + kLongestProbe;
     size_t nProbes = 0;
+    const ProfileUnit* pEqual;
+    Piece<ProfileUnit> name;
     for (size_t at = 0;;) {
-        const ProfileUnit* pszLine = Line(at);
+        const ProfileUnit* pszLine = NextKeyLine(*this, at, name);
         if (!pszLine) break;
-        const ProfileUnit* pEqual;
-        Piece<ProfileUnit> name = NameOf(pszLine, pEqual);
-        if (name.pBegin < name.pEnd && *name.pBegin == ';') continue;
         uint32_t uHash = Hash(name);
         for (size_t i = HomeSlot(uHash, nSlots), nRun = 0;; i = NextSlot(i, nSlots)) {
             if (++nRun > kLongestProbe || ++nProbes > nProbeBudget) {
@@ -220,12 +231,10 @@ bool ProfileSection::BuildSorted(size_t nLines) {
         return false;
     }
     size_t n = 0;
+    Piece<ProfileUnit> name;
     for (size_t at = 0;;) {
-        const ProfileUnit* pszLine = Line(at);
+        const ProfileUnit* pszLine = NextKeyLine(*this, at, name);
         if (!pszLine) break;
-        const ProfileUnit* pEqual;
-        Piece<ProfileUnit> name = NameOf(pszLine, pEqual);
-        if (name.pBegin < name.pEnd && *name.pBegin == ';') continue;
         Named named = {pszLine, name.pBegin, name.pEnd};
         pNamed[n++] = named;
     }
